@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSerialPort>
+#include <QString>
+
+#include <optional>
+
+// The line settings text of the serial component: "baud,parity,databits,stopbits",
+// for example "115200,e,8,1". Parity is one of n, e, o, m, s (either case on input,
+// lower case on output); data bits 5 to 8; stop bits 1, 1.5 or 2.
+struct LineSettings
+{
+    qint32 baudRate = 115200;
+    QSerialPort::Parity parity = QSerialPort::EvenParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+
+    // nullopt when the text cannot be used; blanks around the fields are allowed.
+    static std::optional<LineSettings> parse(const QString& text);
+    QString toText() const;
+
+    bool operator==(const LineSettings&) const = default;
+};

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "LineSettings.h"
+#include "PortMap.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+// The one serial port component of the tool (the main window owns it; every
+// other window reaches it through the main window). The operation names follow
+// the component the windows were designed against: PortOpen, CommPort,
+// Settings, InputMode, Output, InBufferCount, InputLen, Input.
+//
+// A failing operation returns false (or nullopt) and leaves a description in
+// ErrorDescription(): Chinese, naming port number and device and the system's
+// reason, fit to be shown to the user as it stands.
+//
+// The port is watched while open: an error that means the device is gone
+// (adapter pulled, other end hung up) closes the component at once, ends any
+// wait, and emits portLost() once.
+class MSComm : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class InputModeKind { Text = 0, Binary = 1 };
+    enum class WaitResult {
+        Ready,     // the wanted number of bytes is waiting
+        TimedOut,  // the time limit passed first
+        PortLost,  // the port failed or was closed during the wait
+        Abandoned  // abandonWaits() was called (the waiting window closes)
+    };
+    Q_ENUM(WaitResult)
+
+    explicit MSComm(PortMap portMap = {}, QObject* parent = nullptr);
+    ~MSComm() override;
+
+    bool PortOpen() const;
+    bool SetPortOpen(bool open);
+
+    int CommPort() const;
+    bool SetCommPort(int port);  // refused while open
+
+    QString Settings() const;  // e.g. "115200,e,8,1"
+    bool SetSettings(const QString& text);
+
+    InputModeKind InputMode() const;
+    void SetInputMode(InputModeKind mode);
+
+    bool Output(const QByteArray& bytes);  // queues all bytes; refused while closed
+
+    int InBufferCount() const;   // bytes waiting; 0 while closed
+    bool ClearInBuffer();        // InBufferCount = 0: discards waiting bytes; refused while closed
+
+    int InputLen() const;
+    void SetInputLen(int count);  // 0 = every waiting byte
+    std::optional<QByteArray> Input();  // nullopt while closed
+
+    QString ErrorDescription() const;
+
+    // The one reply wait. Returns when `count` bytes are waiting, when `limit`
+    // passes, when the port is lost, or when abandonWaits() is called. Meanwhile
+    // the event loop runs (clicks, timers, repaints; handlers may nest inside)
+    // without polling: a silent port costs no CPU.
+    WaitResult waitForInput(int count, std::chrono::milliseconds limit);
+    // Ends every wait in progress with Abandoned.
+    void abandonWaits();
+    bool isWaiting() const;
+
+    // Line time of `bytes` bytes at the baud rate in force (11 bits a byte) plus one second.
+    std::chrono::milliseconds replyTimeLimit(int bytes) const;
+
+    const PortMap& portMap() const;
+    QString deviceFor(int port) const;  // the device that port stands for right now, or empty
+
+signals:
+    void portLost(const QString& description);
+    void bytesArrived();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

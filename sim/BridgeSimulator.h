@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// A simulated bridge on the master side of a pseudo-terminal (or on a real
+// device). It takes the first 49 bytes as the initialisation message and
+// answers 49 bytes: accepted (byte 2 = 00, byte 3 = AA, byte 48 the checksum of
+// bytes 0..47) when the message's checksum is right, rejected (byte 3 = 55)
+// otherwise. After an accepted message it takes frames of SD_in_len bytes and
+// answers each with SD_out_len bytes of process data that change from frame to
+// frame: reply byte i of frame k (k counted from 0 after the acceptance) is
+// (k + i) mod 256.
+//
+// Runs on the Qt event loop (socket notifier + timers), so tests can use it in
+// process; bridge-sim wraps it in a program.
+struct SimOptions
+{
+    bool reject = false;          // answer every init message as rejected
+    bool badChecksum = false;     // spoil byte 48 of every init reply
+    bool silent = false;          // never answer
+    int replyDelayMs = 0;         // wait this long before each reply
+    int surplusBytes = 0;         // append this many extra bytes to each reply
+    int shortBy = 0;              // leave this many bytes off each reply
+    int paceBaud = 0;             // > 0: take the line time of the frame and reply (11 bits a byte) at this baud
+};
+
+class BridgeSimulator : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BridgeSimulator(QObject* parent = nullptr);
+    ~BridgeSimulator() override;
+
+    // Opens a new pseudo-terminal; devicePath() is then its slave side (/dev/pts/N).
+    bool openPseudoTerminal();
+    // Uses an existing device (a real serial port).
+    bool openDevice(const QString& path);
+    // Closes the pseudo-terminal master: the tool's end sees a hang-up.
+    void hangUp();
+    bool isOpen() const;
+    QString devicePath() const;
+    QString errorString() const;
+
+    SimOptions options() const;
+    void setOptions(const SimOptions& options);
+
+    // Writes bytes as they are, unasked (stray bytes for tests).
+    void sendRaw(const QByteArray& bytes);
+
+    // What the simulator has seen and sent, for assertions.
+    QList<QByteArray> initMessagesReceived() const;
+    QList<QByteArray> framesReceived() const;
+    QList<QByteArray> repliesSent() const;  // init replies and frame replies, in order
+    bool exchangeMode() const;              // an init message was accepted
+    void resetLog();
+
+signals:
+    void initMessageReceived(const QByteArray& message, bool checksumGood);
+    void frameReceived(const QByteArray& frame);
+    void replySent(const QByteArray& reply);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
