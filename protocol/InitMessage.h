@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ConfirmOutcome.h"
+
+#include <QStringList>
+
+#include <cstdint>
+
+enum class InitReplyVerdict { ReplyChecksumError, ReplyRejected, ReplyAccepted };
+
+// Stores the checksum of InitMessage bytes 0..47 at byte 48 and returns it.
+std::uint8_t SealInitMessage();
+
+// Judges InitReply; changes nothing.
+InitReplyVerdict CheckInitReply();
+
+// The texts the editor shows for bytes 0..47 when it opens.
+const QStringList& DefaultInitTexts();
+
+// The editor's confirm: reads the texts of fields 0..47 (missing ones read as
+// empty), and only if every one fits a byte and both data lengths are at least
+// 1 stores them in InitMessage, seals it and sizes the exchange buffers.
+// Otherwise nothing changes.
+ConfirmOutcome ConfirmInitMessage(const QStringList& fieldTexts);
