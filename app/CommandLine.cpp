@@ -1,0 +1,45 @@
+#include "CommandLine.h"
+
+std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QString* error)
+{
+    auto fail = [error](const QString& why) -> std::optional<CommandLine> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+
+    CommandLine result;
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString value;
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--com")) {
+            if (i + 1 >= arguments.size())
+                return fail(QStringLiteral("--com needs N=DEVICE"));
+            value = arguments[++i];
+        } else if (argument.startsWith(QLatin1String("--com="))) {
+            value = argument.mid(6);
+        } else {
+            return fail(QStringLiteral("unknown argument: %1").arg(argument));
+        }
+
+        const qsizetype equals = value.indexOf(QLatin1Char('='));
+        bool numberOk = false;
+        const int port = equals > 0 ? value.left(equals).toInt(&numberOk) : 0;
+        const QString device = equals > 0 ? value.mid(equals + 1) : QString();
+        if (!numberOk || port < PortMap::FirstPort || port > PortMap::LastPort)
+            return fail(QStringLiteral("--com: port number must be 1 to 4: %1").arg(value));
+        if (device.isEmpty())
+            return fail(QStringLiteral("--com: no device given: %1").arg(value));
+        result.portMap.setDevice(port, device);
+    }
+    return result;
+}
+
+QString CommandLine::usage()
+{
+    return QStringLiteral("usage: lorvik [--com N=DEVICE]...\n"
+                          "  --com N=DEVICE  use DEVICE (for example /dev/ttyUSB0) as port N, N from 1 to 4;\n"
+                          "                  may be given once for each port\n"
+                          "Without --com, port N is the N-th serial port the system reports\n"
+                          "(ttyS first, then ttyUSB, ttyACM and others); on Windows port N is COMN.\n");
+}

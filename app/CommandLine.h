@@ -1,0 +1,19 @@
+#pragma once
+
+#include "PortMap.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The one launch option: --com N=DEVICE (repeatable, N from 1 to 4) names the
+// device behind port N. Anything else is refused with the usage text.
+struct CommandLine
+{
+    PortMap portMap;
+
+    // arguments without the program name; nullopt on anything unusable
+    static std::optional<CommandLine> parse(const QStringList& arguments, QString* error = nullptr);
+    static QString usage();
+};

@@ -1,0 +1,30 @@
+#include "Launcher.h"
+
+#include "frmMain.h"
+#include "frmLoad.h"
+#include "frmSetup.h"
+
+Launcher::Launcher(PortMap portMap, QObject* parent)
+    : QObject(parent)
+    , m_portMap(std::move(portMap))
+{
+}
+
+Launcher::~Launcher()
+{
+    delete m_splash;  // only still there if the program ends during start-up
+}
+
+void Launcher::start()
+{
+    m_splash = new frmSetup([this] { showMainWindow(); });
+    m_splash->show();
+}
+
+void Launcher::showMainWindow()
+{
+    if (!m_main)
+        m_main = std::make_unique<frmMain>(m_portMap);
+    if (!m_main->isVisible())
+        m_main->show();
+}

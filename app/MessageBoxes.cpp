@@ -1,0 +1,53 @@
+#include "MessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+namespace MessageBoxes {
+
+namespace {
+
+Interceptor& interceptor()
+{
+    static Interceptor current;
+    return current;
+}
+
+QMessageBox::Icon toQt(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Critical:
+        return QMessageBox::Critical;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+Answer show(const Request& request)
+{
+    if (interceptor())
+        return interceptor()(request);
+
+    const auto buttons = request.buttons == Buttons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel
+                                                               : QMessageBox::StandardButtons(QMessageBox::Ok);
+    QMessageBox box(toQt(request.icon), request.title, request.text, buttons, request.parent);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    if (request.buttons == Buttons::OkCancel)
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    return box.exec() == QMessageBox::Cancel ? Answer::Cancel : Answer::Ok;
+}
+
+void setInterceptor(Interceptor newInterceptor)
+{
+    interceptor() = std::move(newInterceptor);
+}
+
+} // namespace MessageBoxes

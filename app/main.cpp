@@ -1,0 +1,31 @@
+#include "CommandLine.h"
+#include "Fonts.h"
+#include "Launcher.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    // Read the command line before Qt does: it is ours alone, and a bad one
+    // should get its usage text even where no display could be opened.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const auto commandLine = CommandLine::parse(arguments, &error);
+    if (!commandLine) {
+        std::fprintf(stderr, "lorvik: %s\n%s", qPrintable(error), qPrintable(CommandLine::usage()));
+        return 2;
+    }
+
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lorvik"));
+    InstallFontSubstitutions();
+
+    Launcher launcher(commandLine->portMap);
+    launcher.start();
+    return QApplication::exec();
+}
