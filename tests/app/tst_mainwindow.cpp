@@ -1,0 +1,259 @@
+#include "CommandLine.h"
+#include "DlgAbout.h"
+#include "MessageBoxRecorder.h"
+#include "ModalDriver.h"
+#include "PubType.h"
+#include "frmMain.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QAction* action(frmMain& window, const char* name)
+{
+    QAction* found = window.findChild<QAction*>(QLatin1String(name));
+    if (!found)
+        qFatal("no action %s", name);
+    return found;
+}
+
+// Runs `trigger`, which opens a modal window, and reports which window came up
+// (closing it again).
+QString modalOpenedBy(const std::function<void()>& trigger)
+{
+    QString name;
+    whenModalShows([&name](QWidget* modal) {
+        name = modal->objectName();
+        modal->close();
+    });
+    trigger();
+    return name;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { PubType::Reset(); }
+
+    void captionsAndPanelsAtStart();
+    void enablingAtStart();
+    void exchangeGate_data();
+    void exchangeGate();
+    void menuExchangeChecksNothing();
+    void runClockFormatAndWrap_data();
+    void runClockFormatAndWrap();
+    void aboutBoxGivesTheMainWindowBack_data();
+    void aboutBoxGivesTheMainWindowBack();
+    void failedOpenShowsClosedState();
+    void commandLine_data();
+    void commandLine();
+};
+
+void MainWindowTest::captionsAndPanelsAtStart()
+{
+    frmMain window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("嵌入式总线桥开发调试系统————Quillon有限公司"));
+    KeyedStatusBar& status = window.SbrStatus();
+    QCOMPARE(status.keys(), (QStringList{"Status", "Settings", "comm", "comm1", "RunTime"}));
+    QCOMPARE(status.panelText("Status"), QStringLiteral("端口选择："));
+    QCOMPARE(status.panelText("Settings"), QStringLiteral("设置："));
+    QCOMPARE(status.panelText("comm"), QString());
+    QCOMPARE(status.panel("Status")->toolTip(), QStringLiteral("通讯端口状态"));
+    QCOMPARE(status.panel("RunTime")->toolTip(), QStringLiteral("运行时间"));
+
+    const QStringList captions{"初始化", "数据交换", "端口设置", "开启端口", "帮助", "退出"};
+    for (int i = 1; i <= 6; ++i)
+        QCOMPARE(window.toolbarButton(i)->text(), captions[i - 1]);
+    QCOMPARE(action(window, "mnuAbout")->text(), QStringLiteral("关于Embeded Sys...(&A)"));
+    QCOMPARE(window.MSComm1().InputMode(), MSComm::InputModeKind::Binary);
+}
+
+void MainWindowTest::enablingAtStart()
+{
+    frmMain window;
+    QVERIFY(!action(window, "mnuInit")->isEnabled());
+    QVERIFY(!action(window, "mnuExchange")->isEnabled());
+    QVERIFY(!window.toolbarButton(1)->isEnabled());
+    QVERIFY(!window.toolbarButton(2)->isEnabled());
+    for (const char* name : {"mnuPortOpen", "mnuSettings", "mnuContent", "mnuAbout", "mnuExit"})
+        QVERIFY2(action(window, name)->isEnabled(), name);
+    for (int i = 3; i <= 6; ++i)
+        QVERIFY(window.toolbarButton(i)->isEnabled());
+    QVERIFY(!window.lampShowsConnected());
+    QVERIFY(!action(window, "mnuPortOpen")->isChecked());
+
+    // Menu "内容" does nothing.
+    MessageBoxRecorder boxes;
+    action(window, "mnuContent")->trigger();
+    QCOMPARE(boxes.count(), 0);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void MainWindowTest::exchangeGate_data()
+{
+    QTest::addColumn<int>("sdIn");
+    QTest::addColumn<int>("sdOut");
+    QTest::addColumn<QString>("opens");
+
+    QTest::newRow("before any confirm") << 0 << 0 << "frmInit";
+    QTest::newRow("send length 1") << 1 << 50 << "frmInit";
+    QTest::newRow("reply length 1") << 50 << 1 << "frmInit";
+    QTest::newRow("both 2") << 2 << 2 << "frmExchange";
+    QTest::newRow("both FF") << 255 << 255 << "frmExchange";
+}
+
+void MainWindowTest::exchangeGate()
+{
+    QFETCH(int, sdIn);
+    QFETCH(int, sdOut);
+    QFETCH(QString, opens);
+    PubType::InitMessage[PubType::SD_in_len] = std::uint8_t(sdIn);
+    PubType::InitMessage[PubType::SD_out_len] = std::uint8_t(sdOut);
+
+    frmMain window;
+    window.show();
+    MessageBoxRecorder boxes;
+    const QString opened = modalOpenedBy([&] { window.Toolbar_ButtonClick(2); });
+    QCOMPARE(opened, opens);
+    if (opens == QLatin1String("frmInit")) {
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().title, QStringLiteral("信息提示"));
+        QCOMPARE(boxes.last().text, QStringLiteral("初始化正确后才可以进行数据交换或参数设置不被允许！"));
+        QCOMPARE(boxes.last().icon, MessageBoxes::Icon::Warning);
+    } else {
+        QCOMPARE(boxes.count(), 0);
+    }
+}
+
+void MainWindowTest::menuExchangeChecksNothing()
+{
+    frmMain window;
+    window.show();
+    MessageBoxRecorder boxes;
+    QCOMPARE(modalOpenedBy([&] { window.mnuExchange_Click(); }), QStringLiteral("frmExchange"));
+    QCOMPARE(boxes.count(), 0);
+}
+
+void MainWindowTest::runClockFormatAndWrap_data()
+{
+    QTest::addColumn<qint64>("elapsedSeconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one second") << qint64(1) << "00:00:01 ";
+    QTest::newRow("3 min 7 s") << qint64(187) << "00:03:07 ";
+    QTest::newRow("just under a day") << qint64(86399) << "23:59:59 ";
+    QTest::newRow("a day wraps") << qint64(86400) << "00:00:00 ";
+    QTest::newRow("a day and a bit") << qint64(86400 + 3661) << "01:01:01 ";
+}
+
+void MainWindowTest::runClockFormatAndWrap()
+{
+    QFETCH(qint64, elapsedSeconds);
+    QFETCH(QString, text);
+    frmMain window;
+    QDateTime now(QDate(2026, 3, 1), QTime(23, 30, 0));
+    window.setClock([&now] { return now; });
+    window.StartRunClock();
+    now = now.addSecs(elapsedSeconds);
+    window.Timer1_Timer();
+    QCOMPARE(window.SbrStatus().panelText("RunTime"), text);
+
+    window.StopRunClock();
+    QCOMPARE(window.SbrStatus().panelText("RunTime"), QString());
+}
+
+void MainWindowTest::aboutBoxGivesTheMainWindowBack_data()
+{
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("确定") << true;
+    QTest::newRow("close control") << false;
+}
+
+void MainWindowTest::aboutBoxGivesTheMainWindowBack()
+{
+    QFETCH(bool, byButton);
+    frmMain window;
+    window.show();
+    bool mainDisabledMeanwhile = false;
+    QString caption;
+    whenModalShows([&](QWidget* modal) {
+        caption = modal->windowTitle();
+        mainDisabledMeanwhile = !window.isEnabled();
+        if (byButton)
+            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+        else
+            modal->close();
+    });
+    window.Toolbar_ButtonClick(5);
+    QCOMPARE(caption, QStringLiteral("关于MODBUS通讯系统"));
+    QVERIFY(mainDisabledMeanwhile);
+    QVERIFY(window.isEnabled());
+}
+
+void MainWindowTest::failedOpenShowsClosedState()
+{
+    PortMap portMap;
+    portMap.setDevice(1, QStringLiteral("/dev/does-not-exist-lorvik"));
+    frmMain window(portMap);
+    MessageBoxRecorder boxes;
+    window.TogglePort(frmMain::ToggleVariant::Toolbar);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().title, QStringLiteral("Lorvik0.2"));
+    QCOMPARE(boxes.last().icon, MessageBoxes::Icon::Warning);
+    QVERIFY(boxes.last().text.contains(QStringLiteral("/dev/does-not-exist-lorvik")));
+    QVERIFY(!window.MSComm1().PortOpen());
+    QVERIFY(!window.lampShowsConnected());
+    QVERIFY(!action(window, "mnuPortOpen")->isChecked());
+    QVERIFY(!action(window, "mnuInit")->isEnabled());
+    QCOMPARE(window.SbrStatus().panelText("Status"), QStringLiteral("端口选择："));
+    QCOMPARE(window.SbrStatus().panelText("Settings"), QStringLiteral("设置: "));
+    QCOMPARE(window.SbrStatus().panelText("RunTime"), QString());
+}
+
+void MainWindowTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("port1");
+    QTest::addColumn<QString>("port4");
+
+    QTest::newRow("nothing") << QStringList{} << true << "" << "";
+    QTest::newRow("two ports") << QStringList{"--com", "1=/dev/pts/7", "--com=4=/dev/ttyUSB3"} << true
+                               << "/dev/pts/7" << "/dev/ttyUSB3";
+    QTest::newRow("later wins") << QStringList{"--com", "1=/dev/a", "--com", "1=/dev/b"} << true << "/dev/b" << "";
+    QTest::newRow("port 0") << QStringList{"--com", "0=/dev/a"} << false << "" << "";
+    QTest::newRow("port 5") << QStringList{"--com", "5=/dev/a"} << false << "" << "";
+    QTest::newRow("no device") << QStringList{"--com", "1="} << false << "" << "";
+    QTest::newRow("no value") << QStringList{"--com"} << false << "" << "";
+    QTest::newRow("not a number") << QStringList{"--com", "x=/dev/a"} << false << "" << "";
+    QTest::newRow("other option") << QStringList{"--help"} << false << "" << "";
+    QTest::newRow("Qt option is not ours") << QStringList{"-platform", "xcb"} << false << "" << "";
+}
+
+void MainWindowTest::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, accepted);
+    QFETCH(QString, port1);
+    QFETCH(QString, port4);
+    QString error;
+    const auto parsed = CommandLine::parse(arguments, &error);
+    QCOMPARE(parsed.has_value(), accepted);
+    if (!accepted) {
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    if (!port1.isEmpty())
+        QCOMPARE(parsed->portMap.deviceFor(1), port1);
+    if (!port4.isEmpty())
+        QCOMPARE(parsed->portMap.deviceFor(4), port4);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,130 @@
+#include "Launcher.h"
+#include "frmLoad.h"
+#include "frmMain.h"
+#include "frmSetup.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+int visibleMainWindows()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<frmMain*>(widget) && widget->isVisible())
+            ++count;
+    return count;
+}
+
+int mainWindowsAlive()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<frmMain*>(widget))
+            ++count;
+    return count;
+}
+
+} // namespace
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void progressRunsToTheEndThenOpensMain();
+    void enterButtonOpensMainAtOnce();
+    void enterButtonAtTheLastStepOpensOneMain();
+    void closingLoadingWindowOpensMain();
+};
+
+void StartupTest::progressRunsToTheEndThenOpensMain()
+{
+    Launcher launcher({});
+    launcher.start();
+    QPointer<frmSetup> splash = launcher.splash();
+    QVERIFY(splash && splash->isVisible());
+    QVERIFY(splash->windowFlags().testFlag(Qt::FramelessWindowHint));
+
+    QTRY_VERIFY(splash->loadWindow());
+    QPointer<frmLoad> load = splash->loadWindow();
+    QCOMPARE(load->windowTitle(), QStringLiteral("Loading......"));
+    QCOMPARE(load->Okbutton()->text(), QStringLiteral("进  入"));
+
+    QStringList seen;
+    QElapsedTimer clock;
+    clock.start();
+    while (load && clock.elapsed() < 8000) {
+        const QString text = load->Label1()->text();
+        if (seen.isEmpty() || seen.last() != text)
+            seen << text;
+        QTest::qWait(5);
+    }
+    const qint64 took = clock.elapsed();
+
+    QVERIFY2(!load, "the loading window closes by itself");
+    QStringList expected;
+    for (int i = 0; i <= 100; i += 2)
+        expected << QString::number(i) + QLatin1Char('%');
+    QCOMPARE(seen, expected);
+    QVERIFY2(took >= 4900, qPrintable(QString::number(took)));
+
+    QTRY_VERIFY(!splash);
+    QCOMPARE(visibleMainWindows(), 1);
+    QVERIFY(launcher.mainWindow()->isVisible());
+}
+
+void StartupTest::enterButtonOpensMainAtOnce()
+{
+    Launcher launcher({});
+    launcher.start();
+    QPointer<frmSetup> splash = launcher.splash();
+    QTRY_VERIFY(splash->loadWindow());
+    QPointer<frmLoad> load = splash->loadWindow();
+    QTest::qWait(250);
+
+    QTest::mouseClick(load->Okbutton(), Qt::LeftButton);
+    QVERIFY(launcher.mainWindow());
+    QCOMPARE(visibleMainWindows(), 1);
+    QTRY_VERIFY(!load);
+    QTRY_VERIFY(!splash);
+
+    // The rest of the progress has no effect: no loading window comes back, no second main window.
+    QTest::qWait(600);
+    QCOMPARE(mainWindowsAlive(), 1);
+    // The main window's start-up settings were applied once: port commands off.
+    QVERIFY(!launcher.mainWindow()->findChild<QAction*>(QStringLiteral("mnuInit"))->isEnabled());
+}
+
+void StartupTest::enterButtonAtTheLastStepOpensOneMain()
+{
+    Launcher launcher({});
+    launcher.start();
+    QPointer<frmSetup> splash = launcher.splash();
+    QTRY_VERIFY(splash->loadWindow());
+    QPointer<frmLoad> load = splash->loadWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(load->ProgressBar1()->value(), 100, 8000);
+    QTest::mouseClick(load->Okbutton(), Qt::LeftButton);
+    QTest::qWait(300);
+    QVERIFY(!load);
+    QVERIFY(!splash);
+    QCOMPARE(mainWindowsAlive(), 1);
+    QCOMPARE(visibleMainWindows(), 1);
+}
+
+void StartupTest::closingLoadingWindowOpensMain()
+{
+    Launcher launcher({});
+    launcher.start();
+    QPointer<frmSetup> splash = launcher.splash();
+    QTRY_VERIFY(splash->loadWindow());
+    splash->loadWindow()->close();
+    QTRY_VERIFY(!splash);
+    QCOMPARE(visibleMainWindows(), 1);
+}
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
