@@ -17,6 +17,8 @@ struct LineSettings
 
     // nullopt when the text cannot be used; blanks around the fields are allowed.
     static std::optional<LineSettings> parse(const QString& text);
+    // Why parse() refuses the text, in Chinese, fit to be shown; empty when the text is usable.
+    static QString problemWith(const QString& text);
     QString toText() const;
 
     bool operator==(const LineSettings&) const = default;

@@ -81,7 +81,11 @@ public:
 
 signals:
     void portLost(const QString& description);
+    // Delivered from the event loop, never from inside the port's own read
+    // notification, so a handler may start a wait of its own.
     void bytesArrived();
+    // Emitted by abandonWaits(); every wait in progress ends with Abandoned.
+    void waitsAbandoned();
 
 private:
     struct Private;

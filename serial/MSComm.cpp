@@ -1,0 +1,434 @@
+#include "MSComm.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QTimer>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+
+namespace {
+
+constexpr int HighestCommPort = 255;
+
+// Pseudo-terminals keep 8 data bits and no parity whatever is asked; a refusal
+// there says nothing about the line, so it must not stop the port from working.
+bool isPseudoTerminal(const QString& device)
+{
+    return device.startsWith(QLatin1String("/dev/pts/"));
+}
+
+bool isAccessDenied(const QString& device)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray path = device.startsWith(u'/') ? device.toLocal8Bit() : ("/dev/" + device.toLocal8Bit());
+    return ::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES;
+#else
+    Q_UNUSED(device);
+    return false;
+#endif
+}
+
+} // namespace
+
+struct MSComm::Private
+{
+    explicit Private(MSComm* owner, PortMap map)
+        : q(owner)
+        , portMap(std::move(map))
+    {
+    }
+
+    QString portLabel(int port, const QString& device) const
+    {
+        return device.isEmpty() ? QStringLiteral("端口 %1").arg(port)
+                                : QStringLiteral("端口 %1（%2）").arg(port).arg(device);
+    }
+
+    // The label of the port as it is now: the device in use while open, else
+    // the device the port number would open.
+    QString currentLabel() const
+    {
+        return portLabel(commPort, port.isOpen() ? openDevice : portMap.deviceFor(commPort));
+    }
+
+    // "(reason)" from the system, only when there is one: right after a good
+    // open Qt reports "Unknown error" with NoError.
+    QString systemReason() const
+    {
+        if (port.error() == QSerialPort::NoError)
+            return {};
+        return QStringLiteral("(%1)").arg(port.errorString());
+    }
+
+    void fail(const QString& text) { errorDescription = text; }
+
+    QString openFailureText(const QString& device) const
+    {
+        QString problem;
+        switch (port.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            problem = QStringLiteral("设备不存在。");
+            break;
+        case QSerialPort::PermissionError:
+            problem = isAccessDenied(device) ? QStringLiteral("没有访问该设备的权限。")
+                                             : QStringLiteral("端口正被其他程序占用。");
+            break;
+        case QSerialPort::UnsupportedOperationError:
+            problem = QStringLiteral("设备不接受设置 %1。").arg(settings.toText());
+            break;
+        default:
+            problem = QStringLiteral("打开失败。");
+            break;
+        }
+        return QStringLiteral("无法打开%1：%2%3").arg(portLabel(commPort, device), problem, systemReason());
+    }
+
+    // Returns false with a text in `failure` when the port refuses a setting
+    // that matters; on a closed port the values are only stored for open().
+    bool applySettings(QString& failure)
+    {
+        const QScopedValueRollback configuring(applyingSettings, true);
+        port.clearError();
+        const bool tolerateLineFormat = port.isOpen() && isPseudoTerminal(openDevice);
+        const auto accepted = [&](bool done, bool lineFormat) {
+            if (done)
+                return true;
+            if (lineFormat && tolerateLineFormat && port.error() == QSerialPort::UnsupportedOperationError) {
+                port.clearError();
+                return true;
+            }
+            return false;
+        };
+        const bool ok = accepted(port.setBaudRate(settings.baudRate), false)
+            && accepted(port.setDataBits(settings.dataBits), true)
+            && accepted(port.setParity(settings.parity), true)
+            && accepted(port.setStopBits(settings.stopBits), false)
+            && accepted(port.setFlowControl(QSerialPort::NoFlowControl), false);
+        if (!ok) {
+            failure = QStringLiteral("%1不接受设置 %2。%3")
+                          .arg(portLabel(commPort, openDevice), settings.toText(), systemReason());
+        }
+        return ok;
+    }
+
+    void closePort()
+    {
+        if (!port.isOpen())
+            return;
+        const QScopedValueRollback closingNow(closing, true);
+        port.close();
+        port.clearError();
+    }
+
+    void onPortError(QSerialPort::SerialPortError error)
+    {
+        if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError)
+            return;
+        if (!port.isOpen() || closing)
+            return;
+        // Answers to our own configuration calls, not news about the device.
+        if (applyingSettings
+            && (error == QSerialPort::UnsupportedOperationError || error == QSerialPort::UnknownError))
+            return;
+
+        const QString problem = error == QSerialPort::ResourceError || error == QSerialPort::ReadError
+                || error == QSerialPort::WriteError || error == QSerialPort::DeviceNotFoundError
+            ? QStringLiteral("设备已移除或对端已挂断。")
+            : QStringLiteral("端口出错。");
+        const QString text
+            = QStringLiteral("%1已断开：%2%3").arg(portLabel(commPort, openDevice), problem, systemReason());
+        // Closing here also ends the error storm Qt 6.4 raises after a hang-up.
+        closePort();
+        errorDescription = text;
+        emit q->portLost(text);
+    }
+
+    void onReadyRead()
+    {
+        // Handlers of bytesArrived may wait for more input; inside QSerialPort's
+        // readyRead emission that wait would never see another readyRead.
+        if (bytesArrivedPending)
+            return;
+        bytesArrivedPending = true;
+        QMetaObject::invokeMethod(
+            q,
+            [this] {
+                bytesArrivedPending = false;
+                emit q->bytesArrived();
+            },
+            Qt::QueuedConnection);
+    }
+
+    MSComm* q;
+    PortMap portMap;
+    QSerialPort port;
+    LineSettings settings;
+    int commPort = 1;
+    int inputLen = 0;
+    InputModeKind inputMode = InputModeKind::Text;
+    QString errorDescription;
+    QString openDevice;
+
+    bool applyingSettings = false;
+    bool closing = false;
+    bool bytesArrivedPending = false;
+
+    // A wait compares these with the values at its start, so that a close and
+    // re-open or an abandon inside a nested handler still ends the outer wait.
+    quint64 openGeneration = 0;
+    quint64 abandonGeneration = 0;
+    int waitDepth = 0;
+};
+
+MSComm::MSComm(PortMap portMap, QObject* parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>(this, std::move(portMap)))
+{
+    connect(&d->port, &QSerialPort::errorOccurred, this,
+        [this](QSerialPort::SerialPortError error) { d->onPortError(error); });
+    connect(&d->port, &QSerialPort::readyRead, this, [this] { d->onReadyRead(); });
+}
+
+MSComm::~MSComm()
+{
+    d->closePort();
+}
+
+bool MSComm::PortOpen() const
+{
+    return d->port.isOpen();
+}
+
+bool MSComm::SetPortOpen(bool open)
+{
+    if (open == d->port.isOpen())
+        return true;
+    if (!open) {
+        d->closePort();
+        return true;
+    }
+
+    const QString device = d->portMap.deviceFor(d->commPort);
+    if (device.isEmpty()) {
+        d->fail(QStringLiteral("无法打开端口 %1：没有与该端口号对应的串口设备（本机找到 %2 个串口设备）。")
+                    .arg(d->commPort)
+                    .arg(PortMap::systemDevices().size()));
+        return false;
+    }
+
+    d->openDevice = device;
+    d->port.setPortName(device);
+    QString failure;
+    d->applySettings(failure); // closed port: values are only stored
+    d->port.clearError();
+    if (!d->port.open(QIODevice::ReadWrite)) {
+        d->fail(d->openFailureText(device));
+        d->closePort();
+        return false;
+    }
+    d->port.clearError();
+    ++d->openGeneration;
+    return true;
+}
+
+int MSComm::CommPort() const
+{
+    return d->commPort;
+}
+
+bool MSComm::SetCommPort(int port)
+{
+    if (d->port.isOpen()) {
+        d->fail(QStringLiteral("%1已打开，不能改为端口 %2；请先关闭端口。").arg(d->currentLabel()).arg(port));
+        return false;
+    }
+    if (port < PortMap::FirstPort || port > HighestCommPort) {
+        d->fail(QStringLiteral("端口号 %1 无效：端口号应为 %2 到 %3。")
+                    .arg(port)
+                    .arg(PortMap::FirstPort)
+                    .arg(HighestCommPort));
+        return false;
+    }
+    d->commPort = port;
+    return true;
+}
+
+QString MSComm::Settings() const
+{
+    return d->settings.toText();
+}
+
+bool MSComm::SetSettings(const QString& text)
+{
+    const std::optional<LineSettings> parsed = LineSettings::parse(text);
+    if (!parsed) {
+        d->fail(QStringLiteral("设置“%1”无法使用：%2。").arg(text, LineSettings::problemWith(text)));
+        return false;
+    }
+    d->settings = *parsed;
+    if (!d->port.isOpen())
+        return true;
+
+    // Kept either way: the next open uses them even if the open port refuses.
+    QString failure;
+    if (!d->applySettings(failure)) {
+        d->fail(failure);
+        return false;
+    }
+    return true;
+}
+
+MSComm::InputModeKind MSComm::InputMode() const
+{
+    return d->inputMode;
+}
+
+void MSComm::SetInputMode(InputModeKind mode)
+{
+    d->inputMode = mode;
+}
+
+bool MSComm::Output(const QByteArray& bytes)
+{
+    if (!d->port.isOpen()) {
+        d->fail(QStringLiteral("%1未打开，不能发送数据。").arg(d->currentLabel()));
+        return false;
+    }
+    // QSerialPort only queues here; a device that is gone shows up later as an
+    // error from the event loop, which ends in portLost().
+    const qint64 written = d->port.write(bytes);
+    if (written != bytes.size()) {
+        d->fail(QStringLiteral("向%1发送数据失败。%2").arg(d->currentLabel(), d->systemReason()));
+        return false;
+    }
+    return true;
+}
+
+int MSComm::InBufferCount() const
+{
+    return d->port.isOpen() ? int(d->port.bytesAvailable()) : 0;
+}
+
+bool MSComm::ClearInBuffer()
+{
+    if (!d->port.isOpen()) {
+        d->fail(QStringLiteral("%1未打开，不能清除接收缓冲区。").arg(d->currentLabel()));
+        return false;
+    }
+    const QScopedValueRollback configuring(d->applyingSettings, true);
+    d->port.clearError();
+    // Drops Qt's buffer and what the system holds but Qt has not read yet.
+    if (!d->port.clear(QSerialPort::Input)) {
+        d->fail(QStringLiteral("%1清除接收缓冲区失败。%2").arg(d->currentLabel(), d->systemReason()));
+        return false;
+    }
+    return true;
+}
+
+int MSComm::InputLen() const
+{
+    return d->inputLen;
+}
+
+void MSComm::SetInputLen(int count)
+{
+    d->inputLen = std::max(count, 0);
+}
+
+std::optional<QByteArray> MSComm::Input()
+{
+    if (!d->port.isOpen()) {
+        d->fail(QStringLiteral("%1未打开，不能读取数据。").arg(d->currentLabel()));
+        return std::nullopt;
+    }
+    return d->inputLen == 0 ? d->port.readAll() : d->port.read(d->inputLen);
+}
+
+QString MSComm::ErrorDescription() const
+{
+    return d->errorDescription;
+}
+
+MSComm::WaitResult MSComm::waitForInput(int count, std::chrono::milliseconds limit)
+{
+    if (!d->port.isOpen())
+        return WaitResult::PortLost;
+
+    const QPointer<MSComm> self(this);
+    const quint64 openGeneration = d->openGeneration;
+    const quint64 abandonGeneration = d->abandonGeneration;
+
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(&d->port, &QSerialPort::readyRead, &loop, &QEventLoop::quit);
+    // Covers a deliberate close inside a nested handler, a loss and our own destruction.
+    connect(&d->port, &QSerialPort::aboutToClose, &loop, &QEventLoop::quit);
+    connect(this, &MSComm::portLost, &loop, &QEventLoop::quit);
+    connect(this, &MSComm::waitsAbandoned, &loop, &QEventLoop::quit);
+    timer.start(std::max(limit, std::chrono::milliseconds::zero()));
+
+    ++d->waitDepth;
+    WaitResult result = WaitResult::TimedOut;
+    // Waits nest: a handler run inside exec() may start its own wait and take
+    // the bytes this one saw arrive, so every wake-up re-checks from scratch.
+    for (;;) {
+        if (d->abandonGeneration != abandonGeneration) {
+            result = WaitResult::Abandoned;
+            break;
+        }
+        if (!d->port.isOpen() || d->openGeneration != openGeneration) {
+            result = WaitResult::PortLost;
+            break;
+        }
+        if (d->port.bytesAvailable() >= count) {
+            result = WaitResult::Ready;
+            break;
+        }
+        if (!timer.isActive()) {
+            result = WaitResult::TimedOut;
+            break;
+        }
+        loop.exec();
+        if (!self)
+            return WaitResult::Abandoned; // the component itself went away
+    }
+    --d->waitDepth;
+    return result;
+}
+
+void MSComm::abandonWaits()
+{
+    ++d->abandonGeneration;
+    emit waitsAbandoned();
+}
+
+bool MSComm::isWaiting() const
+{
+    return d->waitDepth > 0;
+}
+
+std::chrono::milliseconds MSComm::replyTimeLimit(int bytes) const
+{
+    const qint64 bits = qint64(std::max(bytes, 0)) * 11 * 1000;
+    const qint64 baud = std::max<qint64>(d->settings.baudRate, 1);
+    return std::chrono::milliseconds((bits + baud - 1) / baud + 1000);
+}
+
+const PortMap& MSComm::portMap() const
+{
+    return d->portMap;
+}
+
+QString MSComm::deviceFor(int port) const
+{
+    return d->portMap.deviceFor(port);
+}

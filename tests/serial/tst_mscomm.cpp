@@ -1,0 +1,711 @@
+#include "MSComm.h"
+#include "PseudoTerminal.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <time.h>
+
+using namespace std::chrono_literals;
+using WaitResult = MSComm::WaitResult;
+
+namespace {
+
+// Bytes a text-mode line would mangle: NUL, CR, LF, XON, XOFF, DEL, 0xFF, 0x80, ESC.
+const QByteArray BinaryBytes = QByteArray::fromHex("000d0a11137fff801b");
+
+PortMap mapPortOneTo(const QString& device)
+{
+    PortMap map;
+    map.setDevice(1, device);
+    return map;
+}
+
+std::unique_ptr<MSComm> openCommOn(const PseudoTerminal& pty)
+{
+    auto comm = std::make_unique<MSComm>(mapPortOneTo(pty.slavePath()));
+    comm->SetInputMode(MSComm::InputModeKind::Binary);
+    if (!comm->SetPortOpen(true))
+        qWarning() << "open failed:" << comm->ErrorDescription();
+    return comm;
+}
+
+speed_t slaveSpeed(const PseudoTerminal& pty)
+{
+    const std::optional<termios> settings = pty.slaveSettings();
+    return settings ? ::cfgetospeed(&*settings) : speed_t(-1);
+}
+
+} // namespace
+
+class tst_MSComm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startState();
+    void settingsReadBack_data();
+    void settingsReadBack();
+    void commPortRange_data();
+    void commPortRange();
+
+    void openCloseReopen();
+    void settingsWrittenWhileOpen();
+    void binaryBytesBothWays();
+    void inputLen_data();
+    void inputLen();
+    void clearInBufferDropsQtAndSystemBuffers();
+
+    void openFailures_data();
+    void openFailures();
+    void openWithoutPermission();
+    void refusedWhileClosed_data();
+    void refusedWhileClosed();
+    void commPortRefusedWhileOpen();
+
+    void hangUp_data();
+    void hangUp();
+
+    void waitReadyAcrossChunks();
+    void waitTimesOut();
+    void waitOnClosedPort();
+    void silentWaitCostsNoProcessorTime();
+    void abandonEndsEveryNestedWait();
+    void nestedWaitTakesItsOwnBytes_data();
+    void nestedWaitTakesItsOwnBytes();
+    void bytesArrivedHandlerCanWait();
+    void destroyedDuringWait();
+
+    void replyTimeLimit_data();
+    void replyTimeLimit();
+};
+
+void tst_MSComm::startState()
+{
+    const MSComm comm;
+    QCOMPARE(comm.CommPort(), 1);
+    QCOMPARE(comm.Settings(), QStringLiteral("115200,e,8,1"));
+    QVERIFY(!comm.PortOpen());
+    QCOMPARE(comm.InputLen(), 0);
+    QCOMPARE(comm.InputMode(), MSComm::InputModeKind::Text);
+    QCOMPARE(comm.InBufferCount(), 0);
+    QVERIFY(!comm.isWaiting());
+}
+
+void tst_MSComm::settingsReadBack_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("readBack");
+
+    const QString unchanged = QStringLiteral("115200,e,8,1");
+    QTest::newRow("plain") << "9600,n,8,1" << true << "9600,n,8,1";
+    QTest::newRow("upper-case parity, blanks") << " 19200 , E , 7 , 2 " << true << "19200,e,7,2";
+    QTest::newRow("odd, one and a half stop bits") << "57600,O,8,1.5" << true << "57600,o,8,1.5";
+    QTest::newRow("mark, 5 data bits") << "110,m,5,1" << true << "110,m,5,1";
+    QTest::newRow("space, 6 data bits") << "38400,s,6,2" << true << "38400,s,6,2";
+
+    QTest::newRow("empty") << "" << false << unchanged;
+    QTest::newRow("baud only") << "9600" << false << unchanged;
+    QTest::newRow("three fields") << "9600,n,8" << false << unchanged;
+    QTest::newRow("five fields") << "9600,n,8,1,0" << false << unchanged;
+    QTest::newRow("baud not a number") << "fast,n,8,1" << false << unchanged;
+    QTest::newRow("baud zero") << "0,n,8,1" << false << unchanged;
+    QTest::newRow("baud negative") << "-9600,n,8,1" << false << unchanged;
+    QTest::newRow("unknown parity") << "9600,x,8,1" << false << unchanged;
+    QTest::newRow("parity word") << "9600,even,8,1" << false << unchanged;
+    QTest::newRow("data bits 9") << "9600,n,9,1" << false << unchanged;
+    QTest::newRow("data bits 4") << "9600,n,4,1" << false << unchanged;
+    QTest::newRow("stop bits 3") << "9600,n,8,3" << false << unchanged;
+    QTest::newRow("empty stop bits") << "9600,n,8," << false << unchanged;
+}
+
+void tst_MSComm::settingsReadBack()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(QString, readBack);
+
+    MSComm comm;
+    QCOMPARE(comm.SetSettings(text), accepted);
+    QCOMPARE(comm.Settings(), readBack);
+    if (!accepted) {
+        QVERIFY(comm.ErrorDescription().contains(QStringLiteral("无法使用")));
+        QVERIFY2(comm.ErrorDescription().contains(text), qPrintable(comm.ErrorDescription()));
+    }
+}
+
+void tst_MSComm::commPortRange_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("lowest") << 1 << true;
+    QTest::newRow("highest") << 255 << true;
+    QTest::newRow("zero") << 0 << false;
+    QTest::newRow("negative") << -1 << false;
+    QTest::newRow("past highest") << 256 << false;
+}
+
+void tst_MSComm::commPortRange()
+{
+    QFETCH(int, port);
+    QFETCH(bool, accepted);
+
+    MSComm comm;
+    QVERIFY(comm.SetCommPort(2));
+    QCOMPARE(comm.SetCommPort(port), accepted);
+    QCOMPARE(comm.CommPort(), accepted ? port : 2);
+    if (!accepted)
+        QVERIFY(comm.ErrorDescription().contains(QStringLiteral("端口号 %1 无效").arg(port)));
+}
+
+void tst_MSComm::openCloseReopen()
+{
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    MSComm comm(mapPortOneTo(pty.slavePath()));
+
+    // The start settings ask for even parity, which a pseudo-terminal cannot do:
+    // that must not keep it from opening.
+    QVERIFY2(comm.SetPortOpen(true), qPrintable(comm.ErrorDescription()));
+    QVERIFY(comm.PortOpen());
+    QCOMPARE(slaveSpeed(pty), speed_t(B115200));
+    QVERIFY(comm.SetPortOpen(true)); // already open: nothing changes
+    QVERIFY(comm.PortOpen());
+
+    QVERIFY(comm.SetPortOpen(false));
+    QVERIFY(!comm.PortOpen());
+    QCOMPARE(comm.InBufferCount(), 0);
+    QVERIFY(comm.SetPortOpen(false));
+
+    QVERIFY2(comm.SetPortOpen(true), qPrintable(comm.ErrorDescription()));
+    QVERIFY(pty.write("ok"));
+    QCOMPARE(comm.waitForInput(2, 5s), WaitResult::Ready);
+    QCOMPARE(comm.Input().value_or(QByteArray()), QByteArray("ok"));
+}
+
+void tst_MSComm::settingsWrittenWhileOpen()
+{
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    const auto comm = openCommOn(pty);
+    QVERIFY(comm->PortOpen());
+
+    QVERIFY2(comm->SetSettings("9600,e,8,1"), qPrintable(comm->ErrorDescription()));
+    QCOMPARE(slaveSpeed(pty), speed_t(B9600));
+    // Parity and data bits cannot change on a pseudo-terminal; the rest still applies.
+    QVERIFY2(comm->SetSettings("19200,o,7,2"), qPrintable(comm->ErrorDescription()));
+    QCOMPARE(slaveSpeed(pty), speed_t(B19200));
+    QVERIFY(comm->PortOpen());
+    QCOMPARE(comm->Settings(), QStringLiteral("19200,o,7,2"));
+
+    QVERIFY(!comm->SetSettings("19200,o,7"));
+    QCOMPARE(comm->Settings(), QStringLiteral("19200,o,7,2"));
+    QVERIFY(comm->PortOpen());
+
+    QVERIFY(comm->SetPortOpen(false));
+    QVERIFY(comm->SetSettings("57600,n,8,1"));
+    QVERIFY(slaveSpeed(pty) != speed_t(B57600)); // closed: only kept for the next open
+    QVERIFY(comm->SetPortOpen(true));
+    QCOMPARE(slaveSpeed(pty), speed_t(B57600));
+}
+
+void tst_MSComm::binaryBytesBothWays()
+{
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    const auto comm = openCommOn(pty);
+    QVERIFY(comm->PortOpen());
+
+    QVERIFY(comm->Output(BinaryBytes));
+    QCOMPARE(pty.read(BinaryBytes.size()), BinaryBytes);
+
+    QVERIFY(pty.write(BinaryBytes));
+    QCOMPARE(comm->waitForInput(int(BinaryBytes.size()), 5s), WaitResult::Ready);
+    QCOMPARE(comm->InBufferCount(), int(BinaryBytes.size()));
+    QCOMPARE(comm->Input().value_or(QByteArray()), BinaryBytes);
+    QCOMPARE(comm->InBufferCount(), 0);
+
+    // Output only queues: a frame larger than any kernel buffer still returns at once.
+    const QByteArray large(256 * 1024, '\x5a');
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(comm->Output(large));
+    QVERIFY(clock.elapsed() < 1000);
+    QCOMPARE(pty.read(large.size(), 10s).size(), large.size());
+}
+
+void tst_MSComm::inputLen_data()
+{
+    QTest::addColumn<QByteArray>("waiting");
+    QTest::addColumn<int>("inputLen");
+    QTest::addColumn<QByteArray>("firstRead");
+    QTest::addColumn<QByteArray>("secondRead");
+
+    QTest::newRow("0 takes everything") << QByteArray("abcdef") << 0 << QByteArray("abcdef") << QByteArray();
+    QTest::newRow("k takes the first k, and again")
+        << QByteArray("abcdefg") << 3 << QByteArray("abc") << QByteArray("def");
+    QTest::newRow("exactly k waiting") << QByteArray("abc") << 3 << QByteArray("abc") << QByteArray();
+    QTest::newRow("fewer waiting than k") << QByteArray("ab") << 5 << QByteArray("ab") << QByteArray();
+}
+
+void tst_MSComm::inputLen()
+{
+    QFETCH(QByteArray, waiting);
+    QFETCH(int, inputLen);
+    QFETCH(QByteArray, firstRead);
+    QFETCH(QByteArray, secondRead);
+
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    const auto comm = openCommOn(pty);
+    QVERIFY(comm->PortOpen());
+    QVERIFY(pty.write(waiting));
+    QCOMPARE(comm->waitForInput(int(waiting.size()), 5s), WaitResult::Ready);
+
+    comm->SetInputLen(inputLen);
+    QCOMPARE(comm->Input().value_or(QByteArray("-")), firstRead);
+    QCOMPARE(comm->Input().value_or(QByteArray("-")), secondRead);
+    QCOMPARE(comm->InBufferCount(), int(waiting.size() - firstRead.size() - secondRead.size()));
+    QCOMPARE(comm->InputLen(), inputLen);
+}
+
+void tst_MSComm::clearInBufferDropsQtAndSystemBuffers()
+{
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    const auto comm = openCommOn(pty);
+    QVERIFY(comm->PortOpen());
+
+    // One part already read into Qt's buffer...
+    QVERIFY(pty.write("stale-1"));
+    QCOMPARE(comm->waitForInput(7, 5s), WaitResult::Ready);
+    // ...one part still in the system's queue, not yet seen by Qt.
+    QVERIFY(pty.write("stale-2"));
+    QVERIFY(pty.waitUntilSlaveReadable());
+
+    QVERIFY2(comm->ClearInBuffer(), qPrintable(comm->ErrorDescription()));
+    QCOMPARE(comm->InBufferCount(), 0);
+    QCOMPARE(comm->waitForInput(1, 150ms), WaitResult::TimedOut);
+    QCOMPARE(comm->InBufferCount(), 0);
+
+    QVERIFY(pty.write("fresh"));
+    QCOMPARE(comm->waitForInput(5, 5s), WaitResult::Ready);
+    QCOMPARE(comm->Input().value_or(QByteArray()), QByteArray("fresh"));
+}
+
+enum class OpenFailure
+{
+    NoDeviceForPort,
+    DeviceMissing,
+    DeviceBusy,
+    FarEndHungUp
+};
+
+void tst_MSComm::openFailures_data()
+{
+    QTest::addColumn<OpenFailure>("failure");
+    QTest::addColumn<QString>("expectedReason");
+
+    QTest::newRow("no device for the port number")
+        << OpenFailure::NoDeviceForPort << QStringLiteral("没有与该端口号对应的串口设备");
+    QTest::newRow("device missing") << OpenFailure::DeviceMissing << QStringLiteral("设备不存在");
+    QTest::newRow("device busy") << OpenFailure::DeviceBusy << QStringLiteral("端口正被其他程序占用");
+    QTest::newRow("far end hung up") << OpenFailure::FarEndHungUp << QStringLiteral("设备不存在");
+}
+
+void tst_MSComm::openFailures()
+{
+    QFETCH(OpenFailure, failure);
+    QFETCH(QString, expectedReason);
+
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    PortMap map = mapPortOneTo(pty.slavePath());
+    int port = 1;
+    QString device = pty.slavePath();
+    std::unique_ptr<MSComm> holder;
+
+    switch (failure) {
+    case OpenFailure::NoDeviceForPort:
+        port = 255; // no machine here has that many serial devices
+        device.clear();
+        break;
+    case OpenFailure::DeviceMissing:
+        device = QStringLiteral("/dev/lorvik-no-such-device");
+        map.setDevice(1, device);
+        break;
+    case OpenFailure::DeviceBusy:
+        holder = openCommOn(pty);
+        QVERIFY(holder->PortOpen());
+        break;
+    case OpenFailure::FarEndHungUp:
+        pty.hangUp();
+        break;
+    }
+
+    MSComm comm(map);
+    QVERIFY(comm.SetCommPort(port));
+    QVERIFY(!comm.SetPortOpen(true));
+    QVERIFY(!comm.PortOpen());
+
+    const QString text = comm.ErrorDescription();
+    QVERIFY2(text.contains(expectedReason), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("端口 %1").arg(port)), qPrintable(text));
+    if (!device.isEmpty()) {
+        QVERIFY2(text.contains(device), qPrintable(text));
+        QVERIFY2(text.contains(u'(') && text.endsWith(u')'), qPrintable(text)); // the system's own reason
+    }
+    if (holder)
+        QVERIFY(holder->PortOpen()); // the refused opener did not disturb the holder
+}
+
+void tst_MSComm::openWithoutPermission()
+{
+    if (::geteuid() == 0)
+        QSKIP("root may open any device");
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    QVERIFY(::chmod(pty.slavePath().toLocal8Bit().constData(), 0) == 0);
+
+    MSComm comm(mapPortOneTo(pty.slavePath()));
+    QVERIFY(!comm.SetPortOpen(true));
+    QVERIFY(!comm.PortOpen());
+    QVERIFY2(comm.ErrorDescription().contains(QStringLiteral("没有访问该设备的权限")),
+        qPrintable(comm.ErrorDescription()));
+}
+
+enum class ClosedOperation
+{
+    Output,
+    ClearInBuffer,
+    Input
+};
+
+void tst_MSComm::refusedWhileClosed_data()
+{
+    QTest::addColumn<ClosedOperation>("operation");
+    QTest::addColumn<QString>("expectedText");
+
+    QTest::newRow("Output") << ClosedOperation::Output << QStringLiteral("未打开，不能发送数据");
+    QTest::newRow("ClearInBuffer") << ClosedOperation::ClearInBuffer
+                                   << QStringLiteral("未打开，不能清除接收缓冲区");
+    QTest::newRow("Input") << ClosedOperation::Input << QStringLiteral("未打开，不能读取数据");
+}
+
+void tst_MSComm::refusedWhileClosed()
+{
+    QFETCH(ClosedOperation, operation);
+    QFETCH(QString, expectedText);
+
+    MSComm comm(mapPortOneTo(QStringLiteral("/dev/ttyUSB9")));
+    bool succeeded = true;
+    switch (operation) {
+    case ClosedOperation::Output:
+        succeeded = comm.Output("x");
+        break;
+    case ClosedOperation::ClearInBuffer:
+        succeeded = comm.ClearInBuffer();
+        break;
+    case ClosedOperation::Input:
+        succeeded = comm.Input().has_value();
+        break;
+    }
+    QVERIFY(!succeeded);
+    QVERIFY2(comm.ErrorDescription().contains(expectedText), qPrintable(comm.ErrorDescription()));
+    QVERIFY2(comm.ErrorDescription().startsWith(QStringLiteral("端口 1（/dev/ttyUSB9）")),
+        qPrintable(comm.ErrorDescription()));
+}
+
+void tst_MSComm::commPortRefusedWhileOpen()
+{
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    const auto comm = openCommOn(pty);
+    QVERIFY(comm->PortOpen());
+
+    QVERIFY(!comm->SetCommPort(2));
+    QCOMPARE(comm->CommPort(), 1);
+    QVERIFY(comm->PortOpen());
+    QVERIFY2(
+        comm->ErrorDescription().contains(QStringLiteral("已打开")), qPrintable(comm->ErrorDescription()));
+    QVERIFY2(comm->ErrorDescription().contains(pty.slavePath()), qPrintable(comm->ErrorDescription()));
+
+    QVERIFY(comm->SetPortOpen(false));
+    QVERIFY(comm->SetCommPort(2));
+}
+
+enum class HangUpMoment
+{
+    DuringWait,
+    WhileIdle,
+    BeforeOutput
+};
+
+void tst_MSComm::hangUp_data()
+{
+    QTest::addColumn<HangUpMoment>("moment");
+    QTest::newRow("during a wait") << HangUpMoment::DuringWait;
+    QTest::newRow("while idle") << HangUpMoment::WhileIdle;
+    QTest::newRow("just before an output") << HangUpMoment::BeforeOutput;
+}
+
+void tst_MSComm::hangUp()
+{
+    QFETCH(HangUpMoment, moment);
+
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    const QString device = pty.slavePath();
+    const auto comm = openCommOn(pty);
+    QVERIFY(comm->PortOpen());
+    QSignalSpy lost(comm.get(), &MSComm::portLost);
+
+    switch (moment) {
+    case HangUpMoment::DuringWait: {
+        QTimer::singleShot(50ms, comm.get(), [&pty] { pty.hangUp(); });
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(comm->waitForInput(10, 10s), WaitResult::PortLost);
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!comm->isWaiting());
+        break;
+    }
+    case HangUpMoment::WhileIdle:
+        pty.hangUp();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 5000);
+        break;
+    case HangUpMoment::BeforeOutput:
+        pty.hangUp();
+        comm->Output("after the far end left");
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 5000);
+        break;
+    }
+
+    QVERIFY(!comm->PortOpen());
+    QCOMPARE(comm->waitForInput(1, 5s), WaitResult::PortLost); // closed: at once
+    QTest::qWait(100); // room for a repeated report, which must not come
+    QCOMPARE(lost.size(), 1);
+    const QString text = lost.first().first().toString();
+    QCOMPARE(comm->ErrorDescription(), text);
+    QVERIFY2(text.startsWith(QStringLiteral("端口 1（%1）已断开：").arg(device)), qPrintable(text));
+}
+
+void tst_MSComm::waitReadyAcrossChunks()
+{
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    const auto comm = openCommOn(pty);
+    QVERIFY(comm->PortOpen());
+
+    QTimer::singleShot(20ms, comm.get(), [&pty] { pty.write("abc"); });
+    QTimer::singleShot(60ms, comm.get(), [&pty] { pty.write("de"); });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(comm->waitForInput(5, 10s), WaitResult::Ready);
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(comm->InBufferCount(), 5);
+
+    // Enough waiting already: no event loop needed.
+    QCOMPARE(comm->waitForInput(5, 0ms), WaitResult::Ready);
+}
+
+void tst_MSComm::waitTimesOut()
+{
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    const auto comm = openCommOn(pty);
+    QVERIFY(comm->PortOpen());
+
+    QVERIFY(pty.write("ab"));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(comm->waitForInput(5, 150ms), WaitResult::TimedOut);
+    QVERIFY2(clock.elapsed() >= 145 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(comm->InBufferCount(), 2); // a time-out takes nothing away
+    QVERIFY(comm->PortOpen());
+}
+
+void tst_MSComm::waitOnClosedPort()
+{
+    MSComm comm;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(comm.waitForInput(1, 5s), WaitResult::PortLost);
+    QVERIFY(clock.elapsed() < 1000);
+}
+
+void tst_MSComm::silentWaitCostsNoProcessorTime()
+{
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    const auto comm = openCommOn(pty);
+    QVERIFY(comm->PortOpen());
+
+    const auto processorTime = [] {
+        timespec now {};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return std::chrono::nanoseconds(now.tv_sec * 1'000'000'000LL + now.tv_nsec);
+    };
+    const auto before = processorTime();
+    QCOMPARE(comm->waitForInput(1, 400ms), WaitResult::TimedOut);
+    const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(processorTime() - before);
+    QVERIFY2(used < 40ms, qPrintable(QStringLiteral("%1 ms of processor time").arg(used.count())));
+}
+
+void tst_MSComm::abandonEndsEveryNestedWait()
+{
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    const auto comm = openCommOn(pty);
+    QVERIFY(comm->PortOpen());
+    QSignalSpy abandoned(comm.get(), &MSComm::waitsAbandoned);
+
+    std::optional<WaitResult> innerResult;
+    bool wasWaitingInside = false;
+    QTimer::singleShot(20ms, comm.get(), [&] {
+        wasWaitingInside = comm->isWaiting();
+        QTimer::singleShot(20ms, comm.get(), [&] { comm->abandonWaits(); });
+        innerResult = comm->waitForInput(1, 10s);
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(comm->waitForInput(1, 10s), WaitResult::Abandoned);
+    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY(wasWaitingInside);
+    QCOMPARE(innerResult, std::optional(WaitResult::Abandoned));
+    QCOMPARE(abandoned.size(), 1);
+    QVERIFY(!comm->isWaiting());
+
+    // Only waits in progress are abandoned; the next one works.
+    QVERIFY(pty.write("x"));
+    QCOMPARE(comm->waitForInput(1, 5s), WaitResult::Ready);
+}
+
+void tst_MSComm::nestedWaitTakesItsOwnBytes_data()
+{
+    QTest::addColumn<bool>("outerBytesCome");
+    QTest::newRow("outer bytes come later") << true;
+    QTest::newRow("outer bytes never come") << false;
+}
+
+void tst_MSComm::nestedWaitTakesItsOwnBytes()
+{
+    QFETCH(bool, outerBytesCome);
+
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    const auto comm = openCommOn(pty);
+    QVERIFY(comm->PortOpen());
+
+    // A handler run inside the outer wait starts its own transaction and takes
+    // more bytes than the outer one asked for; the outer one must not count them.
+    QByteArray innerReply;
+    QTimer::singleShot(20ms, comm.get(), [&] {
+        pty.write("INNER");
+        if (comm->waitForInput(5, 5s) == WaitResult::Ready)
+            innerReply = comm->Input().value_or(QByteArray());
+        if (outerBytesCome)
+            QTimer::singleShot(30ms, comm.get(), [&pty] { pty.write("OUT"); });
+    });
+
+    const auto limit = 600ms;
+    QElapsedTimer clock;
+    clock.start();
+    const WaitResult outer = comm->waitForInput(3, limit);
+    const qint64 elapsed = clock.elapsed();
+
+    QCOMPARE(innerReply, QByteArray("INNER"));
+    if (outerBytesCome) {
+        QCOMPARE(outer, WaitResult::Ready);
+        QCOMPARE(comm->Input().value_or(QByteArray()), QByteArray("OUT"));
+    } else {
+        QCOMPARE(outer, WaitResult::TimedOut);
+        QVERIFY2(elapsed >= limit.count() - 5, qPrintable(QString::number(elapsed)));
+        QCOMPARE(comm->InBufferCount(), 0);
+    }
+}
+
+void tst_MSComm::bytesArrivedHandlerCanWait()
+{
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    const auto comm = openCommOn(pty);
+    QVERIFY(comm->PortOpen());
+
+    // A wait that missed the second chunk's arrival would still see the bytes,
+    // but only once its limit ran out: the time taken tells the two apart.
+    const auto limit = 6s;
+    std::optional<WaitResult> handlerResult;
+    qint64 handlerWaitMs = -1;
+    connect(comm.get(), &MSComm::bytesArrived, comm.get(), [&] {
+        if (handlerResult || comm->isWaiting())
+            return;
+        QTimer::singleShot(30ms, comm.get(), [&pty] { pty.write("456"); });
+        QElapsedTimer clock;
+        clock.start();
+        handlerResult = comm->waitForInput(6, limit);
+        handlerWaitMs = clock.elapsed();
+    });
+
+    QVERIFY(pty.write("123"));
+    QTRY_VERIFY_WITH_TIMEOUT(handlerResult.has_value(), 20000);
+    QCOMPARE(*handlerResult, WaitResult::Ready);
+    QVERIFY2(handlerWaitMs < 3000, qPrintable(QString::number(handlerWaitMs)));
+    QCOMPARE(comm->Input().value_or(QByteArray()), QByteArray("123456"));
+}
+
+void tst_MSComm::destroyedDuringWait()
+{
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    QObject owner;
+    QPointer<MSComm> comm = new MSComm(mapPortOneTo(pty.slavePath()), &owner);
+    QVERIFY(comm->SetPortOpen(true));
+
+    QTimer::singleShot(20ms, comm, [comm] { delete comm.data(); });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(comm->waitForInput(1, 10s), WaitResult::Abandoned);
+    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY(comm.isNull());
+
+    // The device was let go: another opener gets it.
+    MSComm next(mapPortOneTo(pty.slavePath()));
+    QVERIFY2(next.SetPortOpen(true), qPrintable(next.ErrorDescription()));
+}
+
+void tst_MSComm::replyTimeLimit_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<qint64>("expectedMs");
+
+    QTest::newRow("49 bytes at 115200 rounds up") << "115200,e,8,1" << 49 << qint64(1005);
+    QTest::newRow("49 bytes at 9600") << "9600,e,8,1" << 49 << qint64(1057);
+    QTest::newRow("exact division") << "9600,e,8,1" << 960 << qint64(2100);
+    QTest::newRow("no bytes") << "9600,e,8,1" << 0 << qint64(1000);
+    QTest::newRow("long frame at slow rate") << "300,n,8,1" << 255 << qint64(10350);
+}
+
+void tst_MSComm::replyTimeLimit()
+{
+    QFETCH(QString, settings);
+    QFETCH(int, bytes);
+    QFETCH(qint64, expectedMs);
+
+    MSComm comm;
+    QVERIFY(comm.SetSettings(settings));
+    QCOMPARE(comm.replyTimeLimit(bytes).count(), expectedMs);
+}
+
+QTEST_GUILESS_MAIN(tst_MSComm)
+#include "tst_mscomm.moc"
