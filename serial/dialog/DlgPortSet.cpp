@@ -1,9 +1,161 @@
 #include "DlgPortSet.h"
 
+#include "MSComm.h"
+#include "MessageBoxes.h"
+#include "Twips.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
 DlgPortSet::DlgPortSet(MSComm& comm, QWidget* parent)
-    : QDialog(parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_comm(comm)
 {
     setObjectName(QStringLiteral("DlgPortSet"));
     setWindowTitle(QStringLiteral("端口设置"));
+    setFixedSize(Twips::size(4740, 2685));
+
+    auto addLabel = [this](const char* name, const QString& text, QRect place) {
+        auto* label = new QLabel(text, this);
+        label->setObjectName(QLatin1String(name));
+        label->setGeometry(place);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return label;
+    };
+    auto addList = [this](const char* name, const QStringList& items, QRect place) {
+        auto* list = new QComboBox(this);
+        list->setObjectName(QLatin1String(name));
+        list->addItems(items);
+        list->setGeometry(place);
+        return list;
+    };
+    // The line format is fixed and the settings text never reads these fields,
+    // so they show it without taking typing.
+    auto addFixedField = [this](const char* name, const QString& text, QRect place) {
+        auto* field = new QLineEdit(text, this);
+        field->setObjectName(QLatin1String(name));
+        field->setReadOnly(true);
+        field->setGeometry(place);
+        return field;
+    };
+
+    // Left column: port, baud rate, parity; right column: word length, stop bits.
+    QLabel* port = addLabel("LblPort", QStringLiteral("通讯端口："), Twips::rect(120, 240, 1095, 300));
+    m_cmbComport = addList("cmbComport", {"1", "2", "3", "4"}, Twips::rect(1260, 210, 1095, 330));
+    QLabel* baud = addLabel("LblBoundary", QStringLiteral("波特率："), Twips::rect(120, 720, 1095, 300));
+    m_cmbBoundary = addList("CmbBoundary", {"9600", "19200", "38400", "57600", "115200"}, Twips::rect(1260, 690, 1095, 330));
+    QLabel* parity = addLabel("Label5", QStringLiteral("校验"), Twips::rect(120, 1200, 1095, 300));
+    m_txtParity = addFixedField("txtParity", QStringLiteral("偶校验"), Twips::rect(1260, 1170, 1095, 330));
+    QLabel* dataBits = addLabel("Label3", QStringLiteral("字长"), Twips::rect(2520, 720, 855, 300));
+    m_txtDatalen = addFixedField("txtDatalen", QStringLiteral("8"), Twips::rect(3480, 690, 1095, 330));
+    QLabel* stopBits = addLabel("Label4", QStringLiteral("停止位"), Twips::rect(2520, 1200, 855, 300));
+    m_txtStopbit = addFixedField("txtStopbit", QStringLiteral("1"), Twips::rect(3480, 1170, 1095, 330));
+    port->setBuddy(m_cmbComport);
+    baud->setBuddy(m_cmbBoundary);
+    parity->setBuddy(m_txtParity);
+    dataBits->setBuddy(m_txtDatalen);
+    stopBits->setBuddy(m_txtStopbit);
+
+    auto* line = new QFrame(this);
+    line->setObjectName(QStringLiteral("Frame1"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(Twips::rect(120, 1680, 4500, 30));
+
+    auto* ok = new QPushButton(QStringLiteral("确认"), this);
+    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setGeometry(Twips::rect(1320, 1980, 1095, 375));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &DlgPortSet::OKButton_Click);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    cancel->setGeometry(Twips::rect(2760, 1980, 1095, 375));
+    connect(cancel, &QPushButton::clicked, this, &DlgPortSet::CancelButton_Click);
+
+    setTabOrder(ok, cancel);
+    setTabOrder(cancel, m_cmbBoundary);
+    setTabOrder(m_cmbBoundary, m_cmbComport);
+    setTabOrder(m_cmbComport, m_txtDatalen);
+    setTabOrder(m_txtDatalen, m_txtParity);
+    setTabOrder(m_txtParity, m_txtStopbit);
+    ok->setFocus();
+
+    Form_Load();
+}
+
+void DlgPortSet::Form_Load()
+{
+    m_savedBaud = 115200;
+    m_savedDataBits = 8;
+    m_savedStopBits = 1;
+    Form_Activate();
+}
+
+void DlgPortSet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Form_Activate();
+    findChild<QPushButton*>(QStringLiteral("OKButton"))->setFocus();
+}
+
+void DlgPortSet::Form_Activate()
+{
+    m_cmbComport->setCurrentIndex(m_cmbComport->findText(QString::number(m_comm.CommPort())));
+    m_cmbBoundary->setCurrentIndex(m_cmbBoundary->findText(QString::number(static_cast<qint64>(m_savedBaud))));
+    m_txtDatalen->setText(QString::number(m_savedDataBits));
+    m_txtStopbit->setText(QString::number(m_savedStopBits));
+    refreshPortToolTips();
+}
+
+void DlgPortSet::refreshPortToolTips()
+{
+    // The item texts stay "1" to "4"; the tooltip tells which device each stands for now.
+    for (int i = 0; i < m_cmbComport->count(); ++i) {
+        const QString device = m_comm.deviceFor(m_cmbComport->itemText(i).toInt());
+        m_cmbComport->setItemData(i, device.isEmpty() ? QStringLiteral("没有对应的串口设备") : device, Qt::ToolTipRole);
+    }
+}
+
+bool DlgPortSet::applyChoice()
+{
+    bool converted = false;
+    const int port = m_cmbComport->currentText().toShort(&converted);
+    if (!converted || !m_comm.SetCommPort(port))
+        return false;
+
+    const QString baudText = m_cmbBoundary->currentText();
+    if (!m_comm.SetSettings(baudText + QStringLiteral(",e,8,1")))
+        return false;
+
+    bool baudOk = false;
+    bool dataBitsOk = false;
+    bool stopBitsOk = false;
+    const float baud = baudText.toFloat(&baudOk);
+    const float dataBits = m_txtDatalen->text().toFloat(&dataBitsOk);
+    const float stopBits = m_txtStopbit->text().toFloat(&stopBitsOk);
+    if (!baudOk || !dataBitsOk || !stopBitsOk)
+        return false;
+    m_savedBaud = baud;
+    m_savedDataBits = dataBits;
+    m_savedStopBits = stopBits;
+    return true;
+}
+
+void DlgPortSet::OKButton_Click()
+{
+    if (!applyChoice()) {
+        // What was written before the failing step stays written.
+        MessageBoxes::show({this, MessageBoxes::Icon::Critical, QStringLiteral("错误"),
+                            QStringLiteral("端口设置错误，请检查！"), MessageBoxes::Buttons::Ok});
+        return;
+    }
+    accept();  // hides; the owner keeps the dialog loaded
+}
+
+void DlgPortSet::CancelButton_Click()
+{
+    reject();  // the owner unloads the dialog
 }

@@ -3,11 +3,14 @@
 #include <QDialog>
 
 class MSComm;
+class QComboBox;
+class QLineEdit;
 
-// The port settings dialog: port number and baud rate for the next opening.
+// The port settings dialog: port number and baud rate for the next opening of
+// the port; the line format is fixed at even parity, 8 data bits, 1 stop bit.
 // exec() gives Accepted after a confirm (the dialog then only hides and keeps
-// its values) and Rejected after cancel or close (the owner unloads it).
-// TODO: the dialog's fields and confirm; for now only the empty window.
+// its values, so the confirmed baud rate shows again) and Rejected after cancel
+// or the close control (the owner then unloads it).
 class DlgPortSet : public QDialog
 {
     Q_OBJECT
@@ -15,6 +18,31 @@ class DlgPortSet : public QDialog
 public:
     explicit DlgPortSet(MSComm& comm, QWidget* parent = nullptr);
 
+    float SavedBaud() const { return m_savedBaud; }
+    float SavedDataBits() const { return m_savedDataBits; }
+    float SavedStopBits() const { return m_savedStopBits; }
+
+public slots:
+    void OKButton_Click();
+    void CancelButton_Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void Form_Load();
+    void Form_Activate();
+    bool applyChoice();
+    void refreshPortToolTips();
+
     MSComm& m_comm;
+    QComboBox* m_cmbComport = nullptr;
+    QComboBox* m_cmbBoundary = nullptr;
+    QLineEdit* m_txtParity = nullptr;
+    QLineEdit* m_txtDatalen = nullptr;
+    QLineEdit* m_txtStopbit = nullptr;
+
+    float m_savedBaud = 115200;
+    float m_savedDataBits = 8;
+    float m_savedStopBits = 1;
 };
