@@ -22,7 +22,7 @@ struct SimOptions
 {
     bool reject = false;          // answer every init message as rejected
     bool badChecksum = false;     // spoil byte 48 of every init reply
-    bool silent = false;          // never answer
+    bool silent = false;          // never answer (messages are still logged, but none is accepted or counted)
     int replyDelayMs = 0;         // wait this long before each reply
     int surplusBytes = 0;         // append this many extra bytes to each reply
     int shortBy = 0;              // leave this many bytes off each reply
@@ -64,6 +64,13 @@ signals:
     void initMessageReceived(const QByteArray& message, bool checksumGood);
     void frameReceived(const QByteArray& frame);
     void replySent(const QByteArray& reply);
+    // Bytes of an unfinished message or frame thrown away after the line went idle.
+    void partialDropped(const QByteArray& bytes);
+    // One human-readable line per message, frame, reply or dropped partial
+    // ("rx frame 50 checksum good", "tx reply 50", "drop partial 12").
+    void logMessage(const QString& line);
+    // The device failed (read or write error, end of file); the simulator has closed it.
+    void deviceError(const QString& description);
 
 private:
     struct Private;

@@ -1,0 +1,580 @@
+#include "BridgeSimulator.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <utility>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/timerfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int InitLength = 49;
+constexpr int InitChecksumIndex = 48;
+constexpr int IdleResyncMs = 200;
+constexpr int BitsPerByte = 11; // start, 8 data, parity, stop
+constexpr char SurplusByte = char(0xEE);
+constexpr std::uint8_t StatusAccepted = 0xAA;
+constexpr std::uint8_t StatusRejected = 0x55;
+constexpr qint64 NanosecondsPerSecond = 1'000'000'000;
+
+// Deliberately not the tool's own checksum code: a simulator sharing it would agree with any
+// mistake in it and hide that mistake from every test that talks to the simulator.
+std::uint8_t byteSum(const QByteArray& bytes, int first, int last)
+{
+    int sum = 0;
+    for (int i = first; i <= last; ++i)
+        sum += static_cast<std::uint8_t>(bytes[i]);
+    return static_cast<std::uint8_t>(sum & 0xFF);
+}
+
+bool initChecksumGood(const QByteArray& message)
+{
+    return message.size() == InitLength
+        && byteSum(message, 0, InitChecksumIndex - 1)
+        == static_cast<std::uint8_t>(message[InitChecksumIndex]);
+}
+
+QString goodOrBad(bool good)
+{
+    return good ? QStringLiteral("good") : QStringLiteral("bad");
+}
+
+qint64 monotonicNow()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * NanosecondsPerSecond + now.tv_nsec;
+}
+
+QString systemError(const char* what, int error)
+{
+    return QStringLiteral("%1: %2").arg(
+        QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+class FileDescriptor
+{
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        reset(std::exchange(other.m_fd, -1));
+        return *this;
+    }
+    ~FileDescriptor() { reset(); }
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+struct BridgeSimulator::Private
+{
+    struct ScheduledReply
+    {
+        QByteArray bytes;
+        QString logLine;
+        qint64 due = 0;
+    };
+
+    explicit Private(BridgeSimulator* owner)
+        : q(owner)
+    {
+    }
+
+    BridgeSimulator* q; // owner, not owned
+    SimOptions m_options;
+    QString m_devicePath;
+    QString m_errorString;
+
+    FileDescriptor m_device; // pty master or the real device
+    FileDescriptor m_heldSlave; // never read: keeps the pty alive while the tool's end is closed
+    QSocketNotifier* m_readNotifier = nullptr; // child of q
+    QSocketNotifier* m_writeNotifier = nullptr; // child of q
+    QByteArray m_unwritten;
+
+    FileDescriptor m_replyTimer; // timerfd: replies that are due later (delay, line pacing)
+    QSocketNotifier* m_replyTimerNotifier = nullptr;
+    std::deque<ScheduledReply> m_scheduled;
+
+    QTimer* m_idleTimer = nullptr;
+    QByteArray m_pending; // received bytes not yet forming a whole message or frame
+    bool m_exchange = false;
+    int m_inLength = 0; // frame length the host sends
+    int m_outLength = 0; // reply length the bridge answers
+    int m_frameCount = 0;
+
+    QList<QByteArray> m_initLog;
+    QList<QByteArray> m_frameLog;
+    QList<QByteArray> m_replyLog;
+
+    void setUpTimers();
+    bool attachDevice(FileDescriptor fd, const QString& path);
+    void closeDevice();
+    void resetProtocolState();
+
+    void readAvailable();
+    void processPending();
+    void handleInit(const QByteArray& message);
+    void handleFrame(const QByteArray& frame);
+    void lineIdle();
+
+    QByteArray shaped(QByteArray reply) const;
+    void scheduleReply(const QByteArray& reply, int receivedLength, const QString& logLine);
+    void sendReply(const ScheduledReply& reply);
+    void replyTimerFired();
+    void armReplyTimer();
+
+    void write(const QByteArray& bytes);
+    void flushWrites();
+    void fail(const QString& description);
+};
+
+void BridgeSimulator::Private::setUpTimers()
+{
+    m_idleTimer = new QTimer(q);
+    m_idleTimer->setSingleShot(true);
+    m_idleTimer->setTimerType(Qt::PreciseTimer);
+    m_idleTimer->setInterval(IdleResyncMs);
+    QObject::connect(m_idleTimer, &QTimer::timeout, q, [this] { lineIdle(); });
+
+    // A millisecond QTimer would round every paced exchange up to whole milliseconds and spoil rate
+    // measurements; an absolute timerfd keeps the due times exact.
+    m_replyTimer.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (m_replyTimer.valid()) {
+        m_replyTimerNotifier = new QSocketNotifier(m_replyTimer.get(), QSocketNotifier::Read, q);
+        QObject::connect(m_replyTimerNotifier, &QSocketNotifier::activated, q, [this] { replyTimerFired(); });
+    }
+}
+
+bool BridgeSimulator::Private::attachDevice(FileDescriptor fd, const QString& path)
+{
+    m_device = std::move(fd);
+    m_devicePath = path;
+    m_errorString.clear();
+    resetProtocolState();
+
+    m_readNotifier = new QSocketNotifier(m_device.get(), QSocketNotifier::Read, q);
+    QObject::connect(m_readNotifier, &QSocketNotifier::activated, q, [this] { readAvailable(); });
+    m_writeNotifier = new QSocketNotifier(m_device.get(), QSocketNotifier::Write, q);
+    m_writeNotifier->setEnabled(false);
+    QObject::connect(m_writeNotifier, &QSocketNotifier::activated, q, [this] { flushWrites(); });
+    return true;
+}
+
+void BridgeSimulator::Private::closeDevice()
+{
+    // The notifiers may be the very senders on whose signal we got here, so they go later; disabled
+    // first, they no longer watch the descriptor that is about to be closed.
+    for (QSocketNotifier** notifier : { &m_readNotifier, &m_writeNotifier }) {
+        if (*notifier) {
+            (*notifier)->setEnabled(false);
+            (*notifier)->deleteLater();
+            *notifier = nullptr;
+        }
+    }
+    m_device.reset();
+    m_heldSlave.reset();
+    m_unwritten.clear();
+    m_scheduled.clear();
+    armReplyTimer();
+    if (m_idleTimer)
+        m_idleTimer->stop();
+    m_pending.clear();
+}
+
+void BridgeSimulator::Private::resetProtocolState()
+{
+    m_pending.clear();
+    m_exchange = false;
+    m_inLength = 0;
+    m_outLength = 0;
+    m_frameCount = 0;
+}
+
+void BridgeSimulator::Private::readAvailable()
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(m_device.get(), buffer, sizeof buffer);
+        if (got > 0) {
+            m_pending.append(buffer, int(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // End of file or EIO: the device is gone. Left enabled, the notifier would fire forever.
+        fail(got == 0 ? QStringLiteral("read: end of file") : systemError("read", errno));
+        return;
+    }
+    processPending();
+    if (m_pending.isEmpty())
+        m_idleTimer->stop();
+    else
+        m_idleTimer->start();
+}
+
+void BridgeSimulator::Private::processPending()
+{
+    for (;;) {
+        const int length = m_exchange ? m_inLength : InitLength;
+        if (m_pending.size() < length)
+            return;
+        const QByteArray unit = m_pending.left(length);
+        m_pending.remove(0, length);
+        if (m_exchange)
+            handleFrame(unit);
+        else
+            handleInit(unit);
+    }
+}
+
+void BridgeSimulator::Private::handleInit(const QByteArray& message)
+{
+    const bool checksumGood = initChecksumGood(message);
+    m_initLog.append(message);
+    emit q->logMessage(
+        QStringLiteral("rx init %1 checksum %2").arg(message.size()).arg(goodOrBad(checksumGood)));
+    emit q->initMessageReceived(message, checksumGood);
+    if (m_options.silent)
+        return;
+
+    const bool accepted = checksumGood && !m_options.reject;
+    QByteArray reply(InitLength, '\0');
+    reply[0] = message[0];
+    reply[1] = message[1];
+    reply[3] = char(accepted ? StatusAccepted : StatusRejected);
+    const std::uint8_t checksum = byteSum(reply, 0, InitChecksumIndex - 1);
+    reply[InitChecksumIndex] = char(m_options.badChecksum ? std::uint8_t(checksum + 1) : checksum);
+
+    if (accepted) {
+        m_inLength = static_cast<std::uint8_t>(message[24]);
+        m_outLength = static_cast<std::uint8_t>(message[25]);
+        // Without both lengths there is no frame to take or to answer: keep waiting for an init message.
+        m_exchange = m_inLength > 0 && m_outLength > 0;
+        m_frameCount = 0;
+    } else {
+        m_exchange = false;
+    }
+
+    const QByteArray sent = shaped(reply);
+    scheduleReply(sent, message.size(),
+        QStringLiteral("tx init-reply %1 %2")
+            .arg(sent.size())
+            .arg(accepted ? QStringLiteral("accepted") : QStringLiteral("rejected")));
+}
+
+void BridgeSimulator::Private::handleFrame(const QByteArray& frame)
+{
+    const int last = frame.size() - 1;
+    const bool checksumGood = byteSum(frame, 0, last - 1) == static_cast<std::uint8_t>(frame[last]);
+    m_frameLog.append(frame);
+    emit q->logMessage(
+        QStringLiteral("rx frame %1 checksum %2").arg(frame.size()).arg(goodOrBad(checksumGood)));
+    emit q->frameReceived(frame);
+    if (m_options.silent)
+        return;
+
+    QByteArray reply(m_outLength, '\0');
+    for (int i = 0; i < m_outLength; ++i)
+        reply[i] = char((m_frameCount + i) & 0xFF);
+    ++m_frameCount;
+
+    const QByteArray sent = shaped(reply);
+    scheduleReply(sent, frame.size(), QStringLiteral("tx reply %1").arg(sent.size()));
+}
+
+void BridgeSimulator::Private::lineIdle()
+{
+    if (m_pending.isEmpty())
+        return;
+    QByteArray partial = std::exchange(m_pending, {});
+    // Frames are told apart by count alone, so a user who re-initialises during exchange leaves a
+    // 49-byte partial frame behind (frames are longer): taken as an init message, it lets them in again.
+    if (m_exchange && partial.size() == InitLength && initChecksumGood(partial)) {
+        handleInit(partial);
+        return;
+    }
+    emit q->logMessage(QStringLiteral("drop partial %1").arg(partial.size()));
+    emit q->partialDropped(partial);
+}
+
+QByteArray BridgeSimulator::Private::shaped(QByteArray reply) const
+{
+    reply.chop(std::min<qsizetype>(std::max(m_options.shortBy, 0), reply.size()));
+    reply.append(std::max(m_options.surplusBytes, 0), SurplusByte);
+    return reply;
+}
+
+void BridgeSimulator::Private::scheduleReply(
+    const QByteArray& reply, int receivedLength, const QString& logLine)
+{
+    const qint64 now = monotonicNow();
+    qint64 due = now + qint64(std::max(m_options.replyDelayMs, 0)) * 1'000'000;
+    if (m_options.paceBaud > 0) {
+        const qint64 bits = qint64(receivedLength + reply.size()) * BitsPerByte;
+        due += (bits * NanosecondsPerSecond + m_options.paceBaud - 1) / m_options.paceBaud;
+    }
+    // Replies leave in the order their messages came, even if the options changed in between.
+    if (!m_scheduled.empty())
+        due = std::max(due, m_scheduled.back().due);
+
+    ScheduledReply entry { reply, logLine, due };
+    if (m_scheduled.empty() && due <= now) {
+        sendReply(entry);
+        return;
+    }
+    m_scheduled.push_back(std::move(entry));
+    armReplyTimer();
+}
+
+void BridgeSimulator::Private::sendReply(const ScheduledReply& reply)
+{
+    write(reply.bytes);
+    if (!m_device.valid())
+        return;
+    m_replyLog.append(reply.bytes);
+    emit q->logMessage(reply.logLine);
+    emit q->replySent(reply.bytes);
+}
+
+void BridgeSimulator::Private::replyTimerFired()
+{
+    std::uint64_t expirations = 0;
+    while (::read(m_replyTimer.get(), &expirations, sizeof expirations) < 0 && errno == EINTR) { }
+
+    const qint64 now = monotonicNow();
+    while (!m_scheduled.empty() && m_scheduled.front().due <= now && m_device.valid()) {
+        const ScheduledReply reply = std::move(m_scheduled.front());
+        m_scheduled.pop_front();
+        sendReply(reply);
+    }
+    armReplyTimer();
+}
+
+void BridgeSimulator::Private::armReplyTimer()
+{
+    if (!m_replyTimer.valid())
+        return;
+    itimerspec spec {}; // all zero: disarmed
+    if (!m_scheduled.empty()) {
+        const qint64 due = std::max<qint64>(m_scheduled.front().due, 1);
+        spec.it_value.tv_sec = time_t(due / NanosecondsPerSecond);
+        spec.it_value.tv_nsec = long(due % NanosecondsPerSecond);
+    }
+    ::timerfd_settime(m_replyTimer.get(), TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+void BridgeSimulator::Private::write(const QByteArray& bytes)
+{
+    if (!m_device.valid())
+        return;
+    m_unwritten.append(bytes);
+    flushWrites();
+}
+
+void BridgeSimulator::Private::flushWrites()
+{
+    while (!m_unwritten.isEmpty() && m_device.valid()) {
+        const ssize_t done = ::write(m_device.get(), m_unwritten.constData(), size_t(m_unwritten.size()));
+        if (done > 0) {
+            m_unwritten.remove(0, qsizetype(done));
+            continue;
+        }
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Nobody drains the other end right now: go on when there is room, without spinning.
+            m_writeNotifier->setEnabled(true);
+            return;
+        }
+        fail(systemError("write", errno));
+        return;
+    }
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(false);
+}
+
+void BridgeSimulator::Private::fail(const QString& description)
+{
+    m_errorString = description;
+    closeDevice();
+    emit q->deviceError(description);
+}
+
+BridgeSimulator::BridgeSimulator(QObject* parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>(this))
+{
+    d->setUpTimers();
+}
+
+BridgeSimulator::~BridgeSimulator()
+{
+    d->closeDevice();
+}
+
+bool BridgeSimulator::openPseudoTerminal()
+{
+    hangUp();
+
+    FileDescriptor master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!master.valid()) {
+        d->m_errorString = systemError("posix_openpt", errno);
+        return false;
+    }
+    if (::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) {
+        d->m_errorString = systemError("grantpt/unlockpt", errno);
+        return false;
+    }
+    char name[128] = {};
+    if (::ptsname_r(master.get(), name, sizeof name) != 0) {
+        d->m_errorString = systemError("ptsname_r", errno);
+        return false;
+    }
+    const int flags = ::fcntl(master.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(master.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
+        d->m_errorString = systemError("fcntl", errno);
+        return false;
+    }
+
+    // Holding the slave open keeps the master free of EIO and hang-up while the tool closes and reopens
+    // its end, and raw mode set here means nothing the tool writes is echoed back before it opens.
+    FileDescriptor slave(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!slave.valid()) {
+        d->m_errorString = systemError("open slave", errno);
+        return false;
+    }
+    termios settings {};
+    if (::tcgetattr(slave.get(), &settings) != 0) {
+        d->m_errorString = systemError("tcgetattr", errno);
+        return false;
+    }
+    ::cfmakeraw(&settings);
+    if (::tcsetattr(slave.get(), TCSANOW, &settings) != 0) {
+        d->m_errorString = systemError("tcsetattr", errno);
+        return false;
+    }
+
+    d->m_heldSlave = std::move(slave);
+    return d->attachDevice(std::move(master), QString::fromLocal8Bit(name));
+}
+
+bool BridgeSimulator::openDevice(const QString& path)
+{
+    hangUp();
+
+    FileDescriptor fd(::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        d->m_errorString = systemError("open", errno);
+        return false;
+    }
+    // The tool's line settings at start (115200 baud, 8 data bits, even parity, 1 stop bit). Best
+    // effort: a pseudo-terminal keeps 8N1 whatever it is told, and a plain file has no line at all.
+    termios settings {};
+    if (::tcgetattr(fd.get(), &settings) == 0) {
+        ::cfmakeraw(&settings);
+        settings.c_cflag |= PARENB | CLOCAL | CREAD;
+        settings.c_cflag &= ~(PARODD | CSTOPB);
+        ::cfsetspeed(&settings, B115200);
+        ::tcsetattr(fd.get(), TCSANOW, &settings);
+    }
+    return d->attachDevice(std::move(fd), path);
+}
+
+void BridgeSimulator::hangUp()
+{
+    d->closeDevice();
+}
+
+bool BridgeSimulator::isOpen() const
+{
+    return d->m_device.valid();
+}
+
+QString BridgeSimulator::devicePath() const
+{
+    return d->m_devicePath;
+}
+
+QString BridgeSimulator::errorString() const
+{
+    return d->m_errorString;
+}
+
+SimOptions BridgeSimulator::options() const
+{
+    return d->m_options;
+}
+
+void BridgeSimulator::setOptions(const SimOptions& options)
+{
+    d->m_options = options;
+}
+
+void BridgeSimulator::sendRaw(const QByteArray& bytes)
+{
+    d->write(bytes);
+    if (d->m_device.valid())
+        emit logMessage(QStringLiteral("tx raw %1").arg(bytes.size()));
+}
+
+QList<QByteArray> BridgeSimulator::initMessagesReceived() const
+{
+    return d->m_initLog;
+}
+
+QList<QByteArray> BridgeSimulator::framesReceived() const
+{
+    return d->m_frameLog;
+}
+
+QList<QByteArray> BridgeSimulator::repliesSent() const
+{
+    return d->m_replyLog;
+}
+
+bool BridgeSimulator::exchangeMode() const
+{
+    return d->m_exchange;
+}
+
+void BridgeSimulator::resetLog()
+{
+    d->m_initLog.clear();
+    d->m_frameLog.clear();
+    d->m_replyLog.clear();
+}

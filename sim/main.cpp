@@ -1,0 +1,189 @@
+// bridge-sim: the simulated bridge as a program, for running the tool without hardware.
+
+#include "BridgeSimulator.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int ExitBadUsage = 2;
+
+const char* const UsageText
+    = "Usage: bridge-sim [options]\n"
+      "Simulates the bus bridge on a serial line. Without --device it opens a pseudo-terminal\n"
+      "and prints its device path as the first line of standard output.\n"
+      "\n"
+      "Options:\n"
+      "  --device PATH     answer on this device instead of a new pseudo-terminal\n"
+      "  --reject          reject every initialisation message\n"
+      "  --bad-checksum    spoil the checksum byte of every initialisation reply\n"
+      "  --silent          never answer\n"
+      "  --delay MS        wait MS milliseconds before each reply\n"
+      "  --surplus N       append N extra bytes (EE) to each reply\n"
+      "  --short N         leave the last N bytes off each reply\n"
+      "  --baud BAUD       take the line time of each message and reply at BAUD (11 bits a byte)\n"
+      "  --help            show this text\n"
+      "\n"
+      "One line per message, frame, reply or dropped partial goes to standard error.\n";
+
+struct CommandLine
+{
+    QString device;
+    SimOptions options;
+    bool help = false;
+};
+
+// The write end is touched from the signal handler, which may do nothing but write().
+int g_signalPipe[2] = { -1, -1 };
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(g_signalPipe[1], &byte, 1);
+}
+
+bool installSignalPipe()
+{
+    if (::pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+        ::sigaction(signalNumber, &action, nullptr);
+    return true;
+}
+
+std::optional<int> parseCount(const QString& text, int minimum)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || value < minimum)
+        return std::nullopt;
+    return value;
+}
+
+// Returns nullopt (after saying why on stderr) when the command line is unusable.
+std::optional<CommandLine> parseCommandLine(const QStringList& arguments)
+{
+    CommandLine result;
+    auto complain = [](const QString& message) {
+        std::fprintf(stderr, "bridge-sim: %s\n\n%s", qPrintable(message), UsageText);
+        return std::nullopt;
+    };
+
+    for (int i = 1; i < arguments.size(); ++i) {
+        QString option = arguments[i];
+        std::optional<QString> value;
+        if (const int equals = option.indexOf(u'='); option.startsWith(QLatin1String("--")) && equals > 0) {
+            value = option.mid(equals + 1);
+            option.truncate(equals);
+        }
+        auto flag = [&](bool& target) {
+            if (value)
+                return false;
+            target = true;
+            return true;
+        };
+        auto takeValue = [&]() -> std::optional<QString> {
+            if (value)
+                return value;
+            if (i + 1 < arguments.size())
+                return arguments[++i];
+            return std::nullopt;
+        };
+        auto number = [&](int& target, int minimum) {
+            const std::optional<QString> text = takeValue();
+            const std::optional<int> parsed = text ? parseCount(*text, minimum) : std::nullopt;
+            if (parsed)
+                target = *parsed;
+            return parsed.has_value();
+        };
+
+        bool ok = false;
+        if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
+            ok = flag(result.help);
+        } else if (option == QLatin1String("--reject")) {
+            ok = flag(result.options.reject);
+        } else if (option == QLatin1String("--bad-checksum")) {
+            ok = flag(result.options.badChecksum);
+        } else if (option == QLatin1String("--silent")) {
+            ok = flag(result.options.silent);
+        } else if (option == QLatin1String("--delay")) {
+            ok = number(result.options.replyDelayMs, 0);
+        } else if (option == QLatin1String("--surplus")) {
+            ok = number(result.options.surplusBytes, 0);
+        } else if (option == QLatin1String("--short")) {
+            ok = number(result.options.shortBy, 0);
+        } else if (option == QLatin1String("--baud")) {
+            ok = number(result.options.paceBaud, 1);
+        } else if (option == QLatin1String("--device")) {
+            const std::optional<QString> path = takeValue();
+            ok = path && !path->isEmpty();
+            if (ok)
+                result.device = *path;
+        } else {
+            return complain(QStringLiteral("unknown option '%1'").arg(arguments[i]));
+        }
+        if (!ok)
+            return complain(QStringLiteral("missing or bad value for '%1'").arg(option));
+    }
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+
+    const std::optional<CommandLine> commandLine = parseCommandLine(QCoreApplication::arguments());
+    if (!commandLine)
+        return ExitBadUsage;
+    if (commandLine->help) {
+        std::fputs(UsageText, stdout);
+        return 0;
+    }
+
+    if (!installSignalPipe()) {
+        std::perror("bridge-sim: pipe2");
+        return 1;
+    }
+    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+
+    BridgeSimulator simulator;
+    simulator.setOptions(commandLine->options);
+    QObject::connect(&simulator, &BridgeSimulator::logMessage, [](const QString& line) {
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+        std::fflush(stderr);
+    });
+    QObject::connect(&simulator, &BridgeSimulator::deviceError, &app, [](const QString& description) {
+        std::fprintf(stderr, "bridge-sim: device lost: %s\n", qPrintable(description));
+        QCoreApplication::exit(1);
+    });
+
+    const bool opened = commandLine->device.isEmpty() ? simulator.openPseudoTerminal()
+                                                      : simulator.openDevice(commandLine->device);
+    if (!opened) {
+        std::fprintf(stderr, "bridge-sim: %s\n", qPrintable(simulator.errorString()));
+        return 1;
+    }
+    // Scripts and tests wait for this line to learn where to connect the tool.
+    std::printf("%s\n", qPrintable(simulator.devicePath()));
+    std::fflush(stdout);
+
+    const int status = QCoreApplication::exec();
+    simulator.hangUp();
+    return status;
+}
