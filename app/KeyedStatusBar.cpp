@@ -5,25 +5,32 @@
 #include <QFont>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
-// A panel wants its designed width but, like the original bar, gives way when
-// the window is narrower than all panels together.
-class StatusPanel : public QLabel
+// Panels stand side by side at their designed widths; when the window is
+// narrower than all of them together, the ones on the right are cut off, as
+// on the original bar, instead of every panel being squeezed unreadable.
+class PanelStrip : public QWidget
 {
 public:
-    StatusPanel(const QString& text, int width, QWidget* parent)
-        : QLabel(text, parent)
-        , m_width(width)
+    using QWidget::QWidget;
+
+    QLabel* addPanel(const QString& text, int width)
     {
-        setMinimumWidth(1);
-        setMaximumWidth(width);
+        auto* label = new QLabel(text, this);
+        label->setGeometry(m_width, 0, width, label->sizeHint().height() + 4);
+        m_width += width;
+        m_height = std::max(m_height, label->height());
+        return label;
     }
-    QSize sizeHint() const override { return {m_width, QLabel::sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {m_width, m_height}; }
+    QSize minimumSizeHint() const override { return {0, m_height}; }
 
 private:
-    int m_width;
+    int m_width = 0;
+    int m_height = 0;
 };
 
 } // namespace
@@ -34,17 +41,18 @@ KeyedStatusBar::KeyedStatusBar(const QList<PanelSpec>& panels, QWidget* parent)
     setObjectName(QStringLiteral("SbrStatus"));
     setSizeGripEnabled(true);
     setFont(QFont(QStringLiteral("SimSun"), 9));
+    auto* strip = new PanelStrip(this);
     for (const PanelSpec& spec : panels) {
-        auto* label = new StatusPanel(spec.initialText, Twips::toPixels(spec.widthTwips), this);
+        QLabel* label = strip->addPanel(spec.initialText, Twips::toPixels(spec.widthTwips));
         label->setObjectName(QStringLiteral("SbrStatus_") + spec.key);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setToolTip(spec.toolTip);
-        // Permanent widgets: a stray showMessage() must never hide the panels.
-        addPermanentWidget(label);
         m_panels.insert(spec.key, label);
         m_keys << spec.key;
     }
+    // Permanent: a stray showMessage() must never hide the panels.
+    addPermanentWidget(strip, 1);
 }
 
 void KeyedStatusBar::setPanelText(const QString& key, const QString& text)
