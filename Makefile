@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := g++ cmake ninja-build make pkg-config ccache \
             qt6-base-dev qt6-serialport-dev libgl-dev \
             fonts-arphic-uming fonts-dejavu-core xvfb xauth x11-utils \
-            clang libclang-rt-14-dev
+            clang libclang-rt-14-dev imagemagick
 
 .PHONY: all deps build test run clean
 
