@@ -1,10 +1,476 @@
 #include "frmInit.h"
 
+#include "ConfirmOutcome.h"
+#include "HexByte.h"
+#include "InitMessage.h"
+#include "InitWindowRules.h"
+#include "KeyedStatusBar.h"
+#include "MSComm.h"
+#include "MessageBoxes.h"
+#include "Pictures.h"
+#include "PubType.h"
+#include "Twips.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+using namespace InitWindowRules;
+
+namespace {
+
+// The window's designed geometry, in twips.
+namespace Layout {
+
+constexpr int WindowLeft = 2430;
+constexpr int WindowTop = 0;
+// The designed outer size is 11130 x 10725: a 75-twip border on each side and a
+// 375-twip caption bar around this client area.
+constexpr int ClientWidth = 10980;
+constexpr int ClientHeight = 10275;
+
+constexpr int Frame4Width = 10695;
+constexpr int Frame4Height = 10275;
+constexpr int ScrollLeft = 10710;
+constexpr int ScrollTop = 75;
+constexpr int ScrollWidth = 270;
+constexpr int ScrollHeight = 10200;
+
+constexpr int Frame1Left = 75;
+constexpr int Frame2Left = 8160;
+constexpr int FramesTop = 120;
+constexpr int Frame1Width = 7935;
+constexpr int Frame2Width = 2415;
+constexpr int FramesHeight = 9735;
+
+constexpr int RowsPerColumn = 24;
+constexpr int HeaderTop = 330;
+constexpr int SeparatorTop = 9240;
+constexpr int ChecksumRowTop = 9360;
+constexpr int RowTop(int row) { return 600 + 360 * row; }
+
+constexpr int FieldWidth = 615;
+constexpr int FieldHeight = 285;
+constexpr int LabelHeight = 255;
+constexpr int LabelDrop = (FieldHeight - LabelHeight) / 2;  // centres a label on its row's field
+// Address labels end just left of their field, right-aligned, so one- and
+// two-digit addresses line up at their last digit.
+constexpr int AddressGap = 360;
+constexpr int AddressWidth = 300;
+
+// Frame1: the left half holds bytes 0 to 23, the right half 24 to 47 and the checksum.
+constexpr int Frame1LeftField = 480;
+constexpr int Frame1LeftDescription = 1120;
+constexpr int Frame1RightField = 4095;
+constexpr int Frame1RightDescription = 4815;
+constexpr int Frame1LeftDescriptionWidth = Frame1RightField - AddressGap - Frame1LeftDescription - 60;
+constexpr int Frame1RightDescriptionWidth = Frame1Width - Frame1RightDescription - 120;
+
+// Frame2: two columns of reply bytes, the checksum under the right one.
+constexpr int Frame2LeftField = 480;
+constexpr int Frame2RightField = 1560;
+constexpr int Frame2ChecksumLabelWidth = 700;
+constexpr int DotLeft = 2160;
+constexpr int DotTop = 0;
+
+constexpr int ButtonTop = 9885;
+constexpr int ButtonHeight = 345;
+constexpr int OkLeft = 2160, OkWidth = 1215;
+constexpr int SendLeft = 3600, SendWidth = 1100;
+constexpr int ClearLeft = 4920, ClearWidth = 1100;
+constexpr int ExLeft = 6240, ExWidth = 975;
+constexpr int ExitLeft = 7440, ExitWidth = 1100;
+
+} // namespace Layout
+
+constexpr int BlockLength = PubType::InitBlockLength;
+constexpr int ChecksumIndex = PubType::InitChecksum;
+
+const QColor DescriptionBlue(0, 0, 255);
+const QColor ChecksumRed(255, 0, 0);
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+QString arrayName(const char* array, int index)
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(index);
+}
+
+} // namespace
+
 frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     : QDialog(parent)
     , m_comm(comm)
     , m_status(status)
+    , m_commAlive(&comm)
 {
     setObjectName(QStringLiteral("frmInit"));
     setWindowTitle(QStringLiteral("通讯初始化"));
+    setFont(QFont(QStringLiteral("SimSun"), 9));
+
+    m_frame4 = new QWidget(this);
+    m_frame4->setObjectName(QStringLiteral("Frame4"));
+    m_frame4->setGeometry(Twips::rect(0, 0, Layout::Frame4Width, Layout::Frame4Height));
+
+    m_vScroll1 = new QScrollBar(Qt::Vertical, this);
+    m_vScroll1->setObjectName(QStringLiteral("VScroll1"));
+    m_vScroll1->setGeometry(
+        Twips::rect(Layout::ScrollLeft, Layout::ScrollTop, Layout::ScrollWidth, Layout::ScrollHeight));
+    m_vScroll1->setRange(0, 0);
+    connect(m_vScroll1, &QScrollBar::valueChanged, this, &frmInit::VScroll1_Change);
+
+    buildFrame1();
+    buildFrame2();
+    buildButtons();
+
+    Form_Load();
+}
+
+frmInit::~frmInit()
+{
+    // Destroyed without being closed (its owner went away): a handler still
+    // waiting must not come back to a window that is gone.
+    if (m_waitsInProgress > 0 && m_commAlive)
+        m_commAlive->abandonWaits();
+}
+
+void frmInit::buildFrame1()
+{
+    m_frame1 = new QGroupBox(QStringLiteral("初始化报文"), m_frame4);
+    m_frame1->setObjectName(QStringLiteral("Frame1"));
+    m_frame1->setStyleSheet(QStringLiteral("QGroupBox#Frame1::title { color: blue; }"));
+    m_frame1->setGeometry(Twips::rect(Layout::Frame1Left, Layout::FramesTop, Layout::Frame1Width, Layout::FramesHeight));
+
+    addHeaders(m_frame1, Layout::Frame1LeftField - Layout::AddressGap, Layout::Frame1LeftField,
+               Layout::Frame1LeftDescription);
+    addHeaders(m_frame1, Layout::Frame1RightField - Layout::AddressGap, Layout::Frame1RightField,
+               Layout::Frame1RightDescription);
+    addSeparator(m_frame1);
+
+    for (int i = 0; i < BlockLength; ++i) {
+        const bool leftHalf = i < Layout::RowsPerColumn;
+        const int top = i == ChecksumIndex ? Layout::ChecksumRowTop : Layout::RowTop(i % Layout::RowsPerColumn);
+        const int fieldLeft = leftHalf ? Layout::Frame1LeftField : Layout::Frame1RightField;
+        const int descriptionLeft = leftHalf ? Layout::Frame1LeftDescription : Layout::Frame1RightDescription;
+        const int descriptionWidth
+            = leftHalf ? Layout::Frame1LeftDescriptionWidth : Layout::Frame1RightDescriptionWidth;
+
+        addAddressLabel(m_frame1, i, fieldLeft, top);
+        m_text1 << addByteField(m_frame1, arrayName("Text1", i), fieldLeft, top);
+        QLabel* description
+            = addLabel(m_frame1, arrayName("Label1", i), FieldDescription(i), descriptionLeft, top, descriptionWidth);
+        setTextColour(description, i == ChecksumIndex ? ChecksumRed : DescriptionBlue);
+    }
+}
+
+void frmInit::buildFrame2()
+{
+    m_frame2 = new QGroupBox(QStringLiteral("接收报文"), m_frame4);
+    m_frame2->setObjectName(QStringLiteral("Frame2"));
+    m_frame2->setStyleSheet(QStringLiteral("QGroupBox#Frame2::title { color: magenta; }"));
+    m_frame2->setGeometry(Twips::rect(Layout::Frame2Left, Layout::FramesTop, Layout::Frame2Width, Layout::FramesHeight));
+
+    addHeaders(m_frame2, Layout::Frame2LeftField - Layout::AddressGap, Layout::Frame2LeftField, -1);
+    addHeaders(m_frame2, Layout::Frame2RightField - Layout::AddressGap, Layout::Frame2RightField, -1);
+    addSeparator(m_frame2);
+
+    for (int i = 0; i < BlockLength; ++i) {
+        const int top = i == ChecksumIndex ? Layout::ChecksumRowTop : Layout::RowTop(i % Layout::RowsPerColumn);
+        const int fieldLeft = i < Layout::RowsPerColumn ? Layout::Frame2LeftField : Layout::Frame2RightField;
+        addAddressLabel(m_frame2, i, fieldLeft, top);
+        m_txtReceive << addByteField(m_frame2, arrayName("txtReceive", i), fieldLeft, top);
+    }
+    QLabel* checksum = addLabel(m_frame2, QStringLiteral("LabelReceiveChecksum"), QStringLiteral("校验和:"),
+                                Layout::Frame2LeftField, Layout::ChecksumRowTop, Layout::Frame2ChecksumLabelWidth);
+    setTextColour(checksum, ChecksumRed);
+
+    auto addDot = [this](const char* name, Pictures::Lamp colour) {
+        auto* dot = new QLabel(m_frame2);
+        dot->setObjectName(QLatin1String(name));
+        dot->setPixmap(Pictures::lamp(colour));
+        dot->setGeometry(QRect(Twips::point(Layout::DotLeft, Layout::DotTop), QSize(16, 16)));
+        return dot;
+    };
+    m_imgOk = addDot("imgOk", Pictures::Lamp::Green);
+    m_imgErr = addDot("imgErr", Pictures::Lamp::Red);
+}
+
+void frmInit::buildButtons()
+{
+    auto addButton = [this](const char* name, const QString& caption, int left, int width,
+                            void (frmInit::*handler)()) {
+        auto* button = new QPushButton(caption, m_frame4);
+        button->setObjectName(QLatin1String(name));
+        button->setGeometry(Twips::rect(left, Layout::ButtonTop, width, Layout::ButtonHeight));
+        // Enter in a byte field must not set off a send or close the window.
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, handler);
+        return button;
+    };
+    m_okButton = addButton("Okbutton", QStringLiteral("数据确认"), Layout::OkLeft, Layout::OkWidth, &frmInit::Okbutton_Click);
+    m_sendButton = addButton("SendButton", QStringLiteral("发送报文"), Layout::SendLeft, Layout::SendWidth,
+                             &frmInit::SendButton_Click);
+    m_clearButton = addButton("ClearButton", QStringLiteral("清除"), Layout::ClearLeft, Layout::ClearWidth,
+                              &frmInit::ClearButton_Click);
+    m_exButton = addButton("exButton", QStringLiteral("数据交换"), Layout::ExLeft, Layout::ExWidth, &frmInit::exButton_Click);
+    m_exitButton = addButton("ExitButton", QStringLiteral("退出"), Layout::ExitLeft, Layout::ExitWidth,
+                             &frmInit::ExitButton_Click);
+}
+
+QLabel* frmInit::addLabel(QWidget* frame, const QString& name, const QString& text, int left, int top, int width)
+{
+    auto* label = new QLabel(text, frame);
+    label->setObjectName(name);
+    label->setGeometry(Twips::rect(left, top + Layout::LabelDrop, width, Layout::LabelHeight));
+    return label;
+}
+
+QLabel* frmInit::addAddressLabel(QWidget* frame, int index, int textFieldLeft, int top)
+{
+    QLabel* label = addLabel(frame, arrayName("LabelAddr", m_addressLabels++), QString::number(index),
+                             textFieldLeft - Layout::AddressGap, top, Layout::AddressWidth);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QLineEdit* frmInit::addByteField(QWidget* frame, const QString& name, int left, int top)
+{
+    auto* field = new QLineEdit(frame);
+    field->setObjectName(name);
+    field->setGeometry(Twips::rect(left, top, Layout::FieldWidth, Layout::FieldHeight));
+    return field;
+}
+
+void frmInit::addHeaders(QWidget* frame, int addressLeft, int dataLeft, int descriptionLeft)
+{
+    addLabel(frame, arrayName("LabelAddr", m_addressLabels++), QStringLiteral("地址"), addressLeft, Layout::HeaderTop,
+             Layout::AddressGap);
+    addLabel(frame, QString(), QStringLiteral("数据"), dataLeft, Layout::HeaderTop, Layout::FieldWidth);
+    if (descriptionLeft >= 0)
+        addLabel(frame, QString(), QStringLiteral("说明"), descriptionLeft, Layout::HeaderTop, Layout::FieldWidth);
+}
+
+void frmInit::addSeparator(QWidget* frame)
+{
+    auto* line = new QFrame(frame);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    const int margin = 120;
+    line->setGeometry(Twips::toPixels(margin), Twips::toPixels(Layout::SeparatorTop),
+                      frame->width() - 2 * Twips::toPixels(margin), 2);
+}
+
+void frmInit::Form_Load()
+{
+    move(Twips::point(Layout::WindowLeft, Layout::WindowTop));
+    resize(Twips::size(Layout::ClientWidth, Layout::ClientHeight));
+
+    const QStringList& defaults = DefaultInitTexts();
+    for (int i = 0; i < ChecksumIndex; ++i)
+        m_text1[i]->setText(defaults.value(i));
+
+    m_status.setPanelText(Comm1Key, SendCountLabel);
+    showIndicator(Indicator::Err);
+    // InitMessage keeps what was last confirmed: after a reopening the fields
+    // show the defaults while a send still writes the confirmed bytes.
+}
+
+void frmInit::Form_Unload()
+{
+    m_status.setPanelText(CommKey, QString());
+}
+
+void frmInit::done(int result)
+{
+    if (m_waitsInProgress > 0)
+        m_comm.abandonWaits();
+    Form_Unload();
+    QDialog::done(result);
+}
+
+void frmInit::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    updateScrollRange();
+}
+
+void frmInit::updateScrollRange()
+{
+    // The layout never changes with the window's size; only what overflows can be scrolled to.
+    const int overflow = std::max(0, m_frame4->height() - height());
+    m_vScroll1->setRange(0, overflow);
+    m_vScroll1->setPageStep(std::max(1, height()));
+    m_vScroll1->setSingleStep(Twips::toPixels(360));
+}
+
+void frmInit::VScroll1_Change(int value)
+{
+    m_frame4->move(0, -value);
+}
+
+QStringList frmInit::messageTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < ChecksumIndex; ++i)
+        texts << m_text1[i]->text();
+    return texts;
+}
+
+void frmInit::Okbutton_Click()
+{
+    // The checksum field is never read: whatever was typed there is overwritten.
+    const ConfirmOutcome outcome = ConfirmInitMessage(messageTexts());
+    if (!outcome.ok()) {
+        refuseConfirm(outcome);
+        return;
+    }
+    m_text1[ChecksumIndex]->setText(FormatHexByte(outcome.checksum));
+    m_text1[ChecksumIndex]->setEnabled(false);
+
+    // A confirm that goes through says nothing, so a refusal notice of ours
+    // still standing would now be wrong.
+    if (!m_refusalNotice.isEmpty() && m_status.panelText(CommKey) == m_refusalNotice)
+        m_status.setPanelText(CommKey, QString());
+    m_refusalNotice.clear();
+}
+
+void frmInit::refuseConfirm(const ConfirmOutcome& outcome)
+{
+    int fieldIndex = outcome.fieldIndex;
+    if (outcome.error == ConfirmOutcome::Error::ZeroLength)
+        fieldIndex = ParseHexByte(m_text1[PubType::SD_in_len]->text()) == std::uint8_t(0) ? PubType::SD_in_len
+                                                                                          : PubType::SD_out_len;
+    if (fieldIndex >= 0 && fieldIndex < m_text1.size()) {
+        QLineEdit* field = m_text1[fieldIndex];
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+    }
+    m_refusalNotice = ConfirmNotice(outcome);
+    m_status.setPanelText(CommKey, m_refusalNotice);
+}
+
+void frmInit::SendButton_Click()
+{
+    m_sendButton->setEnabled(false);
+
+    // What was last confirmed goes out, not what the fields show now; nothing
+    // waiting is discarded first, so stray bytes count towards the reply.
+    const QByteArray block(reinterpret_cast<const char*>(PubType::InitMessage.data()), BlockLength);
+    if (!m_comm.Output(block)) {
+        // The window opens only with the port open, so the port went away while it was up.
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, MessageBoxes::AppTitle, m_comm.ErrorDescription(),
+                            MessageBoxes::Buttons::Ok});
+        return;
+    }
+    m_status.setPanelText(CommKey, SentNotice);
+    InitSendCount = NextSendCount(InitSendCount);
+    m_status.setPanelText(CommKey, SendCountText(InitSendCount));
+
+    const QPointer<frmInit> self(this);
+    ++m_waitsInProgress;
+    const MSComm::WaitResult result = m_comm.waitForInput(BlockLength, m_comm.replyTimeLimit(BlockLength));
+    if (!self)
+        return;
+    --m_waitsInProgress;
+    switch (result) {
+    case MSComm::WaitResult::Abandoned:
+        return;  // the window is closing: leave it as it is
+    case MSComm::WaitResult::TimedOut:
+    case MSComm::WaitResult::PortLost:
+        endWithoutReply();
+        return;
+    case MSComm::WaitResult::Ready:
+        takeReply();
+        judgeReply();
+        return;
+    }
+}
+
+void frmInit::takeReply()
+{
+    m_comm.SetInputLen(0);
+    // Everything waiting is read as one block; bytes beyond the 49th go with it.
+    const std::optional<QByteArray> block = m_comm.Input();
+    for (int i = 0; i < BlockLength; ++i) {
+        // A byte that cannot be taken keeps its previous value and is shown with it.
+        if (block && i < block->size())
+            PubType::InitReply[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(block->at(i));
+        m_txtReceive[i]->setText(FormatHexByte(PubType::InitReply[static_cast<std::size_t>(i)]));
+    }
+}
+
+void frmInit::judgeReply()
+{
+    switch (CheckInitReply()) {
+    case InitReplyVerdict::ReplyChecksumError: {
+        const QPointer<frmInit> self(this);
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, ChecksumErrorTitle, ChecksumErrorText,
+                            MessageBoxes::Buttons::Ok});
+        if (self)
+            m_exButton->setEnabled(true);
+        // The indicator and the count in panel "comm" stay as they are.
+        return;
+    }
+    case InitReplyVerdict::ReplyAccepted:
+        showIndicator(Indicator::Ok);
+        m_exButton->setEnabled(true);
+        m_sendButton->setEnabled(false);
+        emit dataExchangeAllowed();
+        break;
+    case InitReplyVerdict::ReplyRejected:
+        showIndicator(Indicator::Err);
+        break;
+    }
+    m_status.setPanelText(CommKey, ReceivingNotice);
+}
+
+void frmInit::endWithoutReply()
+{
+    // Whatever part of a reply came is dropped, so the next send starts on a
+    // clean stream; InitReply and the reply fields keep the last full reply.
+    if (m_comm.PortOpen())
+        m_comm.ClearInBuffer();
+    showIndicator(Indicator::Err);
+    m_status.setPanelText(CommKey, NoReplyNotice);
+}
+
+void frmInit::ClearButton_Click()
+{
+    for (QLineEdit* field : std::as_const(m_txtReceive))
+        field->clear();
+    // A closed port has nothing waiting to discard.
+    if (m_comm.PortOpen())
+        m_comm.ClearInBuffer();
+    m_sendButton->setEnabled(true);
+    m_status.setPanelText(CommKey, SendCountText(InitSendCount));
+}
+
+void frmInit::exButton_Click()
+{
+    done(HandOverToExchange);
+}
+
+void frmInit::ExitButton_Click()
+{
+    done(QDialog::Rejected);
+}
+
+void frmInit::showIndicator(Indicator indicator)
+{
+    (indicator == Indicator::Ok ? m_imgOk : m_imgErr)->raise();
+}
+
+bool frmInit::indicatorShowsOk() const
+{
+    // Siblings are stacked in child order: the later one is in front.
+    const QObjectList& siblings = m_frame2->children();
+    return siblings.indexOf(m_imgOk) > siblings.indexOf(m_imgErr);
 }

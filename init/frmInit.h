@@ -1,13 +1,28 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
 
 class KeyedStatusBar;
 class MSComm;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+struct ConfirmOutcome;
 
 // The initialisation window: edits, confirms and sends the 49-byte
 // initialisation message and shows the bridge's reply.
-// TODO: editor and transaction; for now only the empty window.
+//
+// A send waits for the reply with the event loop running, so the window's own
+// buttons stay live during it. However the window closes, it ends its waits
+// first, and a handler whose wait was ended that way returns without touching
+// anything.
 class frmInit : public QDialog
 {
     Q_OBJECT
@@ -16,13 +31,78 @@ public:
     // exec() result when the user goes on to the exchange window ("数据交换").
     static constexpr int HandOverToExchange = 2;
 
+    // Initialisation messages sent in this process. It outlives every opening of
+    // the window; it stops at 32767 instead of overflowing.
+    static inline std::int16_t InitSendCount = 0;
+
     frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent = nullptr);
+    ~frmInit() override;
+
+    // Which dot is in front: the green one after an accepted reply, the red one
+    // when the window opens and after a rejected or missing reply.
+    bool indicatorShowsOk() const;
+
+public slots:
+    void VScroll1_Change(int value);
+    void Okbutton_Click();
+    void SendButton_Click();
+    void ClearButton_Click();
+    void exButton_Click();
+    void ExitButton_Click();
+
+    // Every way of closing ends here (buttons, close box, Esc).
+    void done(int result) override;
 
 signals:
     // A correct reply: the main window enables data exchange.
     void dataExchangeAllowed();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    enum class Indicator { Ok, Err };
+
+    void buildFrame1();
+    void buildFrame2();
+    void buildButtons();
+    QLabel* addLabel(QWidget* frame, const QString& name, const QString& text, int left, int top, int width);
+    QLabel* addAddressLabel(QWidget* frame, int index, int textFieldLeft, int top);
+    QLineEdit* addByteField(QWidget* frame, const QString& name, int left, int top);
+    void addHeaders(QWidget* frame, int addressLeft, int dataLeft, int descriptionLeft);
+    void addSeparator(QWidget* frame);
+
+    void Form_Load();
+    void Form_Unload();
+
+    QStringList messageTexts() const;
+    void refuseConfirm(const ConfirmOutcome& outcome);
+    void takeReply();
+    void judgeReply();
+    void endWithoutReply();
+    void showIndicator(Indicator indicator);
+    void updateScrollRange();
+
     MSComm& m_comm;
     KeyedStatusBar& m_status;
+    // The main window's component goes before its children do; a window torn
+    // down with it must not reach for it.
+    QPointer<MSComm> m_commAlive;
+    int m_waitsInProgress = 0;
+    int m_addressLabels = 0;
+    QString m_refusalNotice;
+
+    QWidget* m_frame4 = nullptr;
+    QScrollBar* m_vScroll1 = nullptr;
+    QGroupBox* m_frame1 = nullptr;
+    QGroupBox* m_frame2 = nullptr;
+    QList<QLineEdit*> m_text1;
+    QList<QLineEdit*> m_txtReceive;
+    QLabel* m_imgOk = nullptr;
+    QLabel* m_imgErr = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_sendButton = nullptr;
+    QPushButton* m_clearButton = nullptr;
+    QPushButton* m_exButton = nullptr;
+    QPushButton* m_exitButton = nullptr;
 };

@@ -1,0 +1,51 @@
+#include "InitWindowRules.h"
+
+#include "PubType.h"
+
+#include <limits>
+
+namespace InitWindowRules {
+
+std::int16_t NextSendCount(std::int16_t count)
+{
+    if (count >= std::numeric_limits<std::int16_t>::max())
+        return std::numeric_limits<std::int16_t>::max();
+    return static_cast<std::int16_t>(count + 1);
+}
+
+QString SendCountText(std::int16_t count)
+{
+    return SendCountLabel + QString::number(count);
+}
+
+QString FieldDescription(int index)
+{
+    using namespace PubType;
+    switch (index) {
+    case StationNo:
+        return QStringLiteral("站号");
+    case IdentHigh:
+        return QStringLiteral("ID号高位");
+    case IdentLow:
+        return QStringLiteral("ID号低位");
+    case CFG_LEN:
+        return QStringLiteral("I/O配置数据长CFG_LEN<=20");
+    case SD_in_len:
+        return QStringLiteral("接收数据长SD_in_len");
+    case SD_out_len:
+        return QStringLiteral("发送数据长SD_out_len");
+    case User_Prm_Dada_len:
+        return QStringLiteral("用户参数长度User_Prm_Dada_len");
+    case InitChecksum:
+        return QStringLiteral("校验和");
+    default:
+        break;
+    }
+    if (index >= CfgData && index < SD_in_len)
+        return QStringLiteral("I/O配置数据%1").arg(index - CfgData + 1);
+    if (index > User_Prm_Dada_len && index < InitChecksum)
+        return QStringLiteral("***不用");
+    return {};
+}
+
+} // namespace InitWindowRules

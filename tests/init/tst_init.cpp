@@ -1,0 +1,719 @@
+#include "ConfirmOutcome.h"
+#include "HexByte.h"
+#include "InitMessage.h"
+#include "InitWindowRules.h"
+#include "MessageBoxRecorder.h"
+#include "ModalDriver.h"
+#include "PubType.h"
+#include "ToolWithBridge.h"
+#include "Twips.h"
+#include "frmInit.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace PubType;
+using Edits = QList<QPair<int, QString>>;
+
+Q_DECLARE_METATYPE(Edits)
+
+namespace {
+
+// The default texts confirmed, as the wire carries them.
+const QByteArray DefaultMessage = QByteArray::fromHex("1306FA061F2F1F2F1F2F"
+                                                      "0000000000000000000000000000"
+                                                      "3232"
+                                                      "00000000000000000000000000000000000000000000"
+                                                      "67");
+
+// A wait that ends at once, rather than by the reply time limit of about a second.
+constexpr qint64 PromptEndMs = 700;
+
+QByteArray bytesOf(const InitBlock& block)
+{
+    return QByteArray(reinterpret_cast<const char*>(block.data()), int(block.size()));
+}
+
+// A well-formed reply whose status says "rejected".
+QByteArray rejectedReply()
+{
+    QByteArray reply(InitBlockLength, '\0');
+    reply[3] = char(0x55);
+    reply[InitChecksum] = char(0x55);
+    return reply;
+}
+
+} // namespace
+
+class InitWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void openingState();
+    void layout_data();
+    void layout();
+    void descriptions_data();
+    void descriptions();
+    void scrollingMovesThePanel();
+
+    void defaultConfirm();
+    void confirmRefusals_data();
+    void confirmRefusals();
+
+    void sendVerdicts_data();
+    void sendVerdicts();
+    void checksumErrorAfterAcceptanceThenClear();
+    void wireCarriesLastConfirmedMessage();
+    void sendWithoutConfirmWritesZeros();
+    void replyIsFirst49BytesWaiting_data();
+    void replyIsFirst49BytesWaiting();
+    void reopeningKeepsMessageAndCount();
+    void countStopsAt32767();
+
+    void timeLimitDropsPartialReply();
+    void closingDuringWait_data();
+    void closingDuringWait();
+    void handOverDuringWaitThroughMainWindow();
+    void destroyedDuringWait();
+    void portLostDuringWait();
+    void confirmClearAndNestedSendDuringWait();
+
+private:
+    void openWindow(frmMain::ToggleVariant variant = frmMain::ToggleVariant::Menu);
+    void reopenWindow();
+    QLineEdit* text1(int index) const { return field("Text1", index); }
+    QLineEdit* reply(int index) const { return field("txtReceive", index); }
+    QLineEdit* field(const char* array, int index) const;
+    QPushButton* button(const char* name) const;
+    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    QString panel(const QString& key) const { return m_tool->status().panelText(key); }
+    QByteArray replyFieldBytes() const;
+    // Runs `action` once the bridge has the next message, that is while the window waits for the reply.
+    void duringNextWait(std::function<void()> action);
+    void setOptions(std::function<void(SimOptions&)> change);
+
+    std::unique_ptr<ToolWithBridge> m_tool;
+    std::unique_ptr<frmInit> m_window;
+    std::unique_ptr<MessageBoxRecorder> m_boxes;
+};
+
+void InitWindowTest::init()
+{
+    m_boxes = std::make_unique<MessageBoxRecorder>();
+    m_tool = std::make_unique<ToolWithBridge>();
+    frmInit::InitSendCount = 0;
+}
+
+void InitWindowTest::cleanup()
+{
+    m_window.reset();
+    m_tool.reset();
+    m_boxes.reset();
+}
+
+void InitWindowTest::openWindow(frmMain::ToggleVariant variant)
+{
+    m_tool->main->TogglePort(variant);
+    QVERIFY(m_tool->comm().PortOpen());
+    reopenWindow();
+}
+
+void InitWindowTest::reopenWindow()
+{
+    m_window = std::make_unique<frmInit>(m_tool->comm(), m_tool->status(), m_tool->main.get());
+    QObject::connect(m_window.get(), &frmInit::dataExchangeAllowed, m_tool->main.get(), &frmMain::enableDataExchange);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+QLineEdit* InitWindowTest::field(const char* array, int index) const
+{
+    auto* found = m_window->findChild<QLineEdit*>(QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(index));
+    if (!found)
+        qFatal("no field %s_%d", array, index);
+    return found;
+}
+
+QPushButton* InitWindowTest::button(const char* name) const
+{
+    auto* found = m_window->findChild<QPushButton*>(QLatin1String(name));
+    if (!found)
+        qFatal("no button %s", name);
+    return found;
+}
+
+QByteArray InitWindowTest::replyFieldBytes() const
+{
+    QByteArray bytes;
+    for (int i = 0; i < InitBlockLength; ++i)
+        bytes.append(char(ParseHexByte(reply(i)->text()).value_or(0)));
+    return bytes;
+}
+
+void InitWindowTest::duringNextWait(std::function<void()> action)
+{
+    // Deferred out of the simulator's own read notification, so the action may wait on the port itself.
+    connect(
+        &m_tool->bridge, &BridgeSimulator::initMessageReceived, this,
+        [action = std::move(action)] { QTimer::singleShot(0, action); }, Qt::SingleShotConnection);
+}
+
+void InitWindowTest::setOptions(std::function<void(SimOptions&)> change)
+{
+    SimOptions options = m_tool->bridge.options();
+    change(options);
+    m_tool->bridge.setOptions(options);
+}
+
+void InitWindowTest::openingState()
+{
+    InitMessage[0] = 0x7E;  // confirmed in an earlier opening: the fields still show the defaults
+    openWindow();
+
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("通讯初始化"));
+    const QStringList& defaults = DefaultInitTexts();
+    for (int i = 0; i < InitChecksum; ++i)
+        QCOMPARE(text1(i)->text(), defaults.at(i));
+    QCOMPARE(text1(0)->text(), QStringLiteral("13"));
+    QCOMPARE(text1(24)->text(), QStringLiteral("32"));
+    QVERIFY(text1(InitChecksum)->text().isEmpty());
+    QVERIFY(text1(InitChecksum)->isEnabled());
+    for (int i = 0; i < InitBlockLength; ++i)
+        QVERIFY(reply(i)->text().isEmpty());
+
+    QVERIFY(!m_window->indicatorShowsOk());
+    QCOMPARE(panel("comm1"), QStringLiteral("发送数据次数:"));
+    for (const char* name : {"Okbutton", "SendButton", "ClearButton", "exButton", "ExitButton"})
+        QVERIFY2(button(name)->isEnabled(), name);
+    QCOMPARE(m_window->findChild<QWidget*>("Frame4")->pos(), QPoint(0, 0));
+    QCOMPARE(InitMessage[0], 0x7E);
+}
+
+void InitWindowTest::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QRect>("twips");
+
+    const int rowPitch = 360;
+    QTest::newRow("panel") << "Frame4" << "frmInit" << QRect(0, 0, 10695, 10275);
+    QTest::newRow("scroll bar beside the panel") << "VScroll1" << "frmInit" << QRect(10710, 75, 270, 10200);
+    QTest::newRow("message frame") << "Frame1" << "Frame4" << QRect(75, 120, 7935, 9735);
+    QTest::newRow("reply frame") << "Frame2" << "Frame4" << QRect(8160, 120, 2415, 9735);
+    QTest::newRow("byte 0") << "Text1_0" << "Frame1" << QRect(480, 600, 615, 285);
+    QTest::newRow("byte 23, last of the left half") << "Text1_23" << "Frame1" << QRect(480, 600 + 23 * rowPitch, 615, 285);
+    QTest::newRow("byte 24, first of the right half") << "Text1_24" << "Frame1" << QRect(4095, 600, 615, 285);
+    QTest::newRow("byte 47") << "Text1_47" << "Frame1" << QRect(4095, 600 + 23 * rowPitch, 615, 285);
+    QTest::newRow("checksum field") << "Text1_48" << "Frame1" << QRect(4095, 9360, 615, 285);
+    QTest::newRow("reply byte 0") << "txtReceive_0" << "Frame2" << QRect(480, 600, 615, 285);
+    QTest::newRow("reply byte 24") << "txtReceive_24" << "Frame2" << QRect(1560, 600, 615, 285);
+    QTest::newRow("reply checksum") << "txtReceive_48" << "Frame2" << QRect(1560, 9360, 615, 285);
+    QTest::newRow("confirm") << "Okbutton" << "Frame4" << QRect(2160, 9885, 1215, 345);
+    QTest::newRow("send") << "SendButton" << "Frame4" << QRect(3600, 9885, 1100, 345);
+    QTest::newRow("clear") << "ClearButton" << "Frame4" << QRect(4920, 9885, 1100, 345);
+    QTest::newRow("exchange") << "exButton" << "Frame4" << QRect(6240, 9885, 975, 345);
+    QTest::newRow("exit") << "ExitButton" << "Frame4" << QRect(7440, 9885, 1100, 345);
+}
+
+void InitWindowTest::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, container);
+    QFETCH(QRect, twips);
+    openWindow();
+
+    auto* widget = m_window->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget()->objectName(), container);
+    QCOMPARE(widget->geometry(), Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
+}
+
+void InitWindowTest::descriptions_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("colour");
+
+    const QColor blue(0, 0, 255);
+    QTest::newRow("station") << 0 << "站号" << blue;
+    QTest::newRow("ident low") << 2 << "ID号低位" << blue;
+    QTest::newRow("configuration length") << 3 << "I/O配置数据长CFG_LEN<=20" << blue;
+    QTest::newRow("first configuration byte") << 4 << "I/O配置数据1" << blue;
+    QTest::newRow("last configuration byte") << 23 << "I/O配置数据20" << blue;
+    QTest::newRow("receive length") << 24 << "接收数据长SD_in_len" << blue;
+    QTest::newRow("send length") << 25 << "发送数据长SD_out_len" << blue;
+    QTest::newRow("user parameters") << 26 << "用户参数长度User_Prm_Dada_len" << blue;
+    QTest::newRow("first unused") << 27 << "***不用" << blue;
+    QTest::newRow("last unused") << 47 << "***不用" << blue;
+    QTest::newRow("checksum") << 48 << "校验和" << QColor(255, 0, 0);
+}
+
+void InitWindowTest::descriptions()
+{
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    QFETCH(QColor, colour);
+    openWindow();
+
+    auto* label = m_window->findChild<QLabel*>(QStringLiteral("Label1_%1").arg(index));
+    QVERIFY(label);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+    // Same row as its field.
+    QVERIFY(label->geometry().intersects(QRect(0, text1(index)->y(), 10000, text1(index)->height())));
+}
+
+void InitWindowTest::scrollingMovesThePanel()
+{
+    openWindow();
+    auto* bar = m_window->findChild<QScrollBar*>("VScroll1");
+    auto* panel = m_window->findChild<QWidget*>("Frame4");
+    QCOMPARE(bar->maximum(), 0);  // nothing overflows at the designed size
+
+    m_window->resize(m_window->width(), 300);
+    QTRY_COMPARE(bar->maximum(), panel->height() - 300);
+    bar->setValue(120);
+    QCOMPARE(panel->pos(), QPoint(0, -120));
+    QCOMPARE(bar->pos(), Twips::point(10710, 75));  // the bar itself stays put
+}
+
+void InitWindowTest::defaultConfirm()
+{
+    openWindow();
+    m_tool->status().setPanelText("comm", "before");
+    text1(InitChecksum)->setText("FF");  // never read
+
+    click("Okbutton");
+    QCOMPARE(bytesOf(InitMessage), DefaultMessage);
+    QCOMPARE(text1(InitChecksum)->text(), QStringLiteral("67"));
+    QVERIFY(!text1(InitChecksum)->isEnabled());
+    QCOMPARE(ExchangeOutput.size(), std::size_t(50));
+    QCOMPARE(ExchangeInput.size(), std::size_t(50));
+    QCOMPARE(panel("comm"), QStringLiteral("before"));
+
+    click("Okbutton");
+    QCOMPARE(bytesOf(InitMessage), DefaultMessage);
+    QCOMPARE(text1(InitChecksum)->text(), QStringLiteral("67"));
+    QVERIFY(button("SendButton")->isEnabled());
+}
+
+void InitWindowTest::confirmRefusals_data()
+{
+    QTest::addColumn<Edits>("edits");
+    QTest::addColumn<int>("focused");
+    QTest::addColumn<QString>("notice");
+
+    QTest::newRow("1FF in byte 25, after a good edit of byte 0")
+        << Edits{{0, "7E"}, {25, "1FF"}} << 25 << "信息提示:第 25 字节超出范围(0-FF)！";
+    QTest::newRow("the first of two bad fields is named")
+        << Edits{{30, "1FF"}, {3, "FFFF"}} << 3 << "信息提示:第 3 字节超出范围(0-FF)！";
+    QTest::newRow("SD_in_len 0") << Edits{{0, "7E"}, {24, "0"}} << 24
+                                 << "信息提示:数据长度SD_in_len和SD_out_len不能为0！";
+    QTest::newRow("SD_out_len empty") << Edits{{25, ""}} << 25 << "信息提示:数据长度SD_in_len和SD_out_len不能为0！";
+}
+
+void InitWindowTest::confirmRefusals()
+{
+    QFETCH(Edits, edits);
+    QFETCH(int, focused);
+    QFETCH(QString, notice);
+    openWindow();
+    click("Okbutton");  // a known state the refusal must leave alone
+
+    for (const auto& [index, text] : edits)
+        text1(index)->setText(text);
+    click("Okbutton");
+
+    QCOMPARE(bytesOf(InitMessage), DefaultMessage);
+    QCOMPARE(ExchangeOutput.size(), std::size_t(50));
+    QCOMPARE(ExchangeInput.size(), std::size_t(50));
+    QCOMPARE(text1(InitChecksum)->text(), QStringLiteral("67"));
+    QCOMPARE(panel("comm"), notice);
+    QCOMPARE(m_window->focusWidget(), text1(focused));
+    QCOMPARE(text1(focused)->selectedText(), text1(focused)->text());
+
+    // Put right, the confirm goes through and the notice goes.
+    const QStringList& defaults = DefaultInitTexts();
+    for (const auto& [index, text] : edits)
+        text1(index)->setText(defaults.at(index));
+    click("Okbutton");
+    QCOMPARE(bytesOf(InitMessage), DefaultMessage);
+    QVERIFY(panel("comm").isEmpty());
+}
+
+void InitWindowTest::sendVerdicts_data()
+{
+    QTest::addColumn<bool>("reject");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("accepted") << false << true;
+    QTest::newRow("rejected (byte 3 = 55)") << true << false;
+}
+
+void InitWindowTest::sendVerdicts()
+{
+    QFETCH(bool, reject);
+    QFETCH(bool, accepted);
+    // The toolbar route leaves data exchange off, so only an accepted reply can switch it on.
+    openWindow(frmMain::ToggleVariant::Toolbar);
+    auto* mnuExchange = m_tool->main->findChild<QAction*>("mnuExchange");
+    QVERIFY(!mnuExchange->isEnabled());
+    QVERIFY(!m_tool->main->toolbarButton(2)->isEnabled());
+    setOptions([&](SimOptions& o) { o.reject = reject; });
+    QSignalSpy allowed(m_window.get(), &frmInit::dataExchangeAllowed);
+
+    click("Okbutton");
+    click("SendButton");
+
+    QCOMPARE(m_tool->bridge.initMessagesReceived(), QList<QByteArray>{DefaultMessage});
+    const QByteArray sent = m_tool->bridge.repliesSent().value(0);
+    QCOMPARE(sent.size(), InitBlockLength);
+    QCOMPARE(bytesOf(InitReply), sent);
+    QCOMPARE(replyFieldBytes(), sent);
+    QCOMPARE(reply(3)->text(), accepted ? QStringLiteral("AA") : QStringLiteral("55"));
+
+    QCOMPARE(m_window->indicatorShowsOk(), accepted);
+    QCOMPARE(m_boxes->count(), 0);
+    QCOMPARE(panel("comm"), QStringLiteral("信息提示:数据接收中......"));
+    QVERIFY(!button("SendButton")->isEnabled());
+    QVERIFY(button("exButton")->isEnabled());
+    QCOMPARE(allowed.count(), accepted ? 1 : 0);
+    QCOMPARE(mnuExchange->isEnabled(), accepted);
+    QCOMPARE(m_tool->main->toolbarButton(2)->isEnabled(), accepted);
+    QCOMPARE(frmInit::InitSendCount, 1);
+}
+
+void InitWindowTest::checksumErrorAfterAcceptanceThenClear()
+{
+    openWindow();
+    click("Okbutton");
+    click("SendButton");
+    QVERIFY(m_window->indicatorShowsOk());
+
+    // "清除": reply fields emptied, stray bytes dropped, sending allowed again; the dot stays.
+    m_tool->bridge.sendRaw(QByteArray("\x01\x02\x03", 3));
+    QTRY_COMPARE(m_tool->comm().InBufferCount(), 3);
+    click("ClearButton");
+    for (int i = 0; i < InitBlockLength; ++i)
+        QVERIFY(reply(i)->text().isEmpty());
+    QCOMPARE(m_tool->comm().InBufferCount(), 0);
+    QVERIFY(button("SendButton")->isEnabled());
+    QCOMPARE(panel("comm"), QStringLiteral("发送数据次数:1"));
+    QVERIFY(m_window->indicatorShowsOk());
+
+    setOptions([](SimOptions& o) { o.badChecksum = true; });
+    bool exButtonEnabledDuringBox = true;
+    m_boxes->setOnShow([&](const MessageBoxes::Request&) {
+        exButtonEnabledDuringBox = button("exButton")->isEnabled();
+    });
+    click("SendButton");
+
+    QCOMPARE(m_boxes->count(), 1);
+    const MessageBoxes::Request box = m_boxes->last();
+    QCOMPARE(box.title, QStringLiteral("提示"));
+    QCOMPARE(box.text, QStringLiteral("通讯数据出现错误,如果初始化正确后，请进入数据交换窗口!"));
+    QCOMPARE(box.icon, MessageBoxes::Icon::Warning);
+    QCOMPARE(box.buttons, MessageBoxes::Buttons::Ok);
+    QCOMPARE(box.parent, m_window.get());
+    QVERIFY(exButtonEnabledDuringBox);  // never disabled
+
+    QVERIFY(m_window->indicatorShowsOk());
+    QCOMPARE(panel("comm"), QStringLiteral("发送数据次数:2"));
+    QCOMPARE(replyFieldBytes(), m_tool->bridge.repliesSent().value(1));
+    QVERIFY(!button("SendButton")->isEnabled());
+    QVERIFY(button("exButton")->isEnabled());
+}
+
+void InitWindowTest::wireCarriesLastConfirmedMessage()
+{
+    openWindow();
+    text1(0)->setText("7E");
+    click("Okbutton");
+    text1(0)->setText("55");  // edited after the confirm: not sent
+    text1(24)->setText("0");
+
+    click("SendButton");
+    const QByteArray wire = m_tool->bridge.initMessagesReceived().value(0);
+    QCOMPARE(wire, bytesOf(InitMessage));
+    QCOMPARE(quint8(wire.at(0)), 0x7E);
+    QCOMPARE(quint8(wire.at(24)), 0x32);
+}
+
+void InitWindowTest::sendWithoutConfirmWritesZeros()
+{
+    openWindow();
+    click("SendButton");
+    QCOMPARE(m_tool->bridge.initMessagesReceived(), QList<QByteArray>{QByteArray(InitBlockLength, '\0')});
+}
+
+void InitWindowTest::replyIsFirst49BytesWaiting_data()
+{
+    QTest::addColumn<int>("surplus");
+    QTest::addColumn<QByteArray>("stray");
+
+    QTest::newRow("60 bytes waiting: the last 11 are dropped") << 11 << QByteArray();
+    QTest::newRow("bytes left from earlier traffic come first") << 0 << QByteArray("\xA1\xA2\xA3\xA4\xA5", 5);
+}
+
+void InitWindowTest::replyIsFirst49BytesWaiting()
+{
+    QFETCH(int, surplus);
+    QFETCH(QByteArray, stray);
+    openWindow();
+    setOptions([&](SimOptions& o) { o.surplusBytes = surplus; });
+    if (!stray.isEmpty()) {
+        m_tool->bridge.sendRaw(stray);
+        QTRY_COMPARE(m_tool->comm().InBufferCount(), stray.size());
+    }
+
+    click("SendButton");
+    const QByteArray arrived = stray + m_tool->bridge.repliesSent().value(0);
+    QVERIFY(arrived.size() >= InitBlockLength);
+    QCOMPARE(bytesOf(InitReply), arrived.left(InitBlockLength));
+    QCOMPARE(replyFieldBytes(), arrived.left(InitBlockLength));
+    if (surplus > 0)
+        QCOMPARE(m_tool->comm().InBufferCount(), 0);
+}
+
+void InitWindowTest::reopeningKeepsMessageAndCount()
+{
+    openWindow();
+    text1(0)->setText("7E");
+    click("Okbutton");
+    click("SendButton");
+    click("ClearButton");
+    QCOMPARE(panel("comm"), QStringLiteral("发送数据次数:1"));
+    click("ExitButton");
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(panel("comm").isEmpty());
+
+    reopenWindow();
+    QCOMPARE(text1(0)->text(), QStringLiteral("13"));
+    QVERIFY(text1(InitChecksum)->isEnabled());
+    QVERIFY(button("SendButton")->isEnabled());
+    QVERIFY(!m_window->indicatorShowsOk());
+    QCOMPARE(panel("comm1"), QStringLiteral("发送数据次数:"));
+
+    click("SendButton");
+    QTRY_COMPARE(m_tool->bridge.initMessagesReceived().size(), 2);
+    QCOMPARE(quint8(m_tool->bridge.initMessagesReceived().at(1).at(0)), 0x7E);
+    click("ClearButton");
+    QCOMPARE(panel("comm"), QStringLiteral("发送数据次数:2"));
+}
+
+void InitWindowTest::countStopsAt32767()
+{
+    frmInit::InitSendCount = 32766;
+    openWindow();
+    click("SendButton");
+    click("ClearButton");
+    QCOMPARE(panel("comm"), QStringLiteral("发送数据次数:32767"));
+    click("SendButton");
+    click("ClearButton");
+    QCOMPARE(panel("comm"), QStringLiteral("发送数据次数:32767"));
+    QCOMPARE(frmInit::InitSendCount, 32767);
+}
+
+void InitWindowTest::timeLimitDropsPartialReply()
+{
+    openWindow();
+    click("SendButton");  // all-zero message, accepted
+    QVERIFY(m_window->indicatorShowsOk());
+    const QByteArray lastReply = bytesOf(InitReply);
+    click("ClearButton");
+    reply(0)->setText("AB");  // reply fields are editable; a missing reply leaves them be
+
+    setOptions([](SimOptions& o) { o.shortBy = 10; });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    click("SendButton");
+
+    QVERIFY2(elapsed.elapsed() >= 1000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(m_tool->bridge.repliesSent().value(1).size(), InitBlockLength - 10);
+    QCOMPARE(bytesOf(InitReply), lastReply);
+    QCOMPARE(reply(0)->text(), QStringLiteral("AB"));
+    QVERIFY(reply(1)->text().isEmpty());
+    QVERIFY(!m_window->indicatorShowsOk());
+    QCOMPARE(panel("comm"), QStringLiteral("信息提示:应答超时！"));
+    QCOMPARE(m_tool->comm().InBufferCount(), 0);  // the 39 that came are gone
+    QVERIFY(!button("SendButton")->isEnabled());
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void InitWindowTest::closingDuringWait_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("退出") << "ExitButton" << int(QDialog::Rejected);
+    QTest::newRow("数据交换") << "exButton" << frmInit::HandOverToExchange;
+    QTest::newRow("close box") << "" << int(QDialog::Rejected);
+}
+
+void InitWindowTest::closingDuringWait()
+{
+    QFETCH(QString, how);
+    QFETCH(int, result);
+    openWindow();
+    setOptions([](SimOptions& o) { o.silent = true; });
+    InitReply.fill(0x5A);
+
+    duringNextWait([&] {
+        QVERIFY(m_tool->comm().isWaiting());
+        if (how.isEmpty())
+            m_window->close();
+        else
+            click(qPrintable(how));
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    click("SendButton");
+
+    QVERIFY2(elapsed.elapsed() < PromptEndMs, qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY(!m_tool->comm().isWaiting());
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(m_window->result(), result);
+    // The ended transaction wrote nothing after the window closed.
+    QVERIFY(panel("comm").isEmpty());
+    QCOMPARE(bytesOf(InitReply), QByteArray(InitBlockLength, char(0x5A)));
+    QVERIFY(reply(0)->text().isEmpty());
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void InitWindowTest::handOverDuringWaitThroughMainWindow()
+{
+    QVERIFY(m_tool->openPort());
+    setOptions([](SimOptions& o) { o.silent = true; });
+    QString nextWindow;
+
+    whenModalShows([&](QWidget* modal) {
+        QCOMPARE(modal->objectName(), QStringLiteral("frmInit"));
+        auto* send = modal->findChild<QPushButton*>("SendButton");
+        auto* exchange = modal->findChild<QPushButton*>("exButton");
+        duringNextWait([&, exchange] {
+            QTest::mouseClick(exchange, Qt::LeftButton);
+            whenModalShows([&](QWidget* next) {
+                nextWindow = next->objectName();
+                next->close();
+            });
+        });
+        QTest::mouseClick(send, Qt::LeftButton);
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    m_tool->main->mnuInit_Click();
+
+    QCOMPARE(nextWindow, QStringLiteral("frmExchange"));
+    QVERIFY(!m_tool->comm().isWaiting());
+    // The exchange window came up at once: the wait did not run on to its time limit first.
+    QVERIFY2(elapsed.elapsed() < PromptEndMs, qPrintable(QString::number(elapsed.elapsed())));
+}
+
+void InitWindowTest::destroyedDuringWait()
+{
+    openWindow();
+    setOptions([](SimOptions& o) { o.silent = true; });
+    m_tool->status().setPanelText("comm", "kept");
+    QPointer<frmInit> window(m_window.get());
+    duringNextWait([&] { m_window.reset(); });
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    window->SendButton_Click();  // returns into a window that is gone: it must touch nothing
+
+    QVERIFY(!window);
+    QVERIFY2(elapsed.elapsed() < PromptEndMs, qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY(!m_tool->comm().isWaiting());
+    QCOMPARE(panel("comm"), QStringLiteral("发送数据次数:1"));
+}
+
+void InitWindowTest::portLostDuringWait()
+{
+    openWindow();
+    click("Okbutton");
+    setOptions([](SimOptions& o) { o.silent = true; });
+    duringNextWait([&] { m_tool->bridge.hangUp(); });
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    click("SendButton");
+
+    QVERIFY2(elapsed.elapsed() < PromptEndMs, qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY(!m_tool->comm().PortOpen());
+    QVERIFY(!m_window->indicatorShowsOk());
+    QCOMPARE(panel("comm"), QStringLiteral("信息提示:应答超时！"));
+    QTRY_COMPARE(m_boxes->count(), 1);  // the main window's port-lost box
+    QCOMPARE(m_boxes->last().title, MessageBoxes::AppTitle);
+
+    // With the port gone a send cannot go out: it says so and counts nothing.
+    click("ClearButton");
+    click("SendButton");
+    QCOMPARE(m_boxes->count(), 2);
+    QCOMPARE(m_boxes->last().text, m_tool->comm().ErrorDescription());
+    QCOMPARE(frmInit::InitSendCount, 1);
+    QVERIFY(!button("SendButton")->isEnabled());
+}
+
+void InitWindowTest::confirmClearAndNestedSendDuringWait()
+{
+    openWindow();
+    click("Okbutton");
+    setOptions([](SimOptions& o) { o.silent = true; });
+    std::optional<bool> nestedShowedOk;
+
+    duringNextWait([&] {
+        // A confirm during the wait: the new message and buffers, the block already written stays.
+        text1(24)->setText("4");
+        click("Okbutton");
+        QCOMPARE(InitMessage[SD_in_len], 4);
+        QCOMPARE(ExchangeOutput.size(), std::size_t(4));
+
+        // "清除" allows a second send, which runs to its end inside the first.
+        click("ClearButton");
+        QVERIFY(button("SendButton")->isEnabled());
+        setOptions([](SimOptions& o) { o.silent = false; });
+        click("SendButton");
+        nestedShowedOk = m_window->indicatorShowsOk();
+        QVERIFY(m_tool->comm().isWaiting());  // the first still waits, for 49 further bytes
+
+        m_tool->bridge.sendRaw(rejectedReply());
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    click("SendButton");
+
+    QVERIFY2(elapsed.elapsed() < PromptEndMs, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(nestedShowedOk, std::optional<bool>(true));
+    const QList<QByteArray> messages = m_tool->bridge.initMessagesReceived();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages.at(0), DefaultMessage);
+    QCOMPARE(quint8(messages.at(1).at(SD_in_len)), 4);
+    QCOMPARE(messages.at(1), bytesOf(InitMessage));
+
+    // The first transaction ends on the bytes that came after the nested one.
+    QCOMPARE(bytesOf(InitReply), rejectedReply());
+    QVERIFY(!m_window->indicatorShowsOk());
+    QCOMPARE(panel("comm"), QStringLiteral("信息提示:数据接收中......"));
+    QCOMPARE(frmInit::InitSendCount, 2);
+    QVERIFY(!m_tool->comm().isWaiting());
+}
+
+QTEST_MAIN(InitWindowTest)
+#include "tst_init.moc"
