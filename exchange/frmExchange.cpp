@@ -1,10 +1,376 @@
 #include "frmExchange.h"
 
+#include "ConfirmOutcome.h"
+#include "HexByte.h"
+#include "KeyedStatusBar.h"
+#include "MSComm.h"
+#include "MessageBoxes.h"
+#include "PubType.h"
+#include "Twips.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The layout, in twips.
+constexpr int ClientWidth = 11790;
+constexpr int ClientHeight = 10155;
+constexpr int FrameWidth = 11535;
+
+constexpr int FirstRowY = 720;
+constexpr int RowPitch = 360;
+constexpr int RowsPerColumn = 24;
+constexpr int Columns = 5;
+constexpr int GridPositions = RowsPerColumn * Columns;
+
+constexpr int FieldWidth = 615;
+constexpr int FieldHeight = 285;
+constexpr int FirstLabelWidth = 255;  // the labels "0" laid out with the window
+constexpr int LabelWidth = 375;       // the labels created at opening
+constexpr int LabelHeight = 255;
+
+enum Grid { SendGrid = 0, ReceiveGrid = 1 };
+
+struct ColumnX
+{
+    int label;
+    int field;
+};
+
+// The columns are not evenly spaced.
+constexpr std::array<std::array<ColumnX, Columns>, 2> ColumnXs{{
+    {{{120, 600}, {1215, 1695}, {2310, 2670}, {3410, 3670}, {4410, 4770}}},
+    {{{5880, 6360}, {7100, 7500}, {8300, 8660}, {9300, 9660}, {10300, 10660}}},
+}};
+
+// Past the five columns the elements go on down column 0, each a row below the
+// one before.
+ColumnX columnXFor(Grid grid, int index)
+{
+    return ColumnXs[grid][index < GridPositions ? index / RowsPerColumn : 0];
+}
+
+int rowYFor(int index)
+{
+    if (index < GridPositions)
+        return FirstRowY + RowPitch * (index % RowsPerColumn);
+    return FirstRowY + RowPitch * (RowsPerColumn - 1) + RowPitch * (index - GridPositions + 1);
+}
+
+// Scrolling range: far enough to bring the button row to the top.
+constexpr int ScrollMaximum = 9645;
+constexpr int ScrollSingleStep = RowPitch;
+constexpr int ScrollPageStep = 10 * RowPitch;
+
+const QString CommKey = QStringLiteral("comm");
+const QString CountKey = QStringLiteral("comm1");
+const QString SongFace = QStringLiteral("宋体");
+
+// Replies are shown many times a second: the 256 texts are made once.
+const QString& hexText(std::uint8_t value)
+{
+    static const std::array<QString, 256> texts = [] {
+        std::array<QString, 256> all;
+        for (int i = 0; i < 256; ++i)
+            all[static_cast<std::size_t>(i)] = FormatHexByte(static_cast<std::uint8_t>(i));
+        return all;
+    }();
+    return texts[value];
+}
+
+// Unchanged fields are left alone, so a reply repaints only what moved.
+void showText(QLineEdit* field, const QString& text)
+{
+    if (field->text() != text)
+        field->setText(text);
+}
+
+QFont songFont(qreal pointSize)
+{
+    QFont font(SongFace);
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+QString elementName(const char* array, int index)
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(index);
+}
+
+} // namespace
+
 frmExchange::frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     : QDialog(parent)
     , m_comm(comm)
     , m_status(status)
+    , m_session(comm)
 {
     setObjectName(QStringLiteral("frmExchange"));
     setWindowTitle(QStringLiteral("交换数据"));
+    setFixedSize(Twips::size(ClientWidth, ClientHeight));
+
+    buildControls();
+
+    connect(&m_session, &ExchangeSession::sendButtonsEnabledChanged, this, &frmExchange::setSendButtonsEnabled);
+    connect(&m_session, &ExchangeSession::sendFrameAdvanced, this, &frmExchange::showSendFrame);
+    connect(&m_session, &ExchangeSession::exchangeCounted, this, &frmExchange::showCount);
+    connect(&m_session, &ExchangeSession::replyStored, this, &frmExchange::showReply);
+    connect(&m_session, &ExchangeSession::notice, this, &frmExchange::showNotice);
+
+    Form_Load();
+}
+
+frmExchange::~frmExchange() = default;
+
+void frmExchange::buildControls()
+{
+    m_frame1 = new QFrame(this);
+    m_frame1->setObjectName(QStringLiteral("Frame1"));
+    m_frame1->setGeometry(Twips::rect(0, 0, FrameWidth, ClientHeight));
+    m_frame1->setFrameShape(QFrame::NoFrame);
+    m_frame1->setAutoFillBackground(true);
+    QPalette framePalette = m_frame1->palette();
+    framePalette.setColor(QPalette::Window, QApplication::palette("QMenu").color(QPalette::Window));
+    m_frame1->setPalette(framePalette);
+
+    m_vScroll1 = new QScrollBar(Qt::Vertical, this);
+    m_vScroll1->setObjectName(QStringLiteral("VScroll1"));
+    m_vScroll1->setGeometry(Twips::rect(11520, 90, 270, 10050));
+    m_vScroll1->setRange(0, ScrollMaximum);
+    m_vScroll1->setSingleStep(ScrollSingleStep);
+    m_vScroll1->setPageStep(ScrollPageStep);
+    connect(m_vScroll1, &QScrollBar::valueChanged, this, &frmExchange::VScroll1_Change);
+
+    auto heading = [this](const char* name, const QString& text, const QRect& geometry, const QColor& colour) {
+        auto* label = new QLabel(text, m_frame1);
+        label->setObjectName(QLatin1String(name));
+        label->setGeometry(geometry);
+        label->setFont(songFont(12));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+    };
+    heading("Label1", QStringLiteral("发送数据（PROFIBUS主站接收）："), Twips::rect(240, 240, 3615, 375), Qt::blue);
+    heading("Label2", QStringLiteral("接收数据（PROFIBUS主站输出）："), Twips::rect(5880, 240, 3615, 255),
+            Qt::magenta);
+
+    auto* lbladdr0 = new QLabel(QStringLiteral("0"), m_frame1);
+    lbladdr0->setObjectName(elementName("lbladdr", 0));
+    lbladdr0->setGeometry(Twips::rect(120, 720, FirstLabelWidth, LabelHeight));
+    lbladdr0->setFont(songFont(9.75));
+    m_lbladdr.push_back(lbladdr0);
+
+    auto* txtchSend0 = new QLineEdit(m_frame1);
+    txtchSend0->setObjectName(elementName("txtchSend", 0));
+    txtchSend0->setGeometry(Twips::rect(600, 720, FieldWidth, FieldHeight));
+    m_txtchSend.push_back(txtchSend0);
+
+    auto* lblRaddr0 = new QLabel(QStringLiteral("0"), m_frame1);
+    lblRaddr0->setObjectName(elementName("lblRaddr", 0));
+    lblRaddr0->setGeometry(Twips::rect(5880, 720, FirstLabelWidth, LabelHeight));
+    m_lblRaddr.push_back(lblRaddr0);
+
+    auto* txtChReceive0 = new QLineEdit(m_frame1);
+    txtChReceive0->setObjectName(elementName("txtChReceive", 0));
+    txtChReceive0->setGeometry(Twips::rect(6360, 720, FieldWidth, FieldHeight));
+    m_txtChReceive.push_back(txtChReceive0);
+
+    auto button = [this](const char* name, const QString& text, const QRect& geometry, void (frmExchange::*slot)()) {
+        auto* pushButton = new QPushButton(text, m_frame1);
+        pushButton->setObjectName(QLatin1String(name));
+        pushButton->setGeometry(geometry);
+        pushButton->setFont(songFont(9.75));
+        // Enter in a byte field must not press a button behind the user's back.
+        pushButton->setAutoDefault(false);
+        connect(pushButton, &QPushButton::clicked, this, slot);
+        return pushButton;
+    };
+    m_okbutton = button("Okbutton", QStringLiteral("发送数据确认"), Twips::rect(2040, 9645, 1335, 345),
+                        &frmExchange::Okbutton_Click);
+    m_singleButton = button("SingleButton", QStringLiteral("单次发送"), Twips::rect(3600, 9645, 1100, 345),
+                            &frmExchange::SingleButton_Click);
+    m_continueButton = button("ContinueButton", QStringLiteral("连续发送"), Twips::rect(4920, 9645, 1100, 345),
+                              &frmExchange::ContinueButton_Click);
+    m_stopButton = button("StopButton", QStringLiteral("停止"), Twips::rect(6360, 9645, 1100, 345),
+                          &frmExchange::StopButton_Click);
+    m_exitButton = button("ExitButton", QStringLiteral("退出"), Twips::rect(7650, 9645, 1100, 345),
+                          &frmExchange::ExitButton_Click);
+}
+
+void frmExchange::Form_Load()
+{
+    move(0, 0);
+
+    m_sendLength = PubType::SendFrameLength();
+    m_replyLength = PubType::ReplyFrameLength();
+    buildGrid(m_sendLength, m_lbladdr, m_txtchSend, SendGrid);
+    buildGrid(m_replyLength, m_lblRaddr, m_txtChReceive, ReceiveGrid);
+
+    // Default pattern: each data field holds its own index; the checksum field stays empty.
+    for (int i = 0; i <= m_sendLength - 2; ++i)
+        m_txtchSend[static_cast<std::size_t>(i)]->setText(hexText(static_cast<std::uint8_t>(i)));
+
+    m_continueButton->setEnabled(false);
+    m_singleButton->setEnabled(false);
+}
+
+void frmExchange::buildGrid(int length, std::vector<QLabel*>& labels, std::vector<QLineEdit*>& fields, int grid)
+{
+    const QLabel* firstLabel = labels.front();
+    const QLineEdit* firstField = fields.front();
+    const char* labelArray = grid == SendGrid ? "lbladdr" : "lblRaddr";
+    const char* fieldArray = grid == SendGrid ? "txtchSend" : "txtChReceive";
+
+    labels.reserve(static_cast<std::size_t>(std::max(length, 1)));
+    fields.reserve(static_cast<std::size_t>(std::max(length, 1)));
+    for (int i = 1; i <= length - 1; ++i) {
+        const ColumnX x = columnXFor(static_cast<Grid>(grid), i);
+        const int y = rowYFor(i);
+
+        auto* label = new QLabel(QString::number(i), m_frame1);
+        label->setObjectName(elementName(labelArray, i));
+        label->setFont(firstLabel->font());
+        label->setPalette(firstLabel->palette());
+        label->setEnabled(firstLabel->isEnabled());
+        label->setGeometry(Twips::rect(x.label, y, LabelWidth, LabelHeight));
+        label->show();
+        labels.push_back(label);
+
+        auto* field = new QLineEdit(m_frame1);
+        field->setObjectName(elementName(fieldArray, i));
+        field->setFont(firstField->font());
+        field->setPalette(firstField->palette());
+        field->setEnabled(firstField->isEnabled());
+        field->setGeometry(Twips::rect(x.field, y, FieldWidth, FieldHeight));
+        field->show();
+        if (i == length - 1)
+            field->setEnabled(false);
+        fields.push_back(field);
+    }
+}
+
+void frmExchange::done(int result)
+{
+    // Ends a wait under way at once; the window itself stays alive until
+    // exec() returns, so the waiting handler unwinds safely.
+    m_session.leave();
+    QDialog::done(result);
+}
+
+void frmExchange::Okbutton_Click()
+{
+    QStringList texts;
+    const int dataFields = std::min(m_sendLength - 1, static_cast<int>(m_txtchSend.size()));
+    texts.reserve(std::max(dataFields, 0));
+    for (int i = 0; i < dataFields; ++i)
+        texts << m_txtchSend[static_cast<std::size_t>(i)]->text();
+
+    const ConfirmOutcome outcome = m_session.confirm(texts);
+    if (outcome.ok()) {
+        checksumField()->setText(hexText(outcome.checksum));
+        // The refusal has been dealt with; any other notice stays.
+        if (!m_confirmNotice.isEmpty() && m_status.panelText(CommKey) == m_confirmNotice)
+            ClearCommStatus();
+        m_confirmNotice.clear();
+        return;
+    }
+
+    m_confirmNotice = ConfirmNotice(outcome);
+    showNotice(m_confirmNotice);
+    if (outcome.error == ConfirmOutcome::Error::FieldOutOfRange && outcome.fieldIndex >= 0
+        && outcome.fieldIndex < static_cast<int>(m_txtchSend.size())) {
+        QLineEdit* field = m_txtchSend[static_cast<std::size_t>(outcome.fieldIndex)];
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+    }
+}
+
+void frmExchange::SingleButton_Click()
+{
+    if (m_session.single(checksumField()->text().isEmpty()) == ExchangeSession::StartResult::ChecksumMissing)
+        showChecksumGuard();
+}
+
+void frmExchange::ContinueButton_Click()
+{
+    if (m_session.startContinuous(checksumField()->text().isEmpty())
+        == ExchangeSession::StartResult::ChecksumMissing)
+        showChecksumGuard();
+}
+
+void frmExchange::StopButton_Click()
+{
+    m_session.stop();
+    ClearCommStatus();
+}
+
+void frmExchange::ExitButton_Click()
+{
+    m_session.exit();
+    ClearCommStatus();
+    accept();
+}
+
+void frmExchange::VScroll1_Change(int value)
+{
+    m_frame1->move(0, -Twips::toPixels(value));
+}
+
+void frmExchange::ClearCommStatus()
+{
+    m_status.setPanelText(CommKey, QString());
+}
+
+QLineEdit* frmExchange::checksumField() const
+{
+    // With a length of 0 the lone element 0 stands in for it.
+    const int index = std::clamp(m_sendLength - 1, 0, static_cast<int>(m_txtchSend.size()) - 1);
+    return m_txtchSend[static_cast<std::size_t>(index)];
+}
+
+void frmExchange::showChecksumGuard()
+{
+    // Either answer ends the handler: nothing is sent.
+    MessageBoxes::show({this, MessageBoxes::Icon::None, QStringLiteral("出错提示"), QStringLiteral("请计算校验和"),
+                        MessageBoxes::Buttons::OkCancel});
+}
+
+void frmExchange::showSendFrame()
+{
+    const auto& frame = PubType::ExchangeOutput;
+    const std::size_t count = std::min(frame.size(), m_txtchSend.size());
+    for (std::size_t i = 0; i < count; ++i)
+        showText(m_txtchSend[i], hexText(frame[i]));
+}
+
+void frmExchange::showReply()
+{
+    const auto& reply = PubType::ExchangeInput;
+    const std::size_t count = std::min(reply.size(), m_txtChReceive.size());
+    for (std::size_t i = 0; i < count; ++i)
+        showText(m_txtChReceive[i], hexText(reply[i]));
+}
+
+void frmExchange::showCount(std::int32_t count)
+{
+    m_status.setPanelText(CountKey, QStringLiteral("通讯次数：") + QString::number(count));
+}
+
+void frmExchange::showNotice(const QString& text)
+{
+    m_status.setPanelText(CommKey, text);
+}
+
+void frmExchange::setSendButtonsEnabled(bool enabled)
+{
+    m_continueButton->setEnabled(enabled);
+    m_singleButton->setEnabled(enabled);
 }

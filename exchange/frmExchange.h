@@ -1,21 +1,84 @@
 #pragma once
 
+#include "ExchangeSession.h"
+
 #include <QDialog>
+
+#include <cstdint>
+#include <vector>
 
 class KeyedStatusBar;
 class MSComm;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
 
-// The exchange window: send and receive grids built to the configured lengths,
-// single and continuous exchange.
-// TODO: grids and transactions; for now only the empty window.
+// The exchange window: send and receive grids built to the configured lengths
+// when the window opens, single and continuous exchange. The rules live in
+// ExchangeSession; this class builds the controls and forwards the clicks.
+//
+// Object names follow the window's control names: Frame1, VScroll1, Label1,
+// Label2, lbladdr_i, txtchSend_i, lblRaddr_i, txtChReceive_i, Okbutton,
+// SingleButton, ContinueButton, StopButton, ExitButton (the timer is the
+// session's Timer1).
 class frmExchange : public QDialog
 {
     Q_OBJECT
 
 public:
     frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent = nullptr);
+    ~frmExchange() override;
+
+    // Kept across openings; only 退出 sets it back to 0.
+    static std::int32_t ExchangeCount() { return ExchangeSession::exchangeCount(); }
+
+    ExchangeSession& session() { return m_session; }
+
+    // Every way of leaving (退出, the close box, Esc) ends here.
+    void done(int result) override;
+
+public slots:
+    void Okbutton_Click();
+    void SingleButton_Click();
+    void ContinueButton_Click();
+    void StopButton_Click();
+    void ExitButton_Click();
+    void VScroll1_Change(int value);
+    void ClearCommStatus();
 
 private:
+    void buildControls();
+    void Form_Load();
+    void buildGrid(int length, std::vector<QLabel*>& labels, std::vector<QLineEdit*>& fields, int grid);
+
+    QLineEdit* checksumField() const;
+    void showChecksumGuard();
+    void showSendFrame();
+    void showReply();
+    void showCount(std::int32_t count);
+    void showNotice(const QString& text);
+    void setSendButtonsEnabled(bool enabled);
+
     MSComm& m_comm;
     KeyedStatusBar& m_status;
+    ExchangeSession m_session;
+
+    // Owned by the window's widget tree.
+    QFrame* m_frame1 = nullptr;
+    QScrollBar* m_vScroll1 = nullptr;
+    QPushButton* m_okbutton = nullptr;
+    QPushButton* m_singleButton = nullptr;
+    QPushButton* m_continueButton = nullptr;
+    QPushButton* m_stopButton = nullptr;
+    QPushButton* m_exitButton = nullptr;
+    std::vector<QLabel*> m_lbladdr;
+    std::vector<QLineEdit*> m_txtchSend;
+    std::vector<QLabel*> m_lblRaddr;
+    std::vector<QLineEdit*> m_txtChReceive;
+
+    int m_sendLength = 0;   // n as the grids were built
+    int m_replyLength = 0;  // m as the grids were built
+    QString m_confirmNotice;  // the last refusal this window put in panel "comm"
 };

@@ -1,0 +1,252 @@
+#include "ExchangeSession.h"
+
+#include "ExchangeFrames.h"
+#include "MSComm.h"
+#include "PubType.h"
+
+#include <QByteArray>
+#include <QPointer>
+
+#include <limits>
+#include <span>
+
+namespace {
+
+// Belongs to the window but outlives it: counting goes on from it at the next
+// opening unless 退出 set it back.
+std::int32_t s_exchangeCount = 0;
+
+const QString ReplyTimeoutNotice = QStringLiteral("信息提示:应答超时！");
+
+} // namespace
+
+ExchangeSession::ExchangeSession(MSComm& comm, QObject* parent)
+    : QObject(parent)
+    , m_comm(comm)
+{
+    m_timer1.setObjectName(QStringLiteral("Timer1"));
+    // The default coarse timer may fire several milliseconds late, which would
+    // hold the run below the line's pace.
+    m_timer1.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer1, &QTimer::timeout, this, &ExchangeSession::tick);
+    // Between two ticks nothing waits, so a lost port would otherwise only be
+    // noticed by the next write.
+    connect(&m_comm, &MSComm::portLost, this, [this] {
+        if (m_timer1.isActive())
+            endRun();
+    });
+}
+
+ExchangeSession::~ExchangeSession()
+{
+    if (m_inExchange)
+        m_comm.abandonWaits();
+}
+
+std::int32_t ExchangeSession::exchangeCount()
+{
+    return s_exchangeCount;
+}
+
+void ExchangeSession::setExchangeCount(std::int32_t count)
+{
+    s_exchangeCount = count;
+}
+
+ExchangeSession::State ExchangeSession::state() const
+{
+    if (m_timer1.isActive())
+        return State::Running;
+    return m_sendButtonsEnabled ? State::Ready : State::Unconfirmed;
+}
+
+ConfirmOutcome ExchangeSession::confirm(const QStringList& sendFieldTexts)
+{
+    if (!lengthsDefined())
+        return ConfirmOutcome::zeroLength();
+    const ConfirmOutcome outcome = BuildSendFrame(sendFieldTexts);
+    // Also while a run ticks: the timer is left alone, so the next tick carries
+    // the pattern on from the newly built frame.
+    if (outcome.ok())
+        setSendButtonsEnabled(true);
+    return outcome;
+}
+
+ExchangeSession::StartResult ExchangeSession::single(bool checksumFieldEmpty)
+{
+    if (m_left || m_inExchange)
+        return StartResult::Busy;
+    if (checksumFieldEmpty)
+        return StartResult::ChecksumMissing;
+    if (!lengthsDefined()) {
+        emit notice(ConfirmNotice(ConfirmOutcome::zeroLength()));
+        return StartResult::ZeroLength;
+    }
+    return exchange(Kind::Single);
+}
+
+ExchangeSession::StartResult ExchangeSession::startContinuous(bool checksumFieldEmpty)
+{
+    if (m_left || m_inExchange)
+        return StartResult::Busy;
+    if (checksumFieldEmpty)
+        return StartResult::ChecksumMissing;
+    if (!lengthsDefined()) {
+        emit notice(ConfirmNotice(ConfirmOutcome::zeroLength()));
+        return StartResult::ZeroLength;
+    }
+
+    m_runStartPending = true;
+    const QPointer<ExchangeSession> self(this);
+    const StartResult result = exchange(Kind::FirstOfRun);
+    if (!self || result == StartResult::Abandoned)
+        return result;
+    const bool startRun = m_runStartPending && result == StartResult::Completed;
+    m_runStartPending = false;
+    if (!startRun)
+        return result;
+
+    m_timer1.setInterval(1);
+    m_timer1.start();
+    setSendButtonsEnabled(false);
+    return result;
+}
+
+void ExchangeSession::stop()
+{
+    m_timer1.stop();
+    m_runStartPending = false;
+    setSendButtonsEnabled(true);
+}
+
+void ExchangeSession::exit()
+{
+    m_timer1.stop();
+    m_runStartPending = false;
+    s_exchangeCount = 0;
+    // A closed port has nothing buffered to discard.
+    if (m_comm.PortOpen())
+        m_comm.ClearInBuffer();
+}
+
+void ExchangeSession::leave()
+{
+    m_left = true;
+    m_timer1.stop();
+    m_runStartPending = false;
+    if (m_inExchange)
+        m_comm.abandonWaits();
+}
+
+void ExchangeSession::tick()
+{
+    // A tick that falls into a wait is dropped rather than nested: with a
+    // silent bridge nested exchanges would pile up without bound.
+    if (m_left || m_inExchange)
+        return;
+    const QPointer<ExchangeSession> self(this);
+    const StartResult result = exchange(Kind::Tick);
+    if (!self || m_left || !m_timer1.isActive() || m_followingTickQueued)
+        return;
+    if (result != StartResult::Completed && result != StartResult::TimedOut)
+        return;
+    // The next frame goes out ahead of the repaint the reply just caused (a
+    // queued call outranks it), so painting overlaps the next line time
+    // instead of adding to it.
+    m_followingTickQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_followingTickQueued = false;
+            if (m_timer1.isActive())  // not after 停止 or 退出
+                tick();
+        },
+        Qt::QueuedConnection);
+}
+
+ExchangeSession::StartResult ExchangeSession::exchange(Kind kind)
+{
+    const int m = PubType::ReplyFrameLength();
+    m_inExchange = true;
+
+    if (kind == Kind::Tick)
+        AdvanceTestPattern(s_exchangeCount);
+
+    // The port copies the bytes into its own queue before Output returns.
+    const auto& frame = PubType::ExchangeOutput;
+    if (!m_comm.Output(QByteArray::fromRawData(reinterpret_cast<const char*>(frame.data()),
+                                               static_cast<qsizetype>(frame.size())))) {
+        m_inExchange = false;
+        emit notice(QStringLiteral("信息提示:") + m_comm.ErrorDescription());
+        endRun();
+        return StartResult::WriteFailed;
+    }
+
+    if (kind == Kind::Tick)
+        emit sendFrameAdvanced();
+    if (kind != Kind::FirstOfRun) {
+        // Saturates: a count that cannot grow any further stays at its maximum.
+        if (s_exchangeCount < std::numeric_limits<std::int32_t>::max())
+            ++s_exchangeCount;
+        emit exchangeCounted(s_exchangeCount);
+    }
+
+    // Clicks, ticks and the closing of the window are handled inside this wait.
+    const QPointer<ExchangeSession> self(this);
+    const MSComm::WaitResult waited = m_comm.waitForInput(m, m_comm.replyTimeLimit(m));
+    if (!self)
+        return StartResult::Abandoned;
+    m_inExchange = false;
+
+    switch (waited) {
+    case MSComm::WaitResult::Ready:
+        break;
+    case MSComm::WaitResult::TimedOut:
+        // A partial reply would shift every later reply; the last good reply stays shown.
+        m_comm.ClearInBuffer();
+        emit notice(ReplyTimeoutNotice);
+        emit replyTimedOut();
+        return StartResult::TimedOut;
+    case MSComm::WaitResult::PortLost:
+        endRun();
+        return StartResult::PortLost;
+    case MSComm::WaitResult::Abandoned:
+        // The window is going: leave every field and panel as it is.
+        return StartResult::Abandoned;
+    }
+
+    m_comm.SetInputLen(m);
+    const std::optional<QByteArray> reply = m_comm.Input();
+    if (!reply) {
+        endRun();
+        return StartResult::PortLost;
+    }
+    StoreReply(std::span(reinterpret_cast<const std::uint8_t*>(reply->constData()),
+                         static_cast<std::size_t>(reply->size())));
+    emit replyStored();
+    emit exchangeCompleted();
+    return StartResult::Completed;
+}
+
+void ExchangeSession::setSendButtonsEnabled(bool enabled)
+{
+    if (m_sendButtonsEnabled == enabled)
+        return;
+    m_sendButtonsEnabled = enabled;
+    emit sendButtonsEnabledChanged(enabled);
+}
+
+void ExchangeSession::endRun()
+{
+    const bool wasRunning = m_timer1.isActive() || m_runStartPending;
+    m_timer1.stop();
+    m_runStartPending = false;
+    setSendButtonsEnabled(true);
+    if (wasRunning)
+        emit runEnded();
+}
+
+bool ExchangeSession::lengthsDefined()
+{
+    return PubType::SendFrameLength() > 0 && PubType::ReplyFrameLength() > 0;
+}
