@@ -114,6 +114,13 @@ fuzz: fuzz-build
 	@echo "== Fuzzers, $(FUZZ_SECONDS) s each =="
 	@$(call FUZZ_RUN,$(FUZZ_SECONDS))
 
+# Pictures of every window into docs/screenshots/ (and at 2x into docs/screenshots/2x/),
+# taken on a virtual X display of their own.
+.PHONY: screenshots
+screenshots: build
+	scripts/with-xvfb.sh $(BUILD_DIR)/tools/screenshots/lorvik-screenshots docs/screenshots
+	QT_SCALE_FACTOR=2 scripts/with-xvfb.sh $(BUILD_DIR)/tools/screenshots/lorvik-screenshots docs/screenshots/2x
+
 run: build
 	scripts/run-with-simulator.sh $(BUILD_DIR)
 

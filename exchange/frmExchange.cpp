@@ -154,6 +154,8 @@ void frmExchange::buildControls()
         label->setObjectName(QLatin1String(name));
         label->setGeometry(geometry);
         label->setFont(songFont(12));
+        // Text from the top, so both headings share a line although their heights differ.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, colour);
         label->setPalette(palette);

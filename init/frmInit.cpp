@@ -146,7 +146,6 @@ void frmInit::buildFrame1()
 {
     m_frame1 = new QGroupBox(QStringLiteral("初始化报文"), m_frame4);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
-    m_frame1->setStyleSheet(QStringLiteral("QGroupBox#Frame1::title { color: blue; }"));
     m_frame1->setGeometry(Twips::rect(Layout::Frame1Left, Layout::FramesTop, Layout::Frame1Width, Layout::FramesHeight));
 
     addHeaders(m_frame1, Layout::Frame1LeftField - Layout::AddressGap, Layout::Frame1LeftField,
@@ -169,13 +168,15 @@ void frmInit::buildFrame1()
             = addLabel(m_frame1, arrayName("Label1", i), FieldDescription(i), descriptionLeft, top, descriptionWidth);
         setTextColour(description, i == ChecksumIndex ? ChecksumRed : DescriptionBlue);
     }
+    // Set last: a style sheet set first hands the children created after it the
+    // application font instead of the window's Song face.
+    m_frame1->setStyleSheet(QStringLiteral("QGroupBox#Frame1::title { color: blue; }"));
 }
 
 void frmInit::buildFrame2()
 {
     m_frame2 = new QGroupBox(QStringLiteral("接收报文"), m_frame4);
     m_frame2->setObjectName(QStringLiteral("Frame2"));
-    m_frame2->setStyleSheet(QStringLiteral("QGroupBox#Frame2::title { color: magenta; }"));
     m_frame2->setGeometry(Twips::rect(Layout::Frame2Left, Layout::FramesTop, Layout::Frame2Width, Layout::FramesHeight));
 
     addHeaders(m_frame2, Layout::Frame2LeftField - Layout::AddressGap, Layout::Frame2LeftField, -1);
@@ -201,6 +202,7 @@ void frmInit::buildFrame2()
     };
     m_imgOk = addDot("imgOk", Pictures::Lamp::Green);
     m_imgErr = addDot("imgErr", Pictures::Lamp::Red);
+    m_frame2->setStyleSheet(QStringLiteral("QGroupBox#Frame2::title { color: magenta; }"));  // last, as for Frame1
 }
 
 void frmInit::buildButtons()

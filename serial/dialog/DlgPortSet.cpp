@@ -43,15 +43,16 @@ DlgPortSet::DlgPortSet(MSComm& comm, QWidget* parent)
     };
 
     // Left column: port, baud rate, parity; right column: word length, stop bits.
-    QLabel* port = addLabel("LblPort", QStringLiteral("通讯端口："), Twips::rect(120, 240, 1095, 300));
+    // Each label has its field's row height, so its text is centred on the field.
+    QLabel* port = addLabel("LblPort", QStringLiteral("通讯端口："), Twips::rect(120, 210, 1095, 330));
     m_cmbComport = addList("cmbComport", {"1", "2", "3", "4"}, Twips::rect(1260, 210, 1095, 330));
-    QLabel* baud = addLabel("LblBoundary", QStringLiteral("波特率："), Twips::rect(120, 720, 1095, 300));
+    QLabel* baud = addLabel("LblBoundary", QStringLiteral("波特率："), Twips::rect(120, 690, 1095, 330));
     m_cmbBoundary = addList("CmbBoundary", {"9600", "19200", "38400", "57600", "115200"}, Twips::rect(1260, 690, 1095, 330));
-    QLabel* parity = addLabel("Label5", QStringLiteral("校验"), Twips::rect(120, 1200, 1095, 300));
+    QLabel* parity = addLabel("Label5", QStringLiteral("校验"), Twips::rect(120, 1170, 1095, 330));
     m_txtParity = addFixedField("txtParity", QStringLiteral("偶校验"), Twips::rect(1260, 1170, 1095, 330));
-    QLabel* dataBits = addLabel("Label3", QStringLiteral("字长"), Twips::rect(2520, 720, 855, 300));
+    QLabel* dataBits = addLabel("Label3", QStringLiteral("字长"), Twips::rect(2520, 690, 855, 330));
     m_txtDatalen = addFixedField("txtDatalen", QStringLiteral("8"), Twips::rect(3480, 690, 1095, 330));
-    QLabel* stopBits = addLabel("Label4", QStringLiteral("停止位"), Twips::rect(2520, 1200, 855, 300));
+    QLabel* stopBits = addLabel("Label4", QStringLiteral("停止位"), Twips::rect(2520, 1170, 855, 330));
     m_txtStopbit = addFixedField("txtStopbit", QStringLiteral("1"), Twips::rect(3480, 1170, 1095, 330));
     port->setBuddy(m_cmbComport);
     baud->setBuddy(m_cmbBoundary);

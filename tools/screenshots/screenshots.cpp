@@ -1,0 +1,335 @@
+// Pictures of every window of the tool in its typical states, for the README
+// and for looking at the layouts. Runs the real windows against the simulated
+// bridge on a pseudo-terminal and drives them as a user would; every modal
+// window is pictured while its own loop runs.
+//
+//   lorvik-screenshots <output folder>
+//
+// Meant for a real X display (make screenshots starts Xvfb); QT_SCALE_FACTOR=2
+// gives the high-DPI pictures.
+
+#include "BridgeSimulator.h"
+#include "Fonts.h"
+#include "MSComm.h"
+#include "PortMap.h"
+#include "PubType.h"
+#include "ExchangeFrames.h"
+#include "frmExchange.h"
+#include "frmLoad.h"
+#include "frmMain.h"
+#include "frmSetup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QDir g_outDir;
+int g_failures = 0;
+
+void fail(const QString& what)
+{
+    std::fprintf(stderr, "lorvik-screenshots: %s\n", qPrintable(what));
+    ++g_failures;
+}
+
+void save(QWidget* window, const QString& name)
+{
+    if (!window) {
+        fail(QStringLiteral("no window for %1").arg(name));
+        return;
+    }
+    if (!QTest::qWaitForWindowExposed(window))
+        fail(QStringLiteral("%1 was never exposed").arg(name));
+    QTest::qWait(150);  // let it paint, timers tick once
+    const QString path = g_outDir.filePath(name + QStringLiteral(".png"));
+    if (!window->grab().save(path))
+        fail(QStringLiteral("cannot write %1").arg(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+QWidget* topLevel(const QString& objectName)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == objectName && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+// Runs `action` once a visible modal window named `objectName` is in front;
+// `open` is what brings it up (and returns when it has closed).
+void withModal(const QString& objectName, const std::function<void()>& open,
+               std::function<void(QWidget*)> action)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    auto done = std::make_shared<bool>(false);
+    QObject::connect(poll, &QTimer::timeout, [poll, objectName, action = std::move(action), done] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != objectName || !modal->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        *done = true;
+        action(modal);
+    });
+    poll->start();
+    // Give up on a window that never comes, rather than hang.
+    QTimer::singleShot(15000, poll, [poll, objectName] {
+        fail(QStringLiteral("%1 did not come up").arg(objectName));
+        poll->deleteLater();
+    });
+    open();
+    if (!*done)
+        fail(QStringLiteral("%1 was not pictured").arg(objectName));
+}
+
+// The message box that the next step brings up: pictured, then answered.
+void pictureMessageBox(const QString& name, const std::function<void()>& trigger)
+{
+    withModal(QStringLiteral("MessageBox"), trigger, [name](QWidget* box) {
+        save(box, name);
+        box->close();
+    });
+}
+
+template<typename T>
+T* child(QWidget* window, const QString& name)
+{
+    T* found = window ? window->findChild<T*>(name) : nullptr;
+    if (!found)
+        fail(QStringLiteral("no %1 in %2").arg(name, window ? window->objectName() : QStringLiteral("(none)")));
+    return found;
+}
+
+void click(QWidget* window, const char* name)
+{
+    if (auto* button = child<QAbstractButton>(window, QLatin1String(name)))
+        button->click();
+}
+
+// The main window with port 1 on a simulated bridge, shown, as `make run` has it.
+struct Tool
+{
+    explicit Tool(const SimOptions& options = {})
+    {
+        PubType::Reset();
+        if (!bridge.openPseudoTerminal())
+            qFatal("cannot open a pseudo-terminal: %s", qPrintable(bridge.errorString()));
+        bridge.setOptions(options);
+        PortMap portMap;
+        portMap.setDevice(1, bridge.devicePath());
+        main = std::make_unique<frmMain>(portMap);
+        main->move(0, 0);
+        main->show();
+        if (!QTest::qWaitForWindowExposed(main.get()))
+            fail(QStringLiteral("the main window was never exposed"));
+    }
+    void openPortShowingRunTime()
+    {
+        main->TogglePort(frmMain::ToggleVariant::Menu);
+        // A clock three minutes and seven seconds on, so the run-time panel shows a value.
+        const QDateTime opened = QDateTime::currentDateTime();
+        main->setClock([opened] { return opened.addSecs(3 * 60 + 7); });
+        main->Timer1_Timer();
+    }
+
+    BridgeSimulator bridge;
+    std::unique_ptr<frmMain> main;
+};
+
+void startupWindows()
+{
+    auto* splash = new frmSetup([] {});
+    splash->move(200, 150);
+    splash->show();
+    save(splash, QStringLiteral("splash"));
+    frmLoad* load = nullptr;
+    const bool atPercent = QTest::qWaitFor([&load] {
+        load = qobject_cast<frmLoad*>(topLevel(QStringLiteral("frmLoad")));
+        return load && load->Label1()->text() == QLatin1String("42%");
+    }, 10000);
+    if (!atPercent) {
+        fail(QStringLiteral("the loading window did not come up"));
+        return;
+    }
+    save(load, QStringLiteral("loading"));
+    load->Okbutton()->click();  // closes both
+    QTest::qWait(50);
+}
+
+void mainWindow()
+{
+    Tool tool;
+    save(tool.main.get(), QStringLiteral("main-window-start"));
+    tool.openPortShowingRunTime();
+    save(tool.main.get(), QStringLiteral("main-window-port-open"));
+
+    withModal(QStringLiteral("DlgPortSet"), [&] { tool.main->mnuSettings_Click(); }, [](QWidget* dialog) {
+        save(dialog, QStringLiteral("port-settings"));
+        // Confirming with the port open is refused: the "错误" box.
+        pictureMessageBox(QStringLiteral("message-port-settings-error"), [dialog] { click(dialog, "OKButton"); });
+        click(dialog, "CancelButton");
+    });
+
+    withModal(QStringLiteral("DlgAbout"), [&] { tool.main->mnuAbout_Click(); }, [](QWidget* about) {
+        save(about, QStringLiteral("about"));
+        click(about, "OKButton");
+    });
+
+    // Toolbar button 2 before any initialisation: the gate's warning, then the init window.
+    withModal(QStringLiteral("frmInit"), [&] {
+        pictureMessageBox(QStringLiteral("message-exchange-gate"), [&] { tool.main->Toolbar_ButtonClick(2); });
+    }, [](QWidget* init) { click(init, "ExitButton"); });
+
+    // The bridge goes away while the port is open.
+    pictureMessageBox(QStringLiteral("message-port-lost"), [&] {
+        tool.bridge.hangUp();
+        QTest::qWait(3000);  // the box comes while this waits
+    });
+    save(tool.main.get(), QStringLiteral("main-window-port-lost"));
+}
+
+void portOpenFailure()
+{
+    PubType::Reset();
+    PortMap portMap;
+    portMap.setDevice(1, QStringLiteral("/dev/lorvik-no-such-device"));
+    frmMain main(portMap);
+    main.show();
+    if (!QTest::qWaitForWindowExposed(&main))
+        fail(QStringLiteral("the main window was never exposed"));
+    pictureMessageBox(QStringLiteral("message-port-open-failed"),
+                      [&] { main.TogglePort(frmMain::ToggleVariant::Menu); });
+}
+
+// Confirms the message texts as they stand in the init window (after `edit`) and sends them.
+void confirmAndSend(QWidget* init, const std::function<void(QWidget*)>& edit = {})
+{
+    if (edit)
+        edit(init);
+    click(init, "Okbutton");
+    click(init, "SendButton");  // returns once the reply is in
+}
+
+void exchangeRun(const QString& name, const QString& sendLength, const QString& replyLength)
+{
+    Tool tool;
+    tool.openPortShowingRunTime();
+    // The init window hands over: the main window opens the exchange window once the init window has closed.
+    const auto initialiseAndHandOver = [&] {
+        withModal(QStringLiteral("frmInit"), [&] { tool.main->mnuInit_Click(); }, [&](QWidget* init) {
+            confirmAndSend(init, [&](QWidget* w) {
+                child<QLineEdit>(w, QStringLiteral("Text1_24"))->setText(sendLength);
+                child<QLineEdit>(w, QStringLiteral("Text1_25"))->setText(replyLength);
+            });
+            click(init, "exButton");
+        });
+    };
+    withModal(QStringLiteral("frmExchange"), initialiseAndHandOver, [&](QWidget* exchange) {
+        click(exchange, "Okbutton");
+        click(exchange, "ContinueButton");
+        if (!QTest::qWaitFor([] { return frmExchange::ExchangeCount() >= 40; }, 10000))
+            fail(QStringLiteral("%1: the continuous exchange did not run").arg(name));
+        save(exchange, name);
+        click(exchange, "StopButton");
+        click(exchange, "ExitButton");
+    });
+}
+
+void initWindow()
+{
+    Tool tool;
+    tool.openPortShowingRunTime();
+    withModal(QStringLiteral("frmInit"), [&] { tool.main->mnuInit_Click(); }, [](QWidget* init) {
+        save(init, QStringLiteral("init-window-open"));
+        confirmAndSend(init);
+        save(init, QStringLiteral("init-window-accepted"));
+        click(init, "ExitButton");
+    });
+    save(tool.main.get(), QStringLiteral("main-window-after-init"));
+}
+
+void initChecksumError()
+{
+    SimOptions options;
+    options.badChecksum = true;
+    Tool tool(options);
+    tool.openPortShowingRunTime();
+    withModal(QStringLiteral("frmInit"), [&] { tool.main->mnuInit_Click(); }, [](QWidget* init) {
+        click(init, "Okbutton");
+        pictureMessageBox(QStringLiteral("message-init-checksum-error"), [init] { click(init, "SendButton"); });
+        click(init, "ExitButton");
+    });
+}
+
+void initSendFailure()
+{
+    Tool tool;
+    tool.openPortShowingRunTime();
+    withModal(QStringLiteral("frmInit"), [&] { tool.main->mnuInit_Click(); }, [&](QWidget* init) {
+        click(init, "Okbutton");
+        // The port goes away under the open window; its own box is answered first.
+        withModal(QStringLiteral("MessageBox"), [&] {
+            tool.bridge.hangUp();
+            QTest::qWait(3000);
+        }, [](QWidget* box) { box->close(); });
+        pictureMessageBox(QStringLiteral("message-init-send-failed"), [init] { click(init, "SendButton"); });
+        click(init, "ExitButton");
+    });
+}
+
+void exchangeChecksumGuard()
+{
+    Tool tool;
+    tool.openPortShowingRunTime();
+    // One byte each way: the lone send field is its own checksum field and stays editable.
+    PubType::InitMessage[24] = 1;
+    PubType::InitMessage[25] = 1;
+    SizeExchangeBuffers();
+    withModal(QStringLiteral("frmExchange"), [&] { tool.main->mnuExchange_Click(); }, [](QWidget* exchange) {
+        click(exchange, "Okbutton");
+        child<QLineEdit>(exchange, QStringLiteral("txtchSend_0"))->clear();
+        pictureMessageBox(QStringLiteral("message-exchange-checksum"), [exchange] { click(exchange, "SingleButton"); });
+        click(exchange, "ExitButton");
+    });
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    InstallFontSubstitutions();
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: lorvik-screenshots <output folder>\n");
+        return 2;
+    }
+    g_outDir = QDir(QString::fromLocal8Bit(argv[argc - 1]));
+    if (!g_outDir.mkpath(QStringLiteral(".")))
+        return 1;
+
+    startupWindows();
+    mainWindow();
+    portOpenFailure();
+    initWindow();
+    exchangeRun(QStringLiteral("exchange-50-50"), QStringLiteral("32"), QStringLiteral("32"));
+    exchangeRun(QStringLiteral("exchange-124-50"), QStringLiteral("7C"), QStringLiteral("32"));
+    initChecksumError();
+    initSendFailure();
+    exchangeChecksumGuard();
+
+    return g_failures == 0 ? 0 : 1;
+}
