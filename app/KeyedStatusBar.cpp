@@ -50,6 +50,8 @@ KeyedStatusBar::KeyedStatusBar(const QList<PanelSpec>& panels, QWidget* parent)
         label->setToolTip(spec.toolTip);
         m_panels.insert(spec.key, label);
         m_keys << spec.key;
+        if (!spec.toolTip.isEmpty())
+            m_fixedToolTips << spec.key;
     }
     // Permanent: a stray showMessage() must never hide the panels.
     addPermanentWidget(strip, 1);
@@ -57,8 +59,14 @@ KeyedStatusBar::KeyedStatusBar(const QList<PanelSpec>& panels, QWidget* parent)
 
 void KeyedStatusBar::setPanelText(const QString& key, const QString& text)
 {
-    if (QLabel* label = m_panels.value(key))
-        label->setText(text);
+    QLabel* label = m_panels.value(key);
+    if (!label)
+        return;
+    label->setText(text);
+    // Notice panels have no tooltip of their own: show their whole text there,
+    // since a long notice can be wider than its panel.
+    if (!m_fixedToolTips.contains(key))
+        label->setToolTip(text);
 }
 
 QString KeyedStatusBar::panelText(const QString& key) const

@@ -31,4 +31,5 @@ public:
 private:
     QHash<QString, QLabel*> m_panels;  // owned by the status bar
     QStringList m_keys;
+    QStringList m_fixedToolTips;
 };

@@ -25,6 +25,8 @@ void Launcher::showMainWindow()
 {
     if (!m_main)
         m_main = std::make_unique<frmMain>(m_portMap);
+    // Maximised: at its designed size the status bar's panels are wider than
+    // the window, and the run-time clock at the right end could not be seen.
     if (!m_main->isVisible())
-        m_main->show();
+        m_main->showMaximized();
 }

@@ -68,6 +68,12 @@ void MainWindowTest::captionsAndPanelsAtStart()
     QCOMPARE(status.panel("Status")->toolTip(), QStringLiteral("通讯端口状态"));
     QCOMPARE(status.panel("RunTime")->toolTip(), QStringLiteral("运行时间"));
 
+    // A notice panel shows its whole text as a tooltip; the others keep their own.
+    status.setPanelText("comm", QStringLiteral("信息提示:第 25 字节超出范围(0-FF)！"));
+    QCOMPARE(status.panel("comm")->toolTip(), QStringLiteral("信息提示:第 25 字节超出范围(0-FF)！"));
+    status.setPanelText("Status", QStringLiteral("端口选择：1"));
+    QCOMPARE(status.panel("Status")->toolTip(), QStringLiteral("通讯端口状态"));
+
     const QStringList captions{"初始化", "数据交换", "端口设置", "开启端口", "帮助", "退出"};
     for (int i = 1; i <= 6; ++i)
         QCOMPARE(window.toolbarButton(i)->text(), captions[i - 1]);

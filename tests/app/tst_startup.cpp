@@ -75,6 +75,8 @@ void StartupTest::progressRunsToTheEndThenOpensMain()
     QTRY_VERIFY(!splash);
     QCOMPARE(visibleMainWindows(), 1);
     QVERIFY(launcher.mainWindow()->isVisible());
+    // Opened maximised, so all status panels, the run-time clock included, have room.
+    QVERIFY(launcher.mainWindow()->windowState().testFlag(Qt::WindowMaximized));
 }
 
 void StartupTest::enterButtonOpensMainAtOnce()
