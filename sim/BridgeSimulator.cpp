@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <random>
 #include <utility>
 
 #include <fcntl.h>
@@ -27,6 +28,47 @@ constexpr char SurplusByte = char(0xEE);
 constexpr std::uint8_t StatusAccepted = 0xAA;
 constexpr std::uint8_t StatusRejected = 0x55;
 constexpr qint64 NanosecondsPerSecond = 1'000'000'000;
+
+// Bounds of the random faults: "slow" stays well inside any reply time limit,
+// garbage and surplus are short enough to look like line noise.
+constexpr int SlowReplyMaxMs = 50;
+constexpr int GarbageMaxBytes = 16;
+constexpr int SurplusMaxBytes = 8;
+
+enum class Fault { None, Late, Slow, Silence, Short, Surplus, Garbage, Reject, BadChecksum, Vanish };
+
+// Drawn by index, so the sequence for a seed never depends on a library's distribution code.
+constexpr Fault InitFaults[] = { Fault::Late, Fault::Slow, Fault::Silence, Fault::Short, Fault::Surplus,
+    Fault::Garbage, Fault::Reject, Fault::BadChecksum, Fault::Vanish };
+constexpr Fault FrameFaults[]
+    = { Fault::Late, Fault::Slow, Fault::Silence, Fault::Short, Fault::Surplus, Fault::Garbage, Fault::Vanish };
+
+QString faultName(Fault fault)
+{
+    switch (fault) {
+    case Fault::None:
+        return QStringLiteral("none");
+    case Fault::Late:
+        return QStringLiteral("late");
+    case Fault::Slow:
+        return QStringLiteral("slow");
+    case Fault::Silence:
+        return QStringLiteral("silence");
+    case Fault::Short:
+        return QStringLiteral("short");
+    case Fault::Surplus:
+        return QStringLiteral("surplus");
+    case Fault::Garbage:
+        return QStringLiteral("garbage");
+    case Fault::Reject:
+        return QStringLiteral("reject");
+    case Fault::BadChecksum:
+        return QStringLiteral("bad-checksum");
+    case Fault::Vanish:
+        return QStringLiteral("vanish");
+    }
+    return {};
+}
 
 // Deliberately not the tool's own checksum code: a simulator sharing it would agree with any
 // mistake in it and hide that mistake from every test that talks to the simulator.
@@ -138,6 +180,12 @@ struct BridgeSimulator::Private
     QList<QByteArray> m_initLog;
     QList<QByteArray> m_frameLog;
     QList<QByteArray> m_replyLog;
+    QStringList m_faultLog;
+
+    std::mt19937_64 m_random;
+    bool m_ownsPseudoTerminal = false; // a vanished device can only come back if we made it
+    QString m_linkPath;
+    QTimer* m_returnTimer = nullptr;
 
     void setUpTimers();
     bool attachDevice(FileDescriptor fd, const QString& path);
@@ -151,7 +199,15 @@ struct BridgeSimulator::Private
     void lineIdle();
 
     QByteArray shaped(QByteArray reply) const;
-    void scheduleReply(const QByteArray& reply, int receivedLength, const QString& logLine);
+    void scheduleReply(const QByteArray& reply, int receivedLength, const QString& logLine, int extraDelayMs = 0);
+
+    Fault drawFault(bool initMessage);
+    int drawBetween(int lowest, int highest);
+    QByteArray randomBytes(int count);
+    QByteArray withFault(QByteArray reply, Fault fault, int& extraDelayMs);
+    void vanish();
+    void updateLink();
+    void removeLink();
     void sendReply(const ScheduledReply& reply);
     void replyTimerFired();
     void armReplyTimer();
@@ -169,6 +225,15 @@ void BridgeSimulator::Private::setUpTimers()
     m_idleTimer->setInterval(IdleResyncMs);
     QObject::connect(m_idleTimer, &QTimer::timeout, q, [this] { lineIdle(); });
 
+    m_returnTimer = new QTimer(q);
+    m_returnTimer->setSingleShot(true);
+    QObject::connect(m_returnTimer, &QTimer::timeout, q, [this] {
+        if (q->openPseudoTerminal())
+            emit q->deviceReturned(m_devicePath);
+        else
+            emit q->deviceError(m_errorString);
+    });
+
     // A millisecond QTimer would round every paced exchange up to whole milliseconds and spoil rate
     // measurements; an absolute timerfd keeps the due times exact.
     m_replyTimer.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
@@ -184,6 +249,7 @@ bool BridgeSimulator::Private::attachDevice(FileDescriptor fd, const QString& pa
     m_devicePath = path;
     m_errorString.clear();
     resetProtocolState();
+    updateLink();
 
     m_readNotifier = new QSocketNotifier(m_device.get(), QSocketNotifier::Read, q);
     QObject::connect(m_readNotifier, &QSocketNotifier::activated, q, [this] { readAvailable(); });
@@ -204,8 +270,10 @@ void BridgeSimulator::Private::closeDevice()
             *notifier = nullptr;
         }
     }
+    removeLink();
     m_device.reset();
     m_heldSlave.reset();
+    m_ownsPseudoTerminal = false;
     m_unwritten.clear();
     m_scheduled.clear();
     armReplyTimer();
@@ -272,13 +340,20 @@ void BridgeSimulator::Private::handleInit(const QByteArray& message)
     if (m_options.silent)
         return;
 
-    const bool accepted = checksumGood && !m_options.reject;
+    const Fault fault = drawFault(true);
+    if (fault == Fault::Vanish) {
+        vanish();
+        return;
+    }
+
+    const bool accepted = checksumGood && !m_options.reject && fault != Fault::Reject;
     QByteArray reply(InitLength, '\0');
     reply[0] = message[0];
     reply[1] = message[1];
     reply[3] = char(accepted ? StatusAccepted : StatusRejected);
     const std::uint8_t checksum = byteSum(reply, 0, InitChecksumIndex - 1);
-    reply[InitChecksumIndex] = char(m_options.badChecksum ? std::uint8_t(checksum + 1) : checksum);
+    const bool spoil = m_options.badChecksum || fault == Fault::BadChecksum;
+    reply[InitChecksumIndex] = char(spoil ? std::uint8_t(checksum + 1) : checksum);
 
     if (accepted) {
         m_inLength = static_cast<std::uint8_t>(message[24]);
@@ -290,11 +365,16 @@ void BridgeSimulator::Private::handleInit(const QByteArray& message)
         m_exchange = false;
     }
 
-    const QByteArray sent = shaped(reply);
+    // A reply lost on the line: the bridge has acted on the message all the same.
+    if (fault == Fault::Silence)
+        return;
+    int extraDelayMs = 0;
+    const QByteArray sent = withFault(shaped(reply), fault, extraDelayMs);
     scheduleReply(sent, message.size(),
         QStringLiteral("tx init-reply %1 %2")
             .arg(sent.size())
-            .arg(accepted ? QStringLiteral("accepted") : QStringLiteral("rejected")));
+            .arg(accepted ? QStringLiteral("accepted") : QStringLiteral("rejected")),
+        extraDelayMs);
 }
 
 void BridgeSimulator::Private::handleFrame(const QByteArray& frame)
@@ -308,13 +388,118 @@ void BridgeSimulator::Private::handleFrame(const QByteArray& frame)
     if (m_options.silent)
         return;
 
+    const Fault fault = drawFault(false);
+    if (fault == Fault::Vanish) {
+        vanish();
+        return;
+    }
+
     QByteArray reply(m_outLength, '\0');
     for (int i = 0; i < m_outLength; ++i)
         reply[i] = char((m_frameCount + i) & 0xFF);
     ++m_frameCount;
 
-    const QByteArray sent = shaped(reply);
-    scheduleReply(sent, frame.size(), QStringLiteral("tx reply %1").arg(sent.size()));
+    if (fault == Fault::Silence)
+        return;
+    int extraDelayMs = 0;
+    const QByteArray sent = withFault(shaped(reply), fault, extraDelayMs);
+    scheduleReply(sent, frame.size(), QStringLiteral("tx reply %1").arg(sent.size()), extraDelayMs);
+}
+
+Fault BridgeSimulator::Private::drawFault(bool initMessage)
+{
+    if (!m_options.randomFaults)
+        return Fault::None;
+    if (int(m_random() % 100) >= m_options.faultPercent)
+        return Fault::None;
+    Fault fault = initMessage ? InitFaults[m_random() % std::size(InitFaults)]
+                              : FrameFaults[m_random() % std::size(FrameFaults)];
+    // A real device we did not create cannot be made to come back.
+    if (fault == Fault::Vanish && !m_ownsPseudoTerminal)
+        fault = Fault::Silence;
+    m_faultLog.append(faultName(fault));
+    emit q->logMessage(QStringLiteral("fault %1").arg(faultName(fault)));
+    emit q->faultInjected(faultName(fault));
+    return fault;
+}
+
+int BridgeSimulator::Private::drawBetween(int lowest, int highest)
+{
+    if (highest <= lowest)
+        return lowest;
+    return lowest + int(m_random() % std::uint64_t(highest - lowest + 1));
+}
+
+QByteArray BridgeSimulator::Private::randomBytes(int count)
+{
+    QByteArray bytes(count, '\0');
+    for (char& byte : bytes)
+        byte = char(m_random() & 0xFF);
+    return bytes;
+}
+
+QByteArray BridgeSimulator::Private::withFault(QByteArray reply, Fault fault, int& extraDelayMs)
+{
+    switch (fault) {
+    case Fault::Late:
+        extraDelayMs = std::max(m_options.lateReplyMs, 0);
+        break;
+    case Fault::Slow:
+        extraDelayMs = drawBetween(1, SlowReplyMaxMs);
+        break;
+    case Fault::Short:
+        reply.chop(drawBetween(1, int(reply.size())));
+        break;
+    case Fault::Surplus:
+        reply.append(randomBytes(drawBetween(1, SurplusMaxBytes)));
+        break;
+    case Fault::Garbage: {
+        // Noise on the line goes out now, ahead of the reply.
+        const QByteArray noise = randomBytes(drawBetween(1, GarbageMaxBytes));
+        write(noise);
+        if (m_device.valid())
+            emit q->logMessage(QStringLiteral("tx garbage %1").arg(noise.size()));
+        break;
+    }
+    case Fault::None:
+    case Fault::Silence:
+    case Fault::Reject:
+    case Fault::BadChecksum:
+    case Fault::Vanish:
+        break;
+    }
+    return reply;
+}
+
+void BridgeSimulator::Private::vanish()
+{
+    // Called while the received bytes are being taken apart; closeDevice() leaves
+    // nothing behind that that loop could still reach.
+    closeDevice();
+    emit q->logMessage(QStringLiteral("vanish %1 ms").arg(m_options.vanishedMs));
+    emit q->deviceVanished();
+    m_returnTimer->start(std::max(m_options.vanishedMs, 0));
+}
+
+void BridgeSimulator::Private::updateLink()
+{
+    if (m_linkPath.isEmpty() || m_devicePath.isEmpty())
+        return;
+    // Made beside the link and renamed over it, so an opener never finds the path missing or half made.
+    const QByteArray link = m_linkPath.toLocal8Bit();
+    const QByteArray temporary = link + ".new";
+    ::unlink(temporary.constData());
+    if (::symlink(m_devicePath.toLocal8Bit().constData(), temporary.constData()) != 0
+        || ::rename(temporary.constData(), link.constData()) != 0) {
+        m_errorString = systemError("symlink", errno);
+        ::unlink(temporary.constData());
+    }
+}
+
+void BridgeSimulator::Private::removeLink()
+{
+    if (!m_linkPath.isEmpty())
+        ::unlink(m_linkPath.toLocal8Bit().constData());
 }
 
 void BridgeSimulator::Private::lineIdle()
@@ -340,10 +525,10 @@ QByteArray BridgeSimulator::Private::shaped(QByteArray reply) const
 }
 
 void BridgeSimulator::Private::scheduleReply(
-    const QByteArray& reply, int receivedLength, const QString& logLine)
+    const QByteArray& reply, int receivedLength, const QString& logLine, int extraDelayMs)
 {
     const qint64 now = monotonicNow();
-    qint64 due = now + qint64(std::max(m_options.replyDelayMs, 0)) * 1'000'000;
+    qint64 due = now + qint64(std::max(m_options.replyDelayMs, 0) + std::max(extraDelayMs, 0)) * 1'000'000;
     if (m_options.paceBaud > 0) {
         const qint64 bits = qint64(receivedLength + reply.size()) * BitsPerByte;
         due += (bits * NanosecondsPerSecond + m_options.paceBaud - 1) / m_options.paceBaud;
@@ -403,6 +588,7 @@ void BridgeSimulator::Private::write(const QByteArray& bytes)
     if (!m_device.valid())
         return;
     m_unwritten.append(bytes);
+    emit q->bytesWritten(bytes);
     flushWrites();
 }
 
@@ -490,7 +676,9 @@ bool BridgeSimulator::openPseudoTerminal()
     }
 
     d->m_heldSlave = std::move(slave);
-    return d->attachDevice(std::move(master), QString::fromLocal8Bit(name));
+    const bool attached = d->attachDevice(std::move(master), QString::fromLocal8Bit(name));
+    d->m_ownsPseudoTerminal = attached;
+    return attached;
 }
 
 bool BridgeSimulator::openDevice(const QString& path)
@@ -517,7 +705,21 @@ bool BridgeSimulator::openDevice(const QString& path)
 
 void BridgeSimulator::hangUp()
 {
+    d->m_returnTimer->stop();
     d->closeDevice();
+}
+
+void BridgeSimulator::setStableLink(const QString& linkPath)
+{
+    d->removeLink();
+    d->m_linkPath = linkPath;
+    if (isOpen())
+        d->updateLink();
+}
+
+QString BridgeSimulator::stableLink() const
+{
+    return d->m_linkPath;
 }
 
 bool BridgeSimulator::isOpen() const
@@ -542,7 +744,13 @@ SimOptions BridgeSimulator::options() const
 
 void BridgeSimulator::setOptions(const SimOptions& options)
 {
+    // Seeded afresh only when the fault mode starts or gets a new seed, so other
+    // option changes during a run keep the fault sequence going.
+    const bool reseed = options.randomFaults
+        && (!d->m_options.randomFaults || options.faultSeed != d->m_options.faultSeed);
     d->m_options = options;
+    if (reseed)
+        d->m_random.seed(options.faultSeed);
 }
 
 void BridgeSimulator::sendRaw(const QByteArray& bytes)
@@ -567,6 +775,11 @@ QList<QByteArray> BridgeSimulator::repliesSent() const
     return d->m_replyLog;
 }
 
+QStringList BridgeSimulator::faultsInjected() const
+{
+    return d->m_faultLog;
+}
+
 bool BridgeSimulator::exchangeMode() const
 {
     return d->m_exchange;
@@ -577,4 +790,5 @@ void BridgeSimulator::resetLog()
     d->m_initLog.clear();
     d->m_frameLog.clear();
     d->m_replyLog.clear();
+    d->m_faultLog.clear();
 }

@@ -4,7 +4,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <cstdint>
 #include <memory>
 
 // A simulated bridge on the master side of a pseudo-terminal (or on a real
@@ -27,6 +29,19 @@ struct SimOptions
     int surplusBytes = 0;         // append this many extra bytes to each reply
     int shortBy = 0;              // leave this many bytes off each reply
     int paceBaud = 0;             // > 0: take the line time of the frame and reply (11 bits a byte) at this baud
+
+    // A bench device that misbehaves now and then. Each message or frame draws
+    // from a generator seeded with faultSeed whether its reply goes wrong and how:
+    // late past the tool's time limit, a little late, never, cut short, with
+    // extra bytes, after a burst of garbage, rejected or with a bad checksum
+    // (initialisation only), or the device vanishes (hang-up) and comes back on
+    // a new pseudo-terminal a moment later. The same seed and the same traffic
+    // give the same faults. Applies on top of the fixed options above.
+    bool randomFaults = false;
+    std::uint64_t faultSeed = 0;
+    int faultPercent = 20;        // share of replies that get a fault
+    int lateReplyMs = 1500;       // "late" delay: past the tool's limit at the usual baud rates
+    int vanishedMs = 300;         // how long the device stays away
 };
 
 class BridgeSimulator : public QObject
@@ -43,6 +58,12 @@ public:
     bool openDevice(const QString& path);
     // Closes the pseudo-terminal master: the tool's end sees a hang-up.
     void hangUp();
+    // Keeps a symbolic link at `linkPath` to the current pseudo-terminal, so a
+    // tool configured with that path finds the device again after it vanished
+    // and came back on another /dev/pts/N. The link is gone while the device is.
+    // Empty: no link.
+    void setStableLink(const QString& linkPath);
+    QString stableLink() const;
     bool isOpen() const;
     QString devicePath() const;
     QString errorString() const;
@@ -57,6 +78,7 @@ public:
     QList<QByteArray> initMessagesReceived() const;
     QList<QByteArray> framesReceived() const;
     QList<QByteArray> repliesSent() const;  // init replies and frame replies, in order
+    QStringList faultsInjected() const;     // names of the random faults, in order ("late", "vanish", ...)
     bool exchangeMode() const;              // an init message was accepted
     void resetLog();
 
@@ -64,6 +86,12 @@ signals:
     void initMessageReceived(const QByteArray& message, bool checksumGood);
     void frameReceived(const QByteArray& frame);
     void replySent(const QByteArray& reply);
+    // Every byte written to the device, in order: replies (as shaped), raw and garbage bytes.
+    void bytesWritten(const QByteArray& bytes);
+    void faultInjected(const QString& name);
+    // A random "vanish" fault hung the device up; it comes back on a new pseudo-terminal.
+    void deviceVanished();
+    void deviceReturned(const QString& devicePath);
     // Bytes of an unfinished message or frame thrown away after the line went idle.
     void partialDropped(const QByteArray& bytes);
     // One human-readable line per message, frame, reply or dropped partial

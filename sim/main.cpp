@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
@@ -31,6 +32,13 @@ const char* const UsageText
       "  --surplus N       append N extra bytes (EE) to each reply\n"
       "  --short N         leave the last N bytes off each reply\n"
       "  --baud BAUD       take the line time of each message and reply at BAUD (11 bits a byte)\n"
+      "  --random-faults SEED\n"
+      "                    misbehave now and then, reproducibly for a SEED: late, slow, missing,\n"
+      "                    short and padded replies, garbage bytes, rejections, bad checksums, and\n"
+      "                    the device vanishing for a moment (with --link, it comes back there)\n"
+      "  --fault-percent N share of replies that get a fault (default 20)\n"
+      "  --late MS         how late a late reply is (default 1500)\n"
+      "  --link PATH       keep a symbolic link at PATH to the current pseudo-terminal\n"
       "  --help            show this text\n"
       "\n"
       "One line per message, frame, reply or dropped partial goes to standard error.\n";
@@ -38,6 +46,7 @@ const char* const UsageText
 struct CommandLine
 {
     QString device;
+    QString link;
     SimOptions options;
     bool help = false;
 };
@@ -62,6 +71,15 @@ bool installSignalPipe()
     for (int signalNumber : { SIGINT, SIGTERM, SIGHUP })
         ::sigaction(signalNumber, &action, nullptr);
     return true;
+}
+
+std::optional<std::uint64_t> parseSeed(const QString& text)
+{
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok, 0);
+    if (!ok)
+        return std::nullopt;
+    return std::uint64_t(value);
 }
 
 std::optional<int> parseCount(const QString& text, int minimum)
@@ -127,6 +145,23 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments)
             ok = number(result.options.shortBy, 0);
         } else if (option == QLatin1String("--baud")) {
             ok = number(result.options.paceBaud, 1);
+        } else if (option == QLatin1String("--random-faults")) {
+            const std::optional<QString> text = takeValue();
+            const std::optional<std::uint64_t> seed = text ? parseSeed(*text) : std::nullopt;
+            ok = seed.has_value();
+            if (ok) {
+                result.options.randomFaults = true;
+                result.options.faultSeed = *seed;
+            }
+        } else if (option == QLatin1String("--fault-percent")) {
+            ok = number(result.options.faultPercent, 0) && result.options.faultPercent <= 100;
+        } else if (option == QLatin1String("--late")) {
+            ok = number(result.options.lateReplyMs, 0);
+        } else if (option == QLatin1String("--link")) {
+            const std::optional<QString> path = takeValue();
+            ok = path && !path->isEmpty();
+            if (ok)
+                result.link = *path;
         } else if (option == QLatin1String("--device")) {
             const std::optional<QString> path = takeValue();
             ok = path && !path->isEmpty();
@@ -164,6 +199,10 @@ int main(int argc, char* argv[])
 
     BridgeSimulator simulator;
     simulator.setOptions(commandLine->options);
+    simulator.setStableLink(commandLine->link);
+    if (commandLine->options.randomFaults)
+        std::fprintf(stderr, "random faults: seed %llu, %d%% of replies\n",
+            static_cast<unsigned long long>(commandLine->options.faultSeed), commandLine->options.faultPercent);
     QObject::connect(&simulator, &BridgeSimulator::logMessage, [](const QString& line) {
         std::fprintf(stderr, "%s\n", qPrintable(line));
         std::fflush(stderr);

@@ -6,7 +6,9 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSet>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -194,8 +196,12 @@ private slots:
     void toolClosesAndReopensItsEnd();
     void hangUpSeenByTool();
     void simulatorOnExistingDevice();
+    void randomFaultsRepeatForASeed_data();
+    void randomFaultsRepeatForASeed();
+    void randomFaultsDoWhatTheySay();
 
     void programServesPseudoTerminal();
+    void programRandomFaultsWithLink();
     void programCommandLine_data();
     void programCommandLine();
 
@@ -558,6 +564,179 @@ void TestBridgeSimulator::simulatorOnExistingDevice()
     QCOMPARE(reply.toHex(' '), initReplyFor(message, 0xAA).toHex(' '));
 }
 
+void TestBridgeSimulator::randomFaultsRepeatForASeed_data()
+{
+    QTest::addColumn<quint64>("secondSeed");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("same seed, same faults") << quint64(7) << true;
+    QTest::newRow("other seed, other faults") << quint64(8) << false;
+}
+
+// The same seed and the same traffic must give the same faults: a soak that
+// failed is only worth something if it can be run again.
+void TestBridgeSimulator::randomFaultsRepeatForASeed()
+{
+    QFETCH(quint64, secondSeed);
+    QFETCH(bool, same);
+
+    auto faultsFor = [](quint64 seed) {
+        BridgeSimulator simulator;
+        if (!simulator.openPseudoTerminal())
+            return QStringList { QStringLiteral("cannot open") };
+        SimOptions options;
+        options.randomFaults = true;
+        options.faultSeed = seed;
+        options.faultPercent = 30;
+        simulator.setOptions(options);
+        ToolEnd tool(simulator.devicePath());
+        QSignalSpy replies(&simulator, &BridgeSimulator::replySent);
+        // Re-sent until accepted: each try draws its own fault.
+        for (int attempt = 0; attempt < 20 && !simulator.exchangeMode() && simulator.isOpen(); ++attempt) {
+            tool.write(initMessage(0x13, 2, 4));
+            QSignalSpy received(&simulator, &BridgeSimulator::initMessageReceived);
+            received.wait(ArrivalLimitMs);
+        }
+        // A batch of frames in one write is taken apart in one go, so every
+        // fault is drawn before any timer could run (up to a vanish, which ends it).
+        QByteArray frames;
+        for (int k = 0; k < 40; ++k)
+            frames += sendFrame(2, std::uint8_t(k));
+        QSignalSpy vanished(&simulator, &BridgeSimulator::deviceVanished);
+        QSignalSpy framesSeen(&simulator, &BridgeSimulator::frameReceived);
+        tool.write(frames);
+        if (!QTest::qWaitFor([&] { return framesSeen.count() == 40 || vanished.count() > 0; }, ArrivalLimitMs))
+            return QStringList { QStringLiteral("frames not taken") };
+        return simulator.faultsInjected();
+    };
+
+    const QStringList first = faultsFor(7);
+    QVERIFY2(first.size() >= 3, qPrintable(first.join(u' ')));
+    const QStringList second = faultsFor(secondSeed);
+    if (same)
+        QCOMPARE(second, first);
+    else
+        QVERIFY(second != first);
+}
+
+// Every kind of fault, as the tool's end of the line sees it, one message or
+// frame at a time (over the stable link, so a vanished device can be found again).
+void TestBridgeSimulator::randomFaultsDoWhatTheySay()
+{
+    constexpr int LateMs = 150;
+    constexpr int QuietMs = LateMs + 150;  // nothing more comes after a reply within this
+    constexpr int InLength = 4;
+    constexpr int OutLength = 6;
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString link = directory.filePath(QStringLiteral("bridge"));
+    m_tool.reset();
+    m_simulator->setStableLink(link);
+    QCOMPARE(QFile::symLinkTarget(link), m_simulator->devicePath());
+
+    SimOptions options;
+    options.randomFaults = true;
+    options.faultSeed = 3;
+    options.faultPercent = 100;
+    options.lateReplyMs = LateMs;
+    options.vanishedMs = 50;
+    m_simulator->setOptions(options);
+    QSignalSpy faults(m_simulator.get(), &BridgeSimulator::faultInjected);
+    QSignalSpy returned(m_simulator.get(), &BridgeSimulator::deviceReturned);
+
+    auto tool = std::make_unique<ToolEnd>(link);
+    QVERIFY(tool->isOpen());
+    QSet<QString> seen;
+    int frameNumber = 0;  // k of the next frame reply
+    for (int step = 0; step < 150 && seen.size() < 9; ++step) {
+        const bool init = !m_simulator->exchangeMode();
+        const QByteArray message = init ? initMessage(0x13, InLength, OutLength) : sendFrame(InLength, 1);
+        const QByteArray expected = init ? initReplyFor(message, 0xAA) : processData(frameNumber, OutLength);
+        tool->clear();
+        const int faultsBefore = int(faults.count());
+        const qint64 sentNs = tool->elapsedNs();
+        QVERIFY(tool->write(message));
+        QTRY_VERIFY_WITH_TIMEOUT(faults.count() > faultsBefore, ArrivalLimitMs);
+        const QString fault = faults.last().at(0).toString();
+        seen.insert(fault);
+        const QString what = QStringLiteral("step %1: %2, got %3").arg(step).arg(fault,
+            QString::fromLatin1(tool->received().toHex(' ')));
+
+        if (fault == QLatin1String("vanish")) {
+            QVERIFY2(tool->waitForHangUp(), qPrintable(what));
+            QVERIFY(!QFile::exists(link));
+            QVERIFY(returned.wait(ArrivalLimitMs));
+            QCOMPARE(QFile::symLinkTarget(link), m_simulator->devicePath());
+            tool = std::make_unique<ToolEnd>(link);
+            QVERIFY(tool->isOpen());
+            QVERIFY(!m_simulator->exchangeMode());  // came back as from power-up
+            frameNumber = 0;
+            continue;
+        }
+        if (!init && fault != QLatin1String("vanish"))
+            ++frameNumber;  // the bridge moves on whether or not its reply gets through
+
+        if (fault == QLatin1String("silence") || fault == QLatin1String("short")) {
+            QVERIFY2(!tool->waitForBytes(expected.size(), QuietMs), qPrintable(what));
+            QVERIFY2(expected.startsWith(tool->received()), qPrintable(what));
+            if (fault == QLatin1String("silence"))
+                QVERIFY2(tool->received().isEmpty(), qPrintable(what));
+            continue;
+        }
+        QVERIFY2(tool->waitForBytes(expected.size()), qPrintable(what));
+        const qint64 tookMs = (tool->lastArrivalNs() - sentNs) / 1'000'000;
+        const QByteArray got = tool->received();
+        if (fault == QLatin1String("late") || fault == QLatin1String("slow")) {
+            QCOMPARE(got, expected);
+            QVERIFY2(fault == QLatin1String("late") ? tookMs >= LateMs : tookMs < LateMs, qPrintable(what));
+        } else if (fault == QLatin1String("surplus")) {
+            QVERIFY2(got.startsWith(expected) && got.size() > expected.size() && got.size() <= expected.size() + 8,
+                qPrintable(what));
+        } else if (fault == QLatin1String("garbage")) {
+            QVERIFY2(got.endsWith(expected) && got.size() > expected.size() && got.size() <= expected.size() + 16,
+                qPrintable(what));
+        } else if (fault == QLatin1String("reject") || fault == QLatin1String("bad-checksum")) {
+            QVERIFY(init);
+            QByteArray reply = initReplyFor(message, fault == QLatin1String("reject") ? 0x55 : 0xAA);
+            if (fault == QLatin1String("bad-checksum"))
+                reply[48] = char(reply[48] + 1);
+            QCOMPARE(got.toHex(' '), reply.toHex(' '));
+            QCOMPARE(m_simulator->exchangeMode(), fault == QLatin1String("bad-checksum"));
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unexpected fault ") + what));
+        }
+    }
+    QCOMPARE(seen.size(), 9);
+}
+
+// The program form: faults on, a link kept to the pseudo-terminal it serves.
+void TestBridgeSimulator::programRandomFaultsWithLink()
+{
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString link = directory.filePath(QStringLiteral("bridge"));
+    QProcess program;
+    program.start(QStringLiteral(BRIDGE_SIM_PATH),
+        { "--random-faults", "99", "--fault-percent=100", "--late", "10", "--link", link });
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), ArrivalLimitMs);
+    const QString path = QString::fromLocal8Bit(program.readLine()).trimmed();
+    QCOMPARE(QFile::symLinkTarget(link), path);
+
+    ToolEnd tool(link);
+    QVERIFY(tool.isOpen());
+    QVERIFY(tool.write(initMessage(0x13, 6, 3)));
+    QByteArray log;
+    QTRY_VERIFY_WITH_TIMEOUT((log += program.readAllStandardError()).contains("fault "), ArrivalLimitMs);
+    QVERIFY2(log.contains("random faults: seed 99, 100% of replies"), log.constData());
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(ArrivalLimitMs));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!QFile::exists(link));
+}
+
 void TestBridgeSimulator::programServesPseudoTerminal()
 {
     QProcess program;
@@ -605,6 +784,10 @@ void TestBridgeSimulator::programCommandLine_data()
     QTest::newRow("zero baud") << QStringList { "--baud=0" } << 2 << false;
     QTest::newRow("value on a flag") << QStringList { "--silent=1" } << 2 << false;
     QTest::newRow("missing device") << QStringList { "--device", "/nonexistent/tty" } << 1 << false;
+    QTest::newRow("fault seed not a number") << QStringList { "--random-faults", "abc" } << 2 << false;
+    QTest::newRow("fault seed missing") << QStringList { "--random-faults" } << 2 << false;
+    QTest::newRow("fault percent over 100") << QStringList { "--fault-percent", "101" } << 2 << false;
+    QTest::newRow("empty link") << QStringList { "--link=" } << 2 << false;
 }
 
 void TestBridgeSimulator::programCommandLine()
