@@ -7,8 +7,10 @@
 #include <QByteArray>
 #include <QPointer>
 
+#include <chrono>
 #include <limits>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -17,6 +19,11 @@ namespace {
 std::int32_t s_exchangeCount = 0;
 
 const QString ReplyTimeoutNotice = QStringLiteral("信息提示:应答超时！");
+
+// A run refreshes the grids right after a frame has gone out, so that the
+// repaint overlaps the line time instead of falling on the arrival of a reply.
+// Should no frame follow, what is held back is shown after this long.
+constexpr int LatestRefreshMs = 3 * ExchangeSession::DisplayInterval;
 
 } // namespace
 
@@ -29,6 +36,9 @@ ExchangeSession::ExchangeSession(MSComm& comm, QObject* parent)
     // hold the run below the line's pace.
     m_timer1.setTimerType(Qt::PreciseTimer);
     connect(&m_timer1, &QTimer::timeout, this, &ExchangeSession::tick);
+    m_displayTimer.setSingleShot(true);
+    m_displayTimer.setInterval(LatestRefreshMs);
+    connect(&m_displayTimer, &QTimer::timeout, this, &ExchangeSession::showPendingNow);
     // Between two ticks nothing waits, so a lost port would otherwise only be
     // noticed by the next write.
     connect(&m_comm, &MSComm::portLost, this, [this] {
@@ -116,6 +126,7 @@ void ExchangeSession::stop()
 {
     m_timer1.stop();
     m_runStartPending = false;
+    showPendingNow();
     setSendButtonsEnabled(true);
 }
 
@@ -123,6 +134,8 @@ void ExchangeSession::exit()
 {
     m_timer1.stop();
     m_runStartPending = false;
+    m_displayTimer.stop();
+    m_displayPending = 0;  // the window goes
     s_exchangeCount = 0;
     // A closed port has nothing buffered to discard.
     if (m_comm.PortOpen())
@@ -134,6 +147,8 @@ void ExchangeSession::leave()
     m_left = true;
     m_timer1.stop();
     m_runStartPending = false;
+    m_displayTimer.stop();
+    m_displayPending = 0;
     if (m_inExchange)
         m_comm.abandonWaits();
 }
@@ -182,8 +197,11 @@ ExchangeSession::StartResult ExchangeSession::exchange(Kind kind)
         return StartResult::WriteFailed;
     }
 
-    if (kind == Kind::Tick)
-        emit sendFrameAdvanced();
+    if (kind == Kind::Tick) {
+        holdForDisplay(SendFramePart);
+        // The frame is already on its way, so the refresh no longer delays it.
+        refreshDuringRun();
+    }
     if (kind != Kind::FirstOfRun) {
         // Saturates: a count that cannot grow any further stays at its maximum.
         if (s_exchangeCount < std::numeric_limits<std::int32_t>::max())
@@ -192,11 +210,19 @@ ExchangeSession::StartResult ExchangeSession::exchange(Kind kind)
     }
 
     // Clicks, ticks and the closing of the window are handled inside this wait.
+    // A tick falling into it would only be dropped (see tick()), so the run's
+    // timer is held off until the wait ends: against a silent bridge a 1 ms
+    // timer would wake the tool a thousand times a second for nothing.
+    const std::chrono::milliseconds limit = m_comm.replyTimeLimit(m);
+    if (m_timer1.isActive())
+        m_timer1.setInterval(limit);
     const QPointer<ExchangeSession> self(this);
-    const MSComm::WaitResult waited = m_comm.waitForInput(m, m_comm.replyTimeLimit(m));
+    const MSComm::WaitResult waited = m_comm.waitForInput(m, limit);
     if (!self)
         return StartResult::Abandoned;
     m_inExchange = false;
+    if (m_timer1.isActive())
+        m_timer1.setInterval(1);
 
     switch (waited) {
     case MSComm::WaitResult::Ready:
@@ -204,6 +230,7 @@ ExchangeSession::StartResult ExchangeSession::exchange(Kind kind)
     case MSComm::WaitResult::TimedOut:
         // A partial reply would shift every later reply; the last good reply stays shown.
         m_comm.ClearInBuffer();
+        showPendingNow();
         emit notice(ReplyTimeoutNotice);
         emit replyTimedOut();
         return StartResult::TimedOut;
@@ -223,7 +250,12 @@ ExchangeSession::StartResult ExchangeSession::exchange(Kind kind)
     }
     StoreReply(std::span(reinterpret_cast<const std::uint8_t*>(reply->constData()),
                          static_cast<std::size_t>(reply->size())));
-    emit replyStored();
+    m_displayPending |= ReplyPart;
+    // During a run the next frame goes out first and shows this reply after it.
+    if (kind == Kind::Tick && m_timer1.isActive())
+        holdForDisplay(ReplyPart);
+    else
+        showPendingNow();
     emit exchangeCompleted();
     return StartResult::Completed;
 }
@@ -241,9 +273,39 @@ void ExchangeSession::endRun()
     const bool wasRunning = m_timer1.isActive() || m_runStartPending;
     m_timer1.stop();
     m_runStartPending = false;
+    showPendingNow();
     setSendButtonsEnabled(true);
     if (wasRunning)
         emit runEnded();
+}
+
+// A run refreshes the grids at most every DisplayInterval, right after a frame
+// has gone out (see LatestRefreshMs). The buffers hold every frame and reply;
+// only their showing is spaced.
+void ExchangeSession::holdForDisplay(DisplayPart part)
+{
+    m_displayPending |= part;
+    if (!m_displayTimer.isActive())
+        m_displayTimer.start();
+}
+
+void ExchangeSession::refreshDuringRun()
+{
+    if (!m_lastRefresh.isValid() || m_lastRefresh.elapsed() >= DisplayInterval)
+        showPendingNow();
+}
+
+void ExchangeSession::showPendingNow()
+{
+    m_displayTimer.stop();
+    const int parts = std::exchange(m_displayPending, 0);
+    if (parts == 0)
+        return;
+    m_lastRefresh.start();
+    if (parts & SendFramePart)
+        emit sendFrameAdvanced();
+    if (parts & ReplyPart)
+        emit replyStored();
 }
 
 bool ExchangeSession::lengthsDefined()

@@ -2,6 +2,7 @@
 
 #include "ConfirmOutcome.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -43,6 +44,11 @@ public:
     };
     Q_ENUM(StartResult)
 
+    // A run shows its frames and replies at most this often (milliseconds),
+    // about one frame of a screen: repainting the grids for every exchange
+    // would cost more than the exchanges themselves.
+    static constexpr int DisplayInterval = 16;
+
     explicit ExchangeSession(MSComm& comm, QObject* parent = nullptr);
     ~ExchangeSession() override;
 
@@ -78,6 +84,8 @@ public:
 signals:
     void sendButtonsEnabledChanged(bool enabled);
     // ExchangeOutput was advanced by a tick: the send fields show it again.
+    // During a run this and replyStored come at most once per DisplayInterval,
+    // for the latest frame and reply (see holdForDisplay).
     void sendFrameAdvanced();
     // A counted exchange's frame was written.
     void exchangeCounted(std::int32_t count);
@@ -85,7 +93,8 @@ signals:
     void replyStored();
     // A notice for the status panel ("信息提示:...").
     void notice(const QString& text);
-    // A reply arrived and was stored (after replyStored); what a benchmark counts.
+    // A reply arrived and was stored; what a benchmark counts. Comes for every
+    // reply, also those a run shows only at its next refresh.
     void exchangeCompleted();
     void replyTimedOut();
     // The run ended without 停止 (the port was lost or refused the frame).
@@ -93,10 +102,14 @@ signals:
 
 private:
     enum class Kind { Single, FirstOfRun, Tick };
+    enum DisplayPart { SendFramePart = 1, ReplyPart = 2 };
 
     StartResult exchange(Kind kind);
     void setSendButtonsEnabled(bool enabled);
     void endRun();
+    void holdForDisplay(DisplayPart part);
+    void refreshDuringRun();
+    void showPendingNow();
     static bool lengthsDefined();
 
     MSComm& m_comm;
@@ -108,4 +121,7 @@ private:
     // so that the run does not start after the user asked it to stop.
     bool m_runStartPending = false;
     bool m_followingTickQueued = false;
+    QTimer m_displayTimer;  // shows what a run held back if no frame follows
+    QElapsedTimer m_lastRefresh;
+    int m_displayPending = 0;  // DisplayPart flags not yet shown
 };

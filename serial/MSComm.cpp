@@ -132,6 +132,12 @@ struct MSComm::Private
             return;
         if (!port.isOpen() || closing)
             return;
+        if (writingNow) {
+            // Output() reports nothing but its own refusal: a lost device is
+            // news for the event loop, as it would be had the write waited there.
+            QMetaObject::invokeMethod(q, [this, error] { onPortError(error); }, Qt::QueuedConnection);
+            return;
+        }
         // Answers to our own configuration calls, not news about the device.
         if (applyingSettings
             && (error == QSerialPort::UnsupportedOperationError || error == QSerialPort::UnknownError))
@@ -177,6 +183,7 @@ struct MSComm::Private
 
     bool applyingSettings = false;
     bool closing = false;
+    bool writingNow = false;
     bool bytesArrivedPending = false;
 
     // A wait compares these with the values at its start, so that a close and
@@ -300,13 +307,19 @@ bool MSComm::Output(const QByteArray& bytes)
         d->fail(QStringLiteral("%1未打开，不能发送数据。").arg(d->currentLabel()));
         return false;
     }
-    // QSerialPort only queues here; a device that is gone shows up later as an
-    // error from the event loop, which ends in portLost().
+    // A device that is gone shows up as an error from the event loop, which
+    // ends in portLost().
+    const QScopedValueRollback writing(d->writingNow, true);
     const qint64 written = d->port.write(bytes);
     if (written != bytes.size()) {
         d->fail(QStringLiteral("向%1发送数据失败。%2").arg(d->currentLabel(), d->systemReason()));
         return false;
     }
+    // QSerialPort would only queue the bytes and write them when the event loop
+    // comes round, after whatever it has to do first (a repaint of the grids
+    // can take milliseconds); the line time starts now instead. What the device
+    // cannot take at once is written from the event loop as before.
+    d->port.flush();
     return true;
 }
 
