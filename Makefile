@@ -126,3 +126,10 @@ run: build
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+
+# Benchmarks of the exchange window against the simulated bridge; prints a table
+# (bench/README.md). BENCH_ARGS=--quick for a smoke run, --only 1,3 for a subset.
+BENCH_ARGS ?=
+.PHONY: bench
+bench: build
+	$(BUILD_DIR)/bench/lorvik-bench $(BENCH_ARGS)

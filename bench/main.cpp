@@ -1,0 +1,528 @@
+// lorvik-bench: how fast and how cheaply the exchange window exchanges with a
+// bridge, measured on the real window against the bridge-sim program on a
+// pseudo-terminal, next to a bare write/poll/read loop on the same simulator.
+
+#include "Fonts.h"
+#include "HexByte.h"
+#include "InitMessage.h"
+#include "MessageBoxes.h"
+#include "ProcessStats.h"
+#include "PubType.h"
+#include "RawLoop.h"
+#include "ToolRig.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#ifndef LORVIK_BRIDGE_SIM
+#define LORVIK_BRIDGE_SIM "bridge-sim"
+#endif
+
+namespace {
+
+constexpr int LineBaud = 115200;
+constexpr int BitsPerByte = 11;
+constexpr double TimerCeiling = 1000.0;  // one exchange per 1 ms tick
+constexpr qint64 MemoryNoiseKiB = 256;   // allocator and page jitter, about 29 bytes an exchange over 9,000
+
+// How long each measurement runs; --quick shrinks everything to a smoke run.
+struct Plan
+{
+    int runs = 5;
+    int silentRuns = 3;
+    int pacedCount = 200;        // about 1.9 s a run at the line limit
+    int unpacedCount = 2000;
+    int fullGridCount = 1000;
+    double silentSeconds = 5;
+    int memoryFirst = 1000;
+    int memoryLast = 10000;
+    int rawCount = 2000;
+    int warmUp = 50;
+
+    static Plan quick()
+    {
+        Plan plan;
+        plan.runs = 1;
+        plan.silentRuns = 1;
+        plan.pacedCount = 20;
+        plan.unpacedCount = 100;
+        plan.fullGridCount = 50;
+        plan.silentSeconds = 0.5;
+        plan.memoryFirst = 50;
+        plan.memoryLast = 300;
+        plan.rawCount = 100;
+        plan.warmUp = 5;
+        return plan;
+    }
+};
+
+struct Row
+{
+    QString id;
+    QString what;
+    QString figure;
+    QString target;
+    QString verdict;  // "met", "MISSED" or empty for figures without a target
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("MISSED");
+}
+
+void progress(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+class Bench
+{
+public:
+    Bench(QString simProgram, Plan plan)
+        : m_simProgram(std::move(simProgram))
+        , m_plan(plan)
+    {
+    }
+
+    bool pacedRate();
+    bool unpacedRate();
+    bool fullGrid();
+    bool silentBridge();
+    bool memory();
+    bool rawLoop();
+
+    const std::vector<Row>& rows() const { return m_rows; }
+    const QStringList& failures() const { return m_failures; }
+
+private:
+    struct ToolFigures
+    {
+        double rate = 0;
+        double cpuPerExchange = 0;
+        double typicalInterval = 0;  // median time between two replies
+    };
+
+    std::optional<ToolFigures> toolRuns(const QString& name, int n, int m, int paceBaud, int count);
+    bool failed(const QString& measurement, const QString& error)
+    {
+        m_failures << QStringLiteral("%1: %2").arg(measurement, error);
+        progress(QStringLiteral("  FAILED: %1").arg(error));
+        return false;
+    }
+
+    QString m_simProgram;
+    Plan m_plan;
+    std::vector<Row> m_rows;
+    QStringList m_failures;
+    std::optional<double> m_toolCpu50;   // unpaced 50/50, seconds per exchange
+    std::optional<double> m_toolCpu255;  // unpaced 255/255
+};
+
+std::optional<Bench::ToolFigures> Bench::toolRuns(const QString& name, int n, int m, int paceBaud, int count)
+{
+    ToolRig rig({m_simProgram, n, m, paceBaud});
+    QString error;
+    if (!rig.start(&error)) {
+        failed(name, error);
+        return std::nullopt;
+    }
+    std::vector<double> rates;
+    std::vector<double> cpu;
+    std::vector<double> intervals;
+    for (int run = 0; run < m_plan.runs; ++run) {
+        const std::optional<ToolRig::Span> span = rig.continuous(m_plan.warmUp, count, &error);
+        if (!span) {
+            failed(name, error);
+            return std::nullopt;
+        }
+        rates.push_back(span->rate());
+        cpu.push_back(span->cpuPerExchange());
+        intervals.push_back(span->medianIntervalSeconds);
+        progress(QStringLiteral("  run %1: %2 exchanges in %3 s, %4 /s, %5 ms CPU each, typical exchange %6 ms")
+                     .arg(run + 1)
+                     .arg(span->exchanges)
+                     .arg(span->wallSeconds, 0, 'f', 3)
+                     .arg(span->rate(), 0, 'f', 1)
+                     .arg(span->cpuPerExchange() * 1e3, 0, 'f', 3)
+                     .arg(span->medianIntervalSeconds * 1e3, 0, 'f', 3));
+    }
+    return ToolFigures{median(rates), median(cpu), median(intervals)};
+}
+
+bool Bench::pacedRate()
+{
+    // 50/50 is the measurement; a full grid shows whether the size of the grids
+    // costs line time.
+    struct Case
+    {
+        QString id;
+        int length;
+        int count;
+    };
+    const Case cases[]{{QStringLiteral("1"), 50, m_plan.pacedCount},
+                       {QStringLiteral("1b"), 255, std::max(m_plan.pacedCount / 5, 2)}};
+    for (const Case& paced : cases) {
+        progress(QStringLiteral("%1: continuous %2/%2, simulator paced at %3 baud").arg(paced.id).arg(paced.length).arg(LineBaud));
+        const double lineLimit = double(LineBaud) / (BitsPerByte * (paced.length + paced.length));
+        const auto figures = toolRuns(paced.id, paced.length, paced.length, LineBaud, paced.count);
+        if (!figures)
+            return false;
+        const double ratio = figures->rate / lineLimit;
+        m_rows.push_back({paced.id, QStringLiteral("continuous %1/%1, paced 115200 baud: rate").arg(paced.length),
+                          QStringLiteral("%1 /s = %2 of line limit %3 /s (typical exchange %4 ms = %5)")
+                              .arg(figures->rate, 0, 'f', 1)
+                              .arg(ratio, 0, 'f', 3)
+                              .arg(lineLimit, 0, 'f', 1)
+                              .arg(figures->typicalInterval * 1e3, 0, 'f', 2)
+                              .arg(1.0 / figures->typicalInterval / lineLimit, 0, 'f', 3),
+                          QStringLiteral(">= 0.97"), verdict(ratio >= 0.97)});
+    }
+    return true;
+}
+
+bool Bench::unpacedRate()
+{
+    progress(QStringLiteral("2: continuous 50/50, unpaced"));
+    const auto figures = toolRuns(QStringLiteral("2"), 50, 50, 0, m_plan.unpacedCount);
+    if (!figures)
+        return false;
+    m_toolCpu50 = figures->cpuPerExchange;
+    const double ratio = figures->rate / TimerCeiling;
+    m_rows.push_back({QStringLiteral("2"), QStringLiteral("continuous 50/50, unpaced: rate"),
+                      QStringLiteral("%1 /s = %2 of 1 ms timer ceiling (CPU %3 ms each)")
+                          .arg(figures->rate, 0, 'f', 0)
+                          .arg(ratio, 0, 'f', 2)
+                          .arg(figures->cpuPerExchange * 1e3, 0, 'f', 3),
+                      QStringLiteral(">= 0.9"), verdict(ratio >= 0.9)});
+    return true;
+}
+
+bool Bench::fullGrid()
+{
+    progress(QStringLiteral("3: continuous 255/255, unpaced"));
+    const auto figures = toolRuns(QStringLiteral("3"), 255, 255, 0, m_plan.fullGridCount);
+    if (!figures)
+        return false;
+    m_toolCpu255 = figures->cpuPerExchange;
+    const double ms = figures->cpuPerExchange * 1e3;
+    m_rows.push_back({QStringLiteral("3"), QStringLiteral("continuous 255/255, unpaced: tool CPU per exchange"),
+                      QStringLiteral("%1 ms (rate %2 /s)").arg(ms, 0, 'f', 3).arg(figures->rate, 0, 'f', 0),
+                      QStringLiteral("<= 1 ms"), verdict(ms <= 1.0)});
+    return true;
+}
+
+bool Bench::silentBridge()
+{
+    progress(QStringLiteral("4: silent bridge, %1 s of waiting").arg(m_plan.silentSeconds));
+    std::vector<double> runShares;
+    std::vector<double> singleShares;
+    int timeOuts = 0;
+    double singleSeconds = 0;
+    for (int run = 0; run < m_plan.silentRuns; ++run) {
+        // The bridge is frozen for good, so every run needs a rig of its own.
+        ToolRig rig({m_simProgram, 50, 50, 0});
+        QString error;
+        if (!rig.start(&error))
+            return failed(QStringLiteral("4"), error);
+        const auto waited = rig.silentWait(20, m_plan.silentSeconds, &error);
+        if (!waited)
+            return failed(QStringLiteral("4"), error);
+        const double runShare = waited->run.cpuSeconds / waited->run.wallSeconds * 100;
+        const double singleShare = waited->single.cpuSeconds / waited->single.wallSeconds * 100;
+        runShares.push_back(runShare);
+        singleShares.push_back(singleShare);
+        timeOuts = waited->run.exchanges;
+        singleSeconds = waited->single.wallSeconds;
+        progress(QStringLiteral("  run %1: %2 % over %3 s of a run (%4 time-outs); %5 % over a single wait of %6 s")
+                     .arg(run + 1)
+                     .arg(runShare, 0, 'f', 2)
+                     .arg(waited->run.wallSeconds, 0, 'f', 2)
+                     .arg(waited->run.exchanges)
+                     .arg(singleShare, 0, 'f', 2)
+                     .arg(waited->single.wallSeconds, 0, 'f', 2));
+    }
+    const double runShare = median(runShares);
+    const double singleShare = median(singleShares);
+    m_rows.push_back({QStringLiteral("4"), QStringLiteral("silent bridge in a run: CPU while waiting"),
+                      QStringLiteral("%1 % of one core over %2 s (%3 time-outs)")
+                          .arg(runShare, 0, 'f', 2)
+                          .arg(m_plan.silentSeconds)
+                          .arg(timeOuts),
+                      QStringLiteral("< 2 %"), verdict(runShare < 2.0)});
+    m_rows.push_back({QStringLiteral("4b"), QStringLiteral("silent bridge, a single exchange: CPU while waiting"),
+                      QStringLiteral("%1 % of one core over its %2 s wait")
+                          .arg(singleShare, 0, 'f', 2)
+                          .arg(singleSeconds, 0, 'f', 2),
+                      QStringLiteral("< 2 %"), verdict(singleShare < 2.0)});
+    return true;
+}
+
+bool Bench::memory()
+{
+    progress(QStringLiteral("5: resident memory over %1 exchanges 255/255").arg(m_plan.memoryLast));
+    ToolRig rig({m_simProgram, 255, 255, 0});
+    QString error;
+    if (!rig.start(&error))
+        return failed(QStringLiteral("5"), error);
+    const bool peakReset = ProcessStats::resetPeak();
+    ProcessStats::Memory atFirst;
+    const int step = std::max(m_plan.memoryFirst, 1);
+    const auto sample = [&](int done) {
+        if (done < m_plan.memoryFirst || done % step != 0)
+            return;
+        const ProcessStats::Memory now = ProcessStats::memory();
+        if (done == m_plan.memoryFirst)
+            atFirst = now;
+        progress(QStringLiteral("  after %1: resident %2 KiB").arg(done).arg(now.residentKiB));
+    };
+    if (!rig.continuous(1, m_plan.memoryLast, &error, sample))
+        return failed(QStringLiteral("5"), error);
+    const ProcessStats::Memory atLast = ProcessStats::memory();
+    const qint64 growth = atLast.residentKiB - atFirst.residentKiB;
+    const double perExchange = double(growth) * 1024 / (m_plan.memoryLast - m_plan.memoryFirst);
+    m_rows.push_back({QStringLiteral("5"),
+                      QStringLiteral("%1 exchanges 255/255: resident memory").arg(m_plan.memoryLast),
+                      QStringLiteral("peak %1 MiB%2; %3 -> %4 KiB after %5 -> %6 (%7%8 KiB, %9 B/exchange)")
+                          .arg(double(atLast.peakKiB) / 1024, 0, 'f', 1)
+                          .arg(peakReset ? QString() : QStringLiteral(" (since start)"))
+                          .arg(atFirst.residentKiB)
+                          .arg(atLast.residentKiB)
+                          .arg(m_plan.memoryFirst)
+                          .arg(m_plan.memoryLast)
+                          .arg(growth >= 0 ? QStringLiteral("+") : QString())
+                          .arg(growth)
+                          .arg(perExchange, 0, 'f', 1),
+                      QStringLiteral("growth <= %1 KiB").arg(MemoryNoiseKiB), verdict(growth <= MemoryNoiseKiB)});
+    return true;
+}
+
+bool Bench::rawLoop()
+{
+    progress(QStringLiteral("6: bare write/poll/read loop on the same simulator"));
+    struct Lengths
+    {
+        int n;
+        int m;
+        int paceBaud;
+        int count;
+        std::optional<double> toolCpu;
+    };
+    const Lengths cases[]{
+        {50, 50, LineBaud, m_plan.pacedCount, std::nullopt},
+        {50, 50, 0, m_plan.rawCount, m_toolCpu50},
+        {255, 255, 0, m_plan.rawCount, m_toolCpu255},
+    };
+    for (const Lengths& lengths : cases) {
+        const QString label = QStringLiteral("%1/%2").arg(lengths.n).arg(lengths.m);
+        // The initialisation message the tool sends, built by its own rules.
+        PubType::Reset();
+        QStringList texts = DefaultInitTexts();
+        texts[PubType::SD_in_len] = FormatHexByte(std::uint8_t(lengths.n));
+        texts[PubType::SD_out_len] = FormatHexByte(std::uint8_t(lengths.m));
+        if (!ConfirmInitMessage(texts).ok())
+            return failed(QStringLiteral("6"), QStringLiteral("initialisation message refused"));
+        const std::vector<std::uint8_t> init(PubType::InitMessage.begin(), PubType::InitMessage.end());
+        // The frame of the exchange window's default send fields, checksum last.
+        std::vector<std::uint8_t> frame(std::size_t(lengths.n), 0);
+        int sum = 0;
+        for (int i = 0; i < lengths.n - 1; ++i) {
+            frame[std::size_t(i)] = std::uint8_t(i);
+            sum += i;
+        }
+        frame.back() = std::uint8_t(sum & 0xFF);
+
+        SimProcess sim(m_simProgram, lengths.paceBaud > 0
+                                         ? QStringList{QStringLiteral("--baud"), QString::number(lengths.paceBaud)}
+                                         : QStringList{});
+        QString error;
+        if (!sim.start(&error))
+            return failed(QStringLiteral("6"), error);
+        RawLoop loop;
+        std::string rawError;
+        if (!loop.open(sim.devicePath().toStdString(), init, &rawError))
+            return failed(QStringLiteral("6"), QString::fromStdString(rawError));
+        std::vector<double> rates;
+        std::vector<double> cpu;
+        std::vector<double> intervals;
+        for (int run = 0; run < m_plan.runs; ++run) {
+            const auto span = loop.run(frame, lengths.m, m_plan.warmUp, lengths.count, &rawError);
+            if (!span)
+                return failed(QStringLiteral("6"), QString::fromStdString(rawError));
+            rates.push_back(span->exchanges / span->wallSeconds);
+            cpu.push_back(span->cpuSeconds / span->exchanges);
+            intervals.push_back(span->medianIntervalSeconds);
+            progress(QStringLiteral("  %1 run %2: %3 /s, %4 us CPU each")
+                         .arg(label)
+                         .arg(run + 1)
+                         .arg(rates.back(), 0, 'f', 0)
+                         .arg(cpu.back() * 1e6, 0, 'f', 1));
+        }
+        const double rawCpu = median(cpu);
+        if (lengths.paceBaud > 0) {
+            const double lineLimit = double(lengths.paceBaud) / (BitsPerByte * (lengths.n + lengths.m));
+            m_rows.push_back({QStringLiteral("6"), QStringLiteral("bare loop %1, paced %2 baud").arg(label).arg(lengths.paceBaud),
+                              QStringLiteral("%1 /s = %2 of line limit (typical exchange %3 ms = %4)")
+                                  .arg(median(rates), 0, 'f', 1)
+                                  .arg(median(rates) / lineLimit, 0, 'f', 3)
+                                  .arg(median(intervals) * 1e3, 0, 'f', 2)
+                                  .arg(1.0 / median(intervals) / lineLimit, 0, 'f', 3),
+                              QStringLiteral("floor"), QString()});
+            continue;
+        }
+        m_rows.push_back({QStringLiteral("6"), QStringLiteral("bare loop %1, unpaced").arg(label),
+                          QStringLiteral("%1 /s, %2 ms CPU per exchange")
+                              .arg(median(rates), 0, 'f', 0)
+                              .arg(rawCpu * 1e3, 0, 'f', 3),
+                          QStringLiteral("floor"), QString()});
+        if (lengths.toolCpu && rawCpu > 0) {
+            m_rows.push_back({QStringLiteral("6"), QStringLiteral("tool CPU per exchange / bare loop, %1").arg(label),
+                              QStringLiteral("%1 x (%2 ms vs %3 ms)")
+                                  .arg(*lengths.toolCpu / rawCpu, 0, 'f', 1)
+                                  .arg(*lengths.toolCpu * 1e3, 0, 'f', 3)
+                                  .arg(rawCpu * 1e3, 0, 'f', 3),
+                              QStringLiteral("ratio"), QString()});
+        }
+    }
+    return true;
+}
+
+void printTable(const std::vector<Row>& rows)
+{
+    const QStringList headings{QStringLiteral("#"), QStringLiteral("measurement"), QStringLiteral("median"),
+                               QStringLiteral("target"), QStringLiteral("result")};
+    std::vector<QStringList> lines{headings};
+    for (const Row& row : rows)
+        lines.push_back({row.id, row.what, row.figure, row.target, row.verdict});
+    // Widths in characters; the table is printed as Markdown so it can go into the README as it stands.
+    std::vector<qsizetype> widths(headings.size(), 0);
+    for (const QStringList& line : lines)
+        for (qsizetype i = 0; i < line.size(); ++i)
+            widths[std::size_t(i)] = std::max(widths[std::size_t(i)], line[i].size());
+    auto print = [&](const QStringList& line) {
+        QString text = QStringLiteral("|");
+        for (qsizetype i = 0; i < line.size(); ++i)
+            text += u' ' + line[i].leftJustified(widths[std::size_t(i)]) + QStringLiteral(" |");
+        std::printf("%s\n", text.toUtf8().constData());
+    };
+    print(lines.front());
+    QStringList rule;
+    for (qsizetype width : widths)
+        rule << QString(width, u'-');
+    print(rule);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        print(lines[i]);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // No display is needed: the windows are drawn offscreen as in the tests.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's remarks about window hints would only bury the progress lines.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lorvik-bench"));
+    InstallFontSubstitutions();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Measures the exchange window against the simulated bridge.\n"
+        "Measurements: 1 paced rate 50/50, 2 unpaced rate 50/50, 3 CPU per exchange 255/255,\n"
+        "4 CPU while waiting on a silent bridge, 5 resident memory over 10,000 exchanges,\n"
+        "6 a bare write/poll/read loop as the floor."));
+    parser.addHelpOption();
+    const QCommandLineOption onlyOption(QStringLiteral("only"),
+                                        QStringLiteral("Run only these measurements, e.g. 1,3,6."),
+                                        QStringLiteral("list"));
+    const QCommandLineOption quickOption(QStringLiteral("quick"),
+                                         QStringLiteral("Short runs, one of each: a smoke run, not figures."));
+    const QCommandLineOption runsOption(QStringLiteral("runs"),
+                                        QStringLiteral("Repeat each measurement this many times (median)."),
+                                        QStringLiteral("count"));
+    const QCommandLineOption simOption(QStringLiteral("sim"), QStringLiteral("The bridge-sim program."),
+                                       QStringLiteral("path"), QStringLiteral(LORVIK_BRIDGE_SIM));
+    parser.addOptions({onlyOption, quickOption, runsOption, simOption});
+    parser.process(app);
+
+    Plan plan = parser.isSet(quickOption) ? Plan::quick() : Plan{};
+    if (parser.isSet(runsOption)) {
+        bool ok = false;
+        const int runs = parser.value(runsOption).toInt(&ok);
+        if (!ok || runs < 1) {
+            std::fprintf(stderr, "lorvik-bench: --runs wants a count of at least 1\n");
+            return 2;
+        }
+        plan.runs = plan.silentRuns = runs;
+    }
+
+    Bench bench(parser.value(simOption), plan);
+    const std::vector<std::pair<QString, std::function<bool()>>> measurements{
+        {QStringLiteral("1"), [&] { return bench.pacedRate(); }},
+        {QStringLiteral("2"), [&] { return bench.unpacedRate(); }},
+        {QStringLiteral("3"), [&] { return bench.fullGrid(); }},
+        {QStringLiteral("4"), [&] { return bench.silentBridge(); }},
+        {QStringLiteral("5"), [&] { return bench.memory(); }},
+        {QStringLiteral("6"), [&] { return bench.rawLoop(); }},
+    };
+    QSet<QString> chosen;
+    if (parser.isSet(onlyOption)) {
+        for (const QString& id : parser.value(onlyOption).split(u',', Qt::SkipEmptyParts))
+            chosen.insert(id.trimmed());
+        for (const QString& id : chosen) {
+            const bool known = std::any_of(measurements.cbegin(), measurements.cend(),
+                                           [&](const auto& measurement) { return measurement.first == id; });
+            if (!known) {
+                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 6)\n", qPrintable(id));
+                return 2;
+            }
+        }
+    }
+
+    // Nothing may stop the run for an answer; a box would mean a failure the
+    // measurement reports anyway.
+    MessageBoxes::setInterceptor([](const MessageBoxes::Request& request) {
+        progress(QStringLiteral("  message box: %1: %2").arg(request.title, request.text));
+        return MessageBoxes::Answer::Ok;
+    });
+
+    const double loadBefore = ProcessStats::loadAverage();
+    for (const auto& [id, measure] : measurements) {
+        if (chosen.isEmpty() || chosen.contains(id))
+            measure();
+    }
+    const double loadAfter = ProcessStats::loadAverage();
+
+    std::printf("\nlorvik-bench%s: %s\n", parser.isSet(quickOption) ? " --quick (smoke run, not figures)" : "",
+                qPrintable(ProcessStats::machineSummary()));
+    std::printf("load average (1 min): %.2f before, %.2f after; medians over %d runs (silent bridge: %d)\n\n",
+                loadBefore, loadAfter, plan.runs, plan.silentRuns);
+    printTable(bench.rows());
+    const int cores = int(std::thread::hardware_concurrency());
+    if (std::max(loadBefore, loadAfter) > 0.5 * cores)
+        std::printf("\nThe machine was busy (load above half its cores): take the figures again on a quiet machine.\n");
+    for (const QString& failure : bench.failures())
+        std::printf("not measured: %s\n", qPrintable(failure));
+    std::fflush(stdout);
+    return bench.failures().isEmpty() ? 0 : 1;
+}
