@@ -1,6 +1,7 @@
 #include "MSComm.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -20,7 +21,9 @@ constexpr int HighestCommPort = 255;
 // there says nothing about the line, so it must not stop the port from working.
 bool isPseudoTerminal(const QString& device)
 {
-    return device.startsWith(QLatin1String("/dev/pts/"));
+    // Through a link too (a stable name pointing at the current /dev/pts/N).
+    const QString resolved = QFileInfo(device).canonicalFilePath();
+    return (resolved.isEmpty() ? device : resolved).startsWith(QLatin1String("/dev/pts/"));
 }
 
 bool isAccessDenied(const QString& device)

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -57,6 +59,7 @@ private slots:
 
     void openCloseReopen();
     void settingsWrittenWhileOpen();
+    void settingsWrittenWhileOpenThroughALink();
     void binaryBytesBothWays();
     void inputLen_data();
     void inputLen();
@@ -215,6 +218,20 @@ void tst_MSComm::settingsWrittenWhileOpen()
     QVERIFY(slaveSpeed(pty) != speed_t(B57600)); // closed: only kept for the next open
     QVERIFY(comm->SetPortOpen(true));
     QCOMPARE(slaveSpeed(pty), speed_t(B57600));
+}
+
+void tst_MSComm::settingsWrittenWhileOpenThroughALink()
+{
+    // A stable name for a pseudo-terminal (as the soak's simulator uses) is still one.
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("bridge"));
+    QVERIFY(QFile::link(pty.slavePath(), link));
+    MSComm comm(mapPortOneTo(link));
+    QVERIFY2(comm.SetPortOpen(true), qPrintable(comm.ErrorDescription()));
+    QVERIFY2(comm.SetSettings("19200,o,7,2"), qPrintable(comm.ErrorDescription()));
+    QCOMPARE(slaveSpeed(pty), speed_t(B19200));
 }
 
 void tst_MSComm::binaryBytesBothWays()
