@@ -9,6 +9,7 @@
 #include "Twips.h"
 #include "frmExchange.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -174,6 +175,8 @@ private slots:
     void doubledReplyShownByNextExchange();
     void replyTimeLimitDuringRun_data();
     void replyTimeLimitDuringRun();
+    void runRefreshesGridsSpacedAndEndsOnLastReply();
+    void runTimerQuietWhileReplyAwaited();
     void clicksDuringWaitDoNothing();
     void stopDuringFirstExchangeCancelsRun();
     void leavingDuringWait_data();
@@ -823,6 +826,62 @@ void tst_exchange::replyTimeLimitDuringRun()
     rig.click("StopButton");
     QCOMPARE(bytesOf(PubType::ExchangeInput), rig.tool.bridge.repliesSent().last());
     QCOMPARE(rig.tool.comm().InBufferCount(), 0);
+}
+
+void tst_exchange::runRefreshesGridsSpacedAndEndsOnLastReply()
+{
+    Rig rig;
+    QVERIFY(rig.connectBridge(4, 8));
+    rig.open();
+    rig.click("Okbutton");
+    ExchangeSession& session = rig.window->session();
+    QSignalSpy completed(&session, &ExchangeSession::exchangeCompleted);
+    QSignalSpy shown(&session, &ExchangeSession::replyStored);
+
+    QElapsedTimer clock;
+    clock.start();
+    rig.click("ContinueButton");
+    QTRY_VERIFY(completed.count() >= 200);
+    rig.click("StopButton");
+    const qint64 elapsed = clock.elapsed();
+
+    // Every exchange is stored, but the grids are repainted at most about once
+    // per display interval, plus the first reply and the one shown at 停止.
+    const qint64 allowed = elapsed / ExchangeSession::DisplayInterval + 3;
+    QVERIFY2(shown.count() <= allowed, qPrintable(QStringLiteral("%1 refreshes in %2 ms").arg(shown.count()).arg(elapsed)));
+    // What stays on screen is the last reply that came off the wire.
+    const QByteArray last = rig.tool.bridge.repliesSent().last();
+    QCOMPARE(bytesOf(PubType::ExchangeInput), last);
+    QCOMPARE(rig.receiveTexts(8), hexTexts(last));
+    QCOMPARE(rig.sendTexts(4), hexTexts(bytesOf(PubType::ExchangeOutput)));
+}
+
+void tst_exchange::runTimerQuietWhileReplyAwaited()
+{
+    Rig rig;
+    QVERIFY(rig.connectBridge(4, 8));
+    rig.open();
+    rig.click("Okbutton");
+    ExchangeSession& session = rig.window->session();
+    QSignalSpy completed(&session, &ExchangeSession::exchangeCompleted);
+    rig.click("ContinueButton");
+    QTRY_VERIFY(completed.count() >= 3);
+
+    SimOptions silent;
+    silent.silent = true;
+    rig.tool.bridge.setOptions(silent);
+    // Looked at from inside the wait (the test's own frame only runs between exchanges).
+    bool waiting = false;
+    int intervalDuringWait = 0;
+    QTimer::singleShot(300, rig.window.get(), [&] {
+        waiting = session.exchangeInProgress() && session.state() == State::Running;
+        intervalDuringWait = rig.timer().interval();
+        rig.click("StopButton");
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.timer().isActive() && !session.exchangeInProgress(), 10000);
+    QVERIFY(waiting);
+    // A 1 ms timer during a wait would only wake the tool for ticks it drops.
+    QVERIFY2(intervalDuringWait > 1, qPrintable(QString::number(intervalDuringWait)));
 }
 
 void tst_exchange::clicksDuringWaitDoNothing()
