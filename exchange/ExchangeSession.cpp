@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -82,7 +83,8 @@ ConfirmOutcome ExchangeSession::confirm(const QStringList& sendFieldTexts)
     return outcome;
 }
 
-ExchangeSession::StartResult ExchangeSession::single(bool checksumFieldEmpty)
+// What stops a click on 单次发送 or 连续发送 before anything is written.
+std::optional<ExchangeSession::StartResult> ExchangeSession::refusal(bool checksumFieldEmpty)
 {
     if (m_left || m_inExchange)
         return StartResult::Busy;
@@ -92,19 +94,20 @@ ExchangeSession::StartResult ExchangeSession::single(bool checksumFieldEmpty)
         emit notice(ConfirmNotice(ConfirmOutcome::zeroLength()));
         return StartResult::ZeroLength;
     }
+    return std::nullopt;
+}
+
+ExchangeSession::StartResult ExchangeSession::single(bool checksumFieldEmpty)
+{
+    if (const auto refused = refusal(checksumFieldEmpty))
+        return *refused;
     return exchange(Kind::Single);
 }
 
 ExchangeSession::StartResult ExchangeSession::startContinuous(bool checksumFieldEmpty)
 {
-    if (m_left || m_inExchange)
-        return StartResult::Busy;
-    if (checksumFieldEmpty)
-        return StartResult::ChecksumMissing;
-    if (!lengthsDefined()) {
-        emit notice(ConfirmNotice(ConfirmOutcome::zeroLength()));
-        return StartResult::ZeroLength;
-    }
+    if (const auto refused = refusal(checksumFieldEmpty))
+        return *refused;
 
     m_runStartPending = true;
     const QPointer<ExchangeSession> self(this);

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <optional>
 
 class MSComm;
 
@@ -105,6 +106,7 @@ private:
     enum DisplayPart { SendFramePart = 1, ReplyPart = 2 };
 
     StartResult exchange(Kind kind);
+    std::optional<StartResult> refusal(bool checksumFieldEmpty);
     void setSendButtonsEnabled(bool enabled);
     void endRun();
     void holdForDisplay(DisplayPart part);

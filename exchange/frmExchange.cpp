@@ -1,5 +1,7 @@
 #include "frmExchange.h"
 
+#include "Controls.h"
+
 #include "ConfirmOutcome.h"
 #include "HexByte.h"
 #include "KeyedStatusBar.h"
@@ -100,11 +102,6 @@ QFont songFont(qreal pointSize)
     return font;
 }
 
-QString elementName(const char* array, int index)
-{
-    return QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(index);
-}
-
 } // namespace
 
 frmExchange::frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
@@ -156,32 +153,30 @@ void frmExchange::buildControls()
         label->setFont(songFont(12));
         // Text from the top, so both headings share a line although their heights differ.
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        label->setPalette(palette);
+        Controls::setTextColour(label, colour);
     };
     heading("Label1", QStringLiteral("发送数据（PROFIBUS主站接收）："), Twips::rect(240, 240, 3615, 375), Qt::blue);
     heading("Label2", QStringLiteral("接收数据（PROFIBUS主站输出）："), Twips::rect(5880, 240, 3615, 255),
             Qt::magenta);
 
     auto* lbladdr0 = new QLabel(QStringLiteral("0"), m_frame1);
-    lbladdr0->setObjectName(elementName("lbladdr", 0));
+    lbladdr0->setObjectName(Controls::elementName("lbladdr", 0));
     lbladdr0->setGeometry(Twips::rect(120, 720, FirstLabelWidth, LabelHeight));
     lbladdr0->setFont(songFont(9.75));
     m_lbladdr.push_back(lbladdr0);
 
     auto* txtchSend0 = new QLineEdit(m_frame1);
-    txtchSend0->setObjectName(elementName("txtchSend", 0));
+    txtchSend0->setObjectName(Controls::elementName("txtchSend", 0));
     txtchSend0->setGeometry(Twips::rect(600, 720, FieldWidth, FieldHeight));
     m_txtchSend.push_back(txtchSend0);
 
     auto* lblRaddr0 = new QLabel(QStringLiteral("0"), m_frame1);
-    lblRaddr0->setObjectName(elementName("lblRaddr", 0));
+    lblRaddr0->setObjectName(Controls::elementName("lblRaddr", 0));
     lblRaddr0->setGeometry(Twips::rect(5880, 720, FirstLabelWidth, LabelHeight));
     m_lblRaddr.push_back(lblRaddr0);
 
     auto* txtChReceive0 = new QLineEdit(m_frame1);
-    txtChReceive0->setObjectName(elementName("txtChReceive", 0));
+    txtChReceive0->setObjectName(Controls::elementName("txtChReceive", 0));
     txtChReceive0->setGeometry(Twips::rect(6360, 720, FieldWidth, FieldHeight));
     m_txtChReceive.push_back(txtChReceive0);
 
@@ -238,7 +233,7 @@ void frmExchange::buildGrid(int length, std::vector<QLabel*>& labels, std::vecto
         const int y = rowYFor(i);
 
         auto* label = new QLabel(QString::number(i), m_frame1);
-        label->setObjectName(elementName(labelArray, i));
+        label->setObjectName(Controls::elementName(labelArray, i));
         label->setFont(firstLabel->font());
         label->setPalette(firstLabel->palette());
         label->setEnabled(firstLabel->isEnabled());
@@ -247,7 +242,7 @@ void frmExchange::buildGrid(int length, std::vector<QLabel*>& labels, std::vecto
         labels.push_back(label);
 
         auto* field = new QLineEdit(m_frame1);
-        field->setObjectName(elementName(fieldArray, i));
+        field->setObjectName(Controls::elementName(fieldArray, i));
         field->setFont(firstField->font());
         field->setPalette(firstField->palette());
         field->setEnabled(firstField->isEnabled());

@@ -1,5 +1,7 @@
 #include "frmInit.h"
 
+#include "Controls.h"
+
 #include "ConfirmOutcome.h"
 #include "HexByte.h"
 #include "InitMessage.h"
@@ -92,18 +94,6 @@ constexpr int ChecksumIndex = PubType::InitChecksum;
 const QColor DescriptionBlue(0, 0, 255);
 const QColor ChecksumRed(255, 0, 0);
 
-void setTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
-QString arrayName(const char* array, int index)
-{
-    return QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(index);
-}
-
 } // namespace
 
 frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
@@ -163,10 +153,10 @@ void frmInit::buildFrame1()
             = leftHalf ? Layout::Frame1LeftDescriptionWidth : Layout::Frame1RightDescriptionWidth;
 
         addAddressLabel(m_frame1, i, fieldLeft, top);
-        m_text1 << addByteField(m_frame1, arrayName("Text1", i), fieldLeft, top);
+        m_text1 << addByteField(m_frame1, Controls::elementName("Text1", i), fieldLeft, top);
         QLabel* description
-            = addLabel(m_frame1, arrayName("Label1", i), FieldDescription(i), descriptionLeft, top, descriptionWidth);
-        setTextColour(description, i == ChecksumIndex ? ChecksumRed : DescriptionBlue);
+            = addLabel(m_frame1, Controls::elementName("Label1", i), FieldDescription(i), descriptionLeft, top, descriptionWidth);
+        Controls::setTextColour(description, i == ChecksumIndex ? ChecksumRed : DescriptionBlue);
     }
     // Set last: a style sheet set first hands the children created after it the
     // application font instead of the window's Song face.
@@ -187,11 +177,11 @@ void frmInit::buildFrame2()
         const int top = i == ChecksumIndex ? Layout::ChecksumRowTop : Layout::RowTop(i % Layout::RowsPerColumn);
         const int fieldLeft = i < Layout::RowsPerColumn ? Layout::Frame2LeftField : Layout::Frame2RightField;
         addAddressLabel(m_frame2, i, fieldLeft, top);
-        m_txtReceive << addByteField(m_frame2, arrayName("txtReceive", i), fieldLeft, top);
+        m_txtReceive << addByteField(m_frame2, Controls::elementName("txtReceive", i), fieldLeft, top);
     }
     QLabel* checksum = addLabel(m_frame2, QStringLiteral("LabelReceiveChecksum"), QStringLiteral("校验和:"),
                                 Layout::Frame2LeftField, Layout::ChecksumRowTop, Layout::Frame2ChecksumLabelWidth);
-    setTextColour(checksum, ChecksumRed);
+    Controls::setTextColour(checksum, ChecksumRed);
 
     auto addDot = [this](const char* name, Pictures::Lamp colour) {
         auto* dot = new QLabel(m_frame2);
@@ -237,7 +227,7 @@ QLabel* frmInit::addLabel(QWidget* frame, const QString& name, const QString& te
 
 QLabel* frmInit::addAddressLabel(QWidget* frame, int index, int textFieldLeft, int top)
 {
-    QLabel* label = addLabel(frame, arrayName("LabelAddr", m_addressLabels++), QString::number(index),
+    QLabel* label = addLabel(frame, Controls::elementName("LabelAddr", m_addressLabels++), QString::number(index),
                              textFieldLeft - Layout::AddressGap, top, Layout::AddressWidth);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
@@ -253,7 +243,7 @@ QLineEdit* frmInit::addByteField(QWidget* frame, const QString& name, int left, 
 
 void frmInit::addHeaders(QWidget* frame, int addressLeft, int dataLeft, int descriptionLeft)
 {
-    addLabel(frame, arrayName("LabelAddr", m_addressLabels++), QStringLiteral("地址"), addressLeft, Layout::HeaderTop,
+    addLabel(frame, Controls::elementName("LabelAddr", m_addressLabels++), QStringLiteral("地址"), addressLeft, Layout::HeaderTop,
              Layout::AddressGap);
     addLabel(frame, QString(), QStringLiteral("数据"), dataLeft, Layout::HeaderTop, Layout::FieldWidth);
     if (descriptionLeft >= 0)
