@@ -1,7 +1,8 @@
 # Two commands do everything on a fresh Debian 12 machine (as root):
 #   make run    install what is missing, build, start the tool wired to the simulated bridge
-#   make test   install what is missing, build, run every test headless, then again under
-#               AddressSanitizer + UndefinedBehaviorSanitizer, then a short run of each fuzzer
+#   make test   install what is missing, build, run every test headless, build and check the
+#               Debian package, then run the tests again under AddressSanitizer +
+#               UndefinedBehaviorSanitizer, then a short run of each fuzzer
 #   make fuzz   a longer run of each fuzzer (FUZZ_SECONDS each)
 #   make package          the Debian package from the normal build: build/lorvik_<version>_<arch>.deb
 #   make package-check    builds it and checks it (lintian, validators, --version, file list); part of make test
