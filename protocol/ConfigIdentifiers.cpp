@@ -210,6 +210,9 @@ QString Describe(const Identifier& identifier)
         parts << describeLength(DirectionText(Direction::Output), *identifier.output);
     if (identifier.input)
         parts << describeLength(DirectionText(Direction::Input), *identifier.input);
+    // What is missing matters more than the data announced.
+    if (identifier.missingLengthBytes > 0)
+        parts << QStringLiteral("缺少 %1 个长度字节").arg(identifier.missingLengthBytes);
     if (identifier.announcedData > 0) {
         QString data = QStringLiteral("厂商数据 %1 字节").arg(identifier.announcedData);
         if (!identifier.manufacturerData.isEmpty())
@@ -218,8 +221,6 @@ QString Describe(const Identifier& identifier)
     }
     if (identifier.reservedDataLength)
         parts << QStringLiteral("厂商数据长度 15 是保留值");
-    if (identifier.missingLengthBytes > 0)
-        parts << QStringLiteral("缺少 %1 个长度字节").arg(identifier.missingLengthBytes);
     if (identifier.missingDataBytes > 0)
         parts << QStringLiteral("缺少 %1 个厂商数据字节").arg(identifier.missingDataBytes);
     if (parts.isEmpty())
