@@ -19,8 +19,8 @@ namespace Layout {
 
 constexpr int HintLeft = 2310;
 constexpr int HintWidth = 1395;  // up to the right half's address column at 3735
-constexpr int TotalLeft = 6720;
-constexpr int TotalWidth = 1095;  // up to the frame's inner edge
+constexpr int TotalLeft = 6660;
+constexpr int TotalWidth = 1155;  // up to the frame's inner edge
 constexpr int DetailLeft = 120;
 constexpr int DetailWidth = 3555;
 constexpr int LabelHeight = 255;
