@@ -4,12 +4,14 @@
 // main window's menu route; the explained hints follow what is typed; and the
 // bridge accepts a message the assistant built.
 
+#include "AssistantProfile.h"
 #include "DlgAssistant.h"
 #include "Fonts.h"
 #include "InitHintPanel.h"
 #include "InitMessage.h"
 #include "MessageBoxRecorder.h"
 #include "ModalDriver.h"
+#include "Profile.h"
 #include "PubType.h"
 #include "ToolWithBridge.h"
 #include "frmInit.h"
@@ -92,6 +94,7 @@ private slots:
     void mainWindowMenu_data();
     void mainWindowMenu();
     void hintsFollowTyping();
+    void profileKeepsModules();
     void bridgeAcceptsAssistantMessage();
 
 private:
@@ -316,6 +319,39 @@ void AssistantTest::hintsFollowTyping()
     QVERIFY(m_window->hints().explanation().warnings.join(QString()).contains(QStringLiteral("长度字节不在配置内")));
     QCOMPARE(label(QStringLiteral("lblHint_11"))->text(), QString());  // past CFG_LEN
     QCOMPARE(m_boxes->count(), 0);
+}
+
+void AssistantTest::profileKeepsModules()
+{
+    // A profile saved after the assistant was used, and opened again in a fresh process.
+    DlgAssistant::remembered().gsdFile = ExampleGsd;
+    DlgAssistant::remembered().modules = {{QStringLiteral("Input 16 bytes"), QByteArray::fromHex("1F")},
+                                          {QStringLiteral("Tagged"), QByteArray::fromHex("C1438111")}};
+    Profile profile = Profile::defaults();
+    AssistantProfile::store(profile);
+    const ProfileLoadResult loaded = Profile::fromJson(profile.toJson(), QStringLiteral("p.json"));
+    QVERIFY2(loaded.profile, qPrintable(loaded.error));
+    DlgAssistant::remembered() = {};
+    AssistantProfile::restore(*loaded.profile);
+
+    // The editor shows the profile's configuration: the assistant lists the named modules.
+    openInitWindow();
+    text1(CFG_LEN)->setText(QStringLiteral("05"));
+    const QStringList bytes{"1F", "C1", "43", "81", "11"};
+    for (int k = 0; k < bytes.size(); ++k)
+        text1(CfgData + k)->setText(bytes.at(k));
+    QStringList names;
+    QString gsd;
+    whenModalShows([&](QWidget* dialog) {
+        auto* modules = child<QTreeWidget>(dialog, QStringLiteral("treModules"));
+        for (int i = 0; i < modules->topLevelItemCount(); ++i)
+            names << modules->topLevelItem(i)->text(0);
+        gsd = child<QLineEdit>(dialog, QStringLiteral("txtGsdFile"))->text();
+        clickButton(dialog, "CancelButton");
+    });
+    clickButton(m_window.get(), "AssistantButton");
+    QCOMPARE(names, (QStringList{"Input 16 bytes", "Tagged"}));
+    QCOMPARE(gsd, ExampleGsd);
 }
 
 void AssistantTest::bridgeAcceptsAssistantMessage()
