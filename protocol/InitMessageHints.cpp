@@ -89,7 +89,8 @@ QString roleText(ByteRole role, const Identifier& identifier)
     case ByteRole::Head:
         break;
     }
-    return identifier.format == Format::General ? QStringLiteral("通用格式，") + Describe(identifier)
+    // The format last: the line under the rows has room for the data first.
+    return identifier.format == Format::General ? Describe(identifier) + QStringLiteral(" (通用格式)")
                                                 : Describe(identifier);
 }
 
