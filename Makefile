@@ -22,7 +22,7 @@ CMAKE_ARGS ?=
 PACKAGES := g++ cmake ninja-build make pkg-config ccache \
             qt6-base-dev qt6-serialport-dev libgl-dev \
             fonts-arphic-uming fonts-dejavu-core xvfb xauth x11-utils \
-            clang libclang-rt-14-dev imagemagick \
+            clang libclang-rt-14-dev imagemagick python3-jsonschema \
             dpkg-dev lintian desktop-file-utils appstream librsvg2-bin file
 
 .PHONY: all deps build test test-normal test-sanitize build-sanitize fuzz-build fuzz-smoke fuzz run clean \

@@ -1,6 +1,9 @@
 #include "frmMain.h"
 
 #include "DlgAbout.h"
+#include "DlgAssistant.h"
+#include "HexByte.h"
+#include "InitMessage.h"
 #include "DlgPortSet.h"
 #include "MessageBoxes.h"
 #include "Pictures.h"
@@ -23,6 +26,7 @@ const QString SettingsKey = QStringLiteral("Settings");
 const QString RunTimeKey = QStringLiteral("RunTime");
 const QString PortSelectionLabel = QStringLiteral("端口选择：");
 const QString SettingsLabel = QStringLiteral("设置: ");
+const QString PendingAssistantNotice = QStringLiteral("信息提示:配置助手的数值将在打开初始化窗口时填入");
 
 constexpr int SecondsPerDay = 24 * 60 * 60;
 
@@ -73,6 +77,8 @@ void frmMain::buildMenus()
     QMenu* control = menuBar()->addMenu(QStringLiteral("控制(&C)"));
     control->setObjectName(QStringLiteral("mnuControl"));
     m_mnuInit = addItem(control, "mnuInit", QStringLiteral("初始化(&I)"), &frmMain::mnuInit_Click);
+    // Usable with the port closed too: it only prepares the initialisation fields.
+    addItem(control, "mnuAssistant", QStringLiteral("配置助手(&G)…"), &frmMain::mnuAssistant_Click);
     addSeparator(control, "mnu4");
     m_mnuExchange = addItem(control, "mnuExchange", QStringLiteral("数据交换(&E)"), &frmMain::mnuExchange_Click);
     addSeparator(control, "mnu1");
@@ -283,6 +289,11 @@ void frmMain::mnuInit_Click()
     openInitWindow();
 }
 
+void frmMain::mnuAssistant_Click()
+{
+    openAssistant();
+}
+
 void frmMain::mnuExchange_Click()
 {
     openExchangeWindow();
@@ -350,8 +361,40 @@ void frmMain::openInitWindow()
 {
     frmInit window(m_comm, *m_status, this);
     connect(&window, &frmInit::dataExchangeAllowed, this, &frmMain::enableDataExchange);
+    if (m_pendingAssistant) {
+        window.applyAssistantSettings(*m_pendingAssistant);
+        m_pendingAssistant.reset();
+        if (m_status->panelText(QStringLiteral("comm")) == PendingAssistantNotice)
+            m_status->setPanelText(QStringLiteral("comm"), QString());
+    }
     if (window.exec() == frmInit::HandOverToExchange)
         openExchangeWindow();
+}
+
+void frmMain::openAssistant()
+{
+    // Starts from what was applied and not yet shown, else from the message last
+    // confirmed, else from the texts the initialisation window opens with.
+    AssistantSettings start;
+    if (m_pendingAssistant) {
+        start = *m_pendingAssistant;
+    } else {
+        QStringList texts = DefaultInitTexts();
+        if (PubType::SendFrameLength() > 0) {
+            for (int i = 0; i < PubType::InitChecksum; ++i)
+                texts[i] = FormatHexByte(PubType::InitMessage[static_cast<std::size_t>(i)]);
+        }
+        start = ConfigAssistant::FromFields(texts, DlgAssistant::remembered());
+    }
+    DlgAssistant dialog(start, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_pendingAssistant = dialog.settings();
+    if (m_mnuInit->isEnabled()) {
+        openInitWindow();
+        return;
+    }
+    m_status->setPanelText(QStringLiteral("comm"), PendingAssistantNotice);
 }
 
 void frmMain::openExchangeWindow()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AssistantSettings.h"
 #include "KeyedStatusBar.h"
 #include "MSComm.h"
 
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class DlgPortSet;
 class QAction;
@@ -48,6 +50,7 @@ public slots:
 
     void mnuInit_Click();
     void mnuExchange_Click();
+    void mnuAssistant_Click();
     void mnuPortOpen_Click();
     void mnuSettings_Click();
     void mnuAbout_Click();
@@ -75,6 +78,7 @@ private:
     void openExchangeWindow();
     void openPortSettings();
     void openAbout();
+    void openAssistant();
 
     MSComm m_comm;
     KeyedStatusBar* m_status = nullptr;
@@ -85,6 +89,9 @@ private:
     QAction* m_mnuExchange = nullptr;
     QAction* m_mnuPortOpen = nullptr;
     QPointer<DlgPortSet> m_portDialog;  // hidden, not unloaded, after a confirm
+    // Applied from the main window: written into the fields when the
+    // initialisation window next opens.
+    std::optional<AssistantSettings> m_pendingAssistant;
 
     QTimer m_timer1;
     QDateTime m_runStartTime;

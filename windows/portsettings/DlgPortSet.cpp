@@ -1,5 +1,6 @@
 #include "DlgPortSet.h"
 
+#include "LineSettings.h"
 #include "MSComm.h"
 #include "MessageBoxes.h"
 #include "Twips.h"
@@ -47,7 +48,10 @@ DlgPortSet::DlgPortSet(MSComm& comm, QWidget* parent)
     QLabel* port = addLabel("LblPort", QStringLiteral("通讯端口："), Twips::rect(120, 210, 1095, 330));
     m_cmbComport = addList("cmbComport", {"1", "2", "3", "4"}, Twips::rect(1260, 210, 1095, 330));
     QLabel* baud = addLabel("LblBoundary", QStringLiteral("波特率："), Twips::rect(120, 690, 1095, 330));
-    m_cmbBoundary = addList("CmbBoundary", {"9600", "19200", "38400", "57600", "115200"}, Twips::rect(1260, 690, 1095, 330));
+    QStringList baudTexts;
+    for (const qint32 rate : LineSettings::offeredBaudRates())
+        baudTexts << QString::number(rate);
+    m_cmbBoundary = addList("CmbBoundary", baudTexts, Twips::rect(1260, 690, 1095, 330));
     QLabel* parity = addLabel("Label5", QStringLiteral("校验"), Twips::rect(120, 1170, 1095, 330));
     m_txtParity = addFixedField("txtParity", QStringLiteral("偶校验"), Twips::rect(1260, 1170, 1095, 330));
     QLabel* dataBits = addLabel("Label3", QStringLiteral("字长"), Twips::rect(2520, 690, 855, 330));
