@@ -12,6 +12,21 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
     for (int i = 0; i < arguments.size(); ++i) {
         QString value;
         const QString& argument = arguments[i];
+
+        if (argument == QLatin1String("--log") || argument.startsWith(QLatin1String("--log="))) {
+            if (argument == QLatin1String("--log")) {
+                if (i + 1 >= arguments.size())
+                    return fail(QStringLiteral("--log needs FILE"));
+                value = arguments[++i];
+            } else {
+                value = argument.mid(6);
+            }
+            if (value.isEmpty())
+                return fail(QStringLiteral("--log: no file given"));
+            result.logFile = value;
+            continue;
+        }
+
         if (argument == QLatin1String("--com")) {
             if (i + 1 >= arguments.size())
                 return fail(QStringLiteral("--com needs N=DEVICE"));
@@ -37,9 +52,11 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
 
 QString CommandLine::usage()
 {
-    return QStringLiteral("usage: lorvik [--com N=DEVICE]...\n"
+    return QStringLiteral("usage: lorvik [--com N=DEVICE]... [--log FILE]\n"
                           "  --com N=DEVICE  use DEVICE (for example /dev/ttyUSB0) as port N, N from 1 to 4;\n"
                           "                  may be given once for each port\n"
+                          "  --log FILE      from start-up, write every byte on the line to FILE (CSV,\n"
+                          "                  see docs/wire-log.md); an existing FILE is replaced\n"
                           "Without --com, port N is the N-th serial port the system reports\n"
                           "(ttyS first, then ttyUSB, ttyACM and others); on Windows port N is COMN.\n");
 }
