@@ -7,8 +7,9 @@
 
 #include <optional>
 
-// The launch option --com N=DEVICE (repeatable, N from 1 to 4) names the
-// device behind port N. Anything unknown is refused with the usage text.
+// The launch options: --com N=DEVICE (repeatable, N from 1 to 4) names the
+// device behind port N; --log FILE logs the line to FILE from start-up.
+// Anything else is refused with the usage text.
 struct CommandLine
 {
     // --help and --version answer on standard output and end the program before any window opens.
@@ -16,6 +17,7 @@ struct CommandLine
 
     PortMap portMap;
     Action action = Action::StartTool;
+    QString logFile;  // empty: no log until the user starts one
 
     // arguments without the program name; nullopt on anything unusable
     static std::optional<CommandLine> parse(const QStringList& arguments, QString* error = nullptr);

@@ -6,6 +6,7 @@
 #include "HexByte.h"
 #include "InitMessage.h"
 #include "MessageBoxes.h"
+#include "MonitorRun.h"
 #include "ProcessStats.h"
 #include "PubType.h"
 #include "RawLoop.h"
@@ -32,6 +33,10 @@ constexpr int LineBaud = 115200;
 constexpr int BitsPerByte = 11;
 constexpr double TimerCeiling = 1000.0;  // one exchange per 1 ms tick
 constexpr qint64 MemoryNoiseKiB = 256;   // allocator and page jitter, about 29 bytes an exchange over 9,000
+// Growth of resident memory allowed once the monitor holds as many rows as its
+// cap: the row store trims in batches and frees whole chunks, so only the
+// allocator's own slack remains.
+constexpr qint64 MonitorGrowthKiB = 16 * 1024;
 
 // How long each measurement runs; --quick shrinks everything to a smoke run.
 struct Plan
@@ -46,6 +51,7 @@ struct Plan
     int memoryLast = 10000;
     int rawCount = 2000;
     int warmUp = 50;
+    double monitorHours = 24;     // of line time, compressed
 
     static Plan quick()
     {
@@ -60,6 +66,7 @@ struct Plan
         plan.memoryLast = 300;
         plan.rawCount = 100;
         plan.warmUp = 5;
+        plan.monitorHours = 0.1;
         return plan;
     }
 };
@@ -108,6 +115,7 @@ public:
     bool silentBridge();
     bool memory();
     bool rawLoop();
+    bool monitorMemory();
 
     const std::vector<Row>& rows() const { return m_rows; }
     const QStringList& failures() const { return m_failures; }
@@ -404,6 +412,44 @@ bool Bench::rawLoop()
     return true;
 }
 
+bool Bench::monitorMemory()
+{
+    CompressedMonitorRun::Setup setup;
+    setup.hours = m_plan.monitorHours;
+    progress(QStringLiteral("9: the monitor over %1 h of 50/50 at %2 baud, compressed").arg(setup.hours).arg(LineBaud));
+    QString error;
+    const auto run = runCompressedMonitor(setup, &error, progress);
+    if (!run)
+        return failed(QStringLiteral("9"), error);
+    const bool capReached = run->residentAtCapKiB > 0;
+    const qint64 growth = capReached ? run->residentAtEndKiB - run->residentAtCapKiB : 0;
+    progress(QStringLiteral("  %1 rows in %2 s (%3 us CPU a row); resident %4 -> %5 -> %6 KiB")
+                 .arg(run->rows)
+                 .arg(run->wallSeconds, 0, 'f', 1)
+                 .arg(run->cpuSecondsPerRow * 1e6, 0, 'f', 2)
+                 .arg(run->residentBeforeKiB)
+                 .arg(run->residentAtCapKiB)
+                 .arg(run->residentAtEndKiB));
+    m_rows.push_back(
+        {QStringLiteral("9"),
+         QStringLiteral("monitor + log, %1 h of 50/50 compressed: resident memory").arg(setup.hours),
+         QStringLiteral("%1 rows, %2 kept (cap %3); %4 -> %5 MiB at the cap -> %6 MiB at the end (%7%8 MiB), "
+                        "peak %9 MiB; store %10 MiB")
+             .arg(run->rows)
+             .arg(run->rowsKept)
+             .arg(run->rowCap)
+             .arg(double(run->residentBeforeKiB) / 1024, 0, 'f', 1)
+             .arg(capReached ? QString::number(double(run->residentAtCapKiB) / 1024, 'f', 1) : QStringLiteral("-"))
+             .arg(double(run->residentAtEndKiB) / 1024, 0, 'f', 1)
+             .arg(growth >= 0 ? QStringLiteral("+") : QString())
+             .arg(double(growth) / 1024, 0, 'f', 1)
+             .arg(double(run->peakKiB) / 1024, 0, 'f', 1)
+             .arg(double(run->storeBytes) / (1024 * 1024), 0, 'f', 1),
+         QStringLiteral("growth after the cap <= %1 MiB").arg(MonitorGrowthKiB / 1024),
+         capReached ? verdict(growth <= MonitorGrowthKiB) : QStringLiteral("cap not reached")});
+    return true;
+}
+
 void printTable(const std::vector<Row>& rows)
 {
     const QStringList headings{QStringLiteral("#"), QStringLiteral("measurement"), QStringLiteral("median"),
@@ -450,7 +496,8 @@ int main(int argc, char* argv[])
         "Measures the exchange window against the simulated bridge.\n"
         "Measurements: 1 paced rate 50/50, 2 unpaced rate 50/50, 3 CPU per exchange 255/255,\n"
         "4 CPU while waiting on a silent bridge, 5 resident memory over 10,000 exchanges,\n"
-        "6 a bare write/poll/read loop as the floor."));
+        "6 a bare write/poll/read loop as the floor,\n"
+        "9 the monitor's resident memory over a compressed 24-hour run."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Run only these measurements, e.g. 1,3,6."),
@@ -484,6 +531,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("4"), [&] { return bench.silentBridge(); }},
         {QStringLiteral("5"), [&] { return bench.memory(); }},
         {QStringLiteral("6"), [&] { return bench.rawLoop(); }},
+        {QStringLiteral("9"), [&] { return bench.monitorMemory(); }},
     };
     QSet<QString> chosen;
     if (parser.isSet(onlyOption)) {
@@ -493,7 +541,7 @@ int main(int argc, char* argv[])
             const bool known = std::any_of(measurements.cbegin(), measurements.cend(),
                                            [&](const auto& measurement) { return measurement.first == id; });
             if (!known) {
-                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 6)\n", qPrintable(id));
+                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 6, 9)\n", qPrintable(id));
                 return 2;
             }
         }
