@@ -176,6 +176,9 @@ void ProtocolTest::checkInitReply()
     InitReply = reply;
     QCOMPARE(CheckInitReply(), verdict);
     QCOMPARE(InitReply, reply);  // judging changes nothing
+    InitReply = {};
+    QCOMPARE(CheckInitReply(reply), verdict);  // as an observer of the line judges it
+    QCOMPARE(InitReply, InitBlock{});
 }
 
 void ProtocolTest::initConfirmIsAllOrNothing_data()
