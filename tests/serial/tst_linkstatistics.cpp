@@ -3,7 +3,7 @@
 // against the line limit, gaps, reset and the bounded time series.
 
 #include "LinkStatistics.h"
-#include "PubType.h"
+#include "WireScript.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,153 +15,7 @@
 
 namespace {
 
-using Kind = WireEvent::Kind;
-using Purpose = WireEvent::Purpose;
-
-constexpr qint64 Ms = 1000;
-constexpr qint64 Second = 1'000'000;
-
-// 49 bytes of an initialisation reply with the given status bytes; the
-// checksum right or spoiled.
-QByteArray initReply(quint8 byte2, quint8 byte3, bool checksumRight = true)
-{
-    QByteArray reply(PubType::InitBlockLength, '\0');
-    reply[2] = char(byte2);
-    reply[3] = char(byte3);
-    const int sum = byte2 + byte3;
-    reply[48] = char(checksumRight ? sum & 0xFF : (sum + 1) & 0xFF);
-    return reply;
-}
-
-QByteArray initMessage(int sendLength, int replyLength)
-{
-    QByteArray message(PubType::InitBlockLength, '\0');
-    message[PubType::SD_in_len] = char(sendLength);
-    message[PubType::SD_out_len] = char(replyLength);
-    return message;
-}
-
-// A stream of events as the serial layer would give them, on a clock that
-// only moves when the script says so.
-class Script
-{
-public:
-    Script& at(qint64 us)
-    {
-        m_now = us;
-        return *this;
-    }
-    Script& after(qint64 us)
-    {
-        m_now += us;
-        return *this;
-    }
-    Script& open(qint32 baud = 115200)
-    {
-        WireEvent e = event(Kind::PortOpened);
-        e.baudRate = baud;
-        return push(e);
-    }
-    Script& close() { return push(event(Kind::PortClosed)); }
-    Script& lost(int droppedBytes = 0)
-    {
-        WireEvent e = event(Kind::PortLost);
-        e.bytes = QByteArray(droppedBytes, '\x11');
-        return push(e);
-    }
-    Script& frame(int length = 50)
-    {
-        WireEvent e = event(Kind::Written, Purpose::ExchangeFrame);
-        e.bytes = QByteArray(length, '\x01');
-        e.sequence = ++m_sequence;
-        return push(e);
-    }
-    Script& reply(qint64 responseUs, int length = 50, int earlierBytes = 0)
-    {
-        m_now += responseUs;
-        WireEvent e = event(Kind::Reply, Purpose::ExchangeFrame);
-        e.reply = QByteArray(length, '\x02');
-        e.bytes = e.reply.mid(earlierBytes);
-        e.earlierBytes = earlierBytes;
-        e.responseUs = responseUs;
-        e.sequence = m_sequence;
-        return push(e);
-    }
-    Script& exchange(qint64 responseUs, int sendLength = 50, int replyLength = 50)
-    {
-        return frame(sendLength).reply(responseUs, replyLength);
-    }
-    Script& timeOut(int arrivedBytes = 0, qint64 limitUs = 1005 * Ms)
-    {
-        m_now += limitUs;
-        WireEvent e = event(Kind::TimedOut, Purpose::ExchangeFrame);
-        e.bytes = QByteArray(arrivedBytes, '\x02');
-        return push(e);
-    }
-    Script& abandoned(qint64 afterUs = 300 * Ms)
-    {
-        m_now += afterUs;
-        return push(event(Kind::Abandoned, Purpose::ExchangeFrame));
-    }
-    Script& stray(int length)
-    {
-        WireEvent e = event(Kind::Stray);
-        e.bytes = QByteArray(length, '\x03');
-        return push(e);
-    }
-    Script& cleared(int length)
-    {
-        WireEvent e = event(Kind::Cleared);
-        e.bytes = QByteArray(length, '\x04');
-        return push(e);
-    }
-    Script& init(const QByteArray& reply, qint64 responseUs = 12 * Ms)
-    {
-        WireEvent message = event(Kind::Written, Purpose::InitMessage);
-        message.bytes = initMessage(50, 50);
-        push(message);
-        m_now += responseUs;
-        WireEvent answer = event(Kind::Reply, Purpose::InitMessage);
-        answer.bytes = answer.reply = reply;
-        answer.responseUs = responseUs;
-        return push(answer);
-    }
-    Script& initTimeOut()
-    {
-        WireEvent message = event(Kind::Written, Purpose::InitMessage);
-        message.bytes = initMessage(50, 50);
-        push(message);
-        m_now += 1005 * Ms;
-        return push(event(Kind::TimedOut, Purpose::InitMessage));
-    }
-
-    qint64 now() const { return m_now; }
-    const QList<WireEvent>& events() const { return m_events; }
-    void feed(LinkStatistics& statistics) const
-    {
-        for (const WireEvent& e : m_events)
-            statistics.add(e);
-    }
-
-private:
-    WireEvent event(Kind kind, Purpose purpose = Purpose::None) const
-    {
-        WireEvent e;
-        e.kind = kind;
-        e.purpose = purpose;
-        e.timeUs = m_now;
-        return e;
-    }
-    Script& push(const WireEvent& e)
-    {
-        m_events.append(e);
-        return *this;
-    }
-
-    qint64 m_now = 5 * Second; // the monotonic clock does not start at zero
-    qint64 m_sequence = 0;
-    QList<WireEvent> m_events;
-};
+using namespace WireScriptTimes;
 
 // The nearest-rank percentile of the samples themselves.
 qint64 exactPercentile(std::vector<qint64> sorted, int perMille)
@@ -275,7 +129,7 @@ void LinkStatisticsTest::percentiles()
 {
     QFETCH(Samples, samples);
 
-    Script script;
+    WireScript script;
     script.open();
     for (qint64 us : samples)
         script.exchange(us).after(100);
@@ -312,32 +166,32 @@ void LinkStatisticsTest::faultCounts_data()
     QTest::addColumn<QList<WireEvent>>("events");
     QTest::addColumn<Figures>("expected");
 
-    QTest::newRow("answered") << Script().open().exchange(9 * Ms).exchange(10 * Ms).events()
+    QTest::newRow("answered") << WireScript().open().exchange(9 * Ms).exchange(10 * Ms).events()
                               << Figures { { "exchanges.total", 2 }, { "exchanges.answered", 2 },
                                      { "exchanges.timedOut", 0 }, { "responseMs.count", 2 },
                                      { "responseMs.last", 10 } };
-    QTest::newRow("silence") << Script().open().exchange(9 * Ms).frame().timeOut().frame().timeOut().events()
+    QTest::newRow("silence") << WireScript().open().exchange(9 * Ms).frame().timeOut().frame().timeOut().events()
                              << Figures { { "exchanges.total", 3 }, { "exchanges.answered", 1 },
                                     { "exchanges.timedOut", 2 }, { "exchanges.shortReplies", 0 },
                                     { "responseMs.count", 1 } };
-    QTest::newRow("short reply") << Script().open().frame().timeOut(30).exchange(9 * Ms).events()
+    QTest::newRow("short reply") << WireScript().open().frame().timeOut(30).exchange(9 * Ms).events()
                                  << Figures { { "exchanges.total", 2 }, { "exchanges.answered", 1 },
                                         { "exchanges.timedOut", 1 }, { "exchanges.shortReplies", 1 } };
     QTest::newRow("surplus after each reply")
-        << Script().open().exchange(9 * Ms).stray(3).exchange(9 * Ms).stray(3).events()
+        << WireScript().open().exchange(9 * Ms).stray(3).exchange(9 * Ms).stray(3).events()
         << Figures { { "exchanges.answered", 2 }, { "exchanges.strayBytes", 6 },
                { "exchanges.strayBursts", 2 }, { "exchanges.timedOut", 0 } };
     QTest::newRow("late reply runs into the next")
-        << Script().open().frame().timeOut().after(200 * Ms).stray(50).frame().reply(2 * Ms, 50, 50).events()
+        << WireScript().open().frame().timeOut().after(200 * Ms).stray(50).frame().reply(2 * Ms, 50, 50).events()
         << Figures { { "exchanges.total", 2 }, { "exchanges.answered", 1 }, { "exchanges.timedOut", 1 },
                { "exchanges.repliesAfterStray", 1 }, { "exchanges.strayBytes", 50 } };
     QTest::newRow("window closed during a wait")
-        << Script().open().exchange(9 * Ms).frame().abandoned().cleared(7).events()
+        << WireScript().open().exchange(9 * Ms).frame().abandoned().cleared(7).events()
         << Figures { { "exchanges.total", 2 }, { "exchanges.answered", 1 }, { "exchanges.interrupted", 1 },
                { "exchanges.timedOut", 0 }, { "exchanges.droppedBytes", 7 },
                { "gaps.longestWithoutAnswerMs", 0 } };
     QTest::newRow("port lost during a wait, opened again")
-        << Script()
+        << WireScript()
                .open()
                .exchange(9 * Ms)
                .frame()
@@ -352,10 +206,10 @@ void LinkStatisticsTest::faultCounts_data()
                // From the frame the loss cut off to the first answer after it.
                { "gaps.longestWithoutAnswerMs", 2059 } };
     QTest::newRow("port closed by the tool during a wait")
-        << Script().open().frame().after(5 * Ms).close().events()
+        << WireScript().open().frame().after(5 * Ms).close().events()
         << Figures { { "exchanges.total", 1 }, { "exchanges.interrupted", 1 }, { "exchanges.portLost", 0 } };
     QTest::newRow("initialisations, every verdict")
-        << Script()
+        << WireScript()
                .open()
                .init(initReply(0x00, 0xAA))
                .init(initReply(0x00, 0x55))
@@ -368,7 +222,7 @@ void LinkStatisticsTest::faultCounts_data()
                { "initialisations.rejected", 2 }, { "initialisations.checksumWrong", 1 },
                { "initialisations.unanswered", 1 }, { "exchanges.total", 0 }, { "responseMs.count", 0 } };
     QTest::newRow("unsolicited bytes while idle")
-        << Script().open().stray(5).after(Second).stray(1).events()
+        << WireScript().open().stray(5).after(Second).stray(1).events()
         << Figures { { "exchanges.total", 0 }, { "exchanges.strayBytes", 6 },
                { "exchanges.strayBursts", 2 } };
 }
@@ -408,7 +262,7 @@ void LinkStatisticsTest::rateAndLineShare_data()
 
     {
         // 50/50 at 115200: the line carries 115200 / (11 * 100) = 104.7 exchanges a second.
-        Script script;
+        WireScript script;
         script.open(115200);
         for (int i = 0; i < 300; ++i)
             script.exchange(9600).after(400); // one every 10 ms
@@ -416,7 +270,7 @@ void LinkStatisticsTest::rateAndLineShare_data()
             << script.events() << script.now() << 100.0 << 100.0 << 115200.0 / 1100;
     }
     {
-        Script script;
+        WireScript script;
         script.open(9600);
         for (int i = 0; i < 10; ++i)
             script.exchange(600 * Ms, 255, 255).after(400 * Ms);
@@ -425,13 +279,13 @@ void LinkStatisticsTest::rateAndLineShare_data()
     }
     {
         // Lengths from the initialisation message, before any reply has come.
-        Script script;
+        WireScript script;
         script.open(19200).init(initReply(0x00, 0xAA)).after(Second);
         QTest::newRow("lengths from the init message")
             << script.events() << script.now() << 0.0 << 0.0 << 19200.0 / 1100;
     }
     {
-        Script script;
+        WireScript script;
         script.open(115200);
         for (int i = 0; i < 200; ++i)
             script.exchange(9600).after(400);
@@ -440,7 +294,7 @@ void LinkStatisticsTest::rateAndLineShare_data()
     }
     {
         // Observed without the port's opening: no baud, no limit.
-        Script script;
+        WireScript script;
         for (int i = 0; i < 100; ++i)
             script.exchange(4 * Ms).after(16 * Ms);
         QTest::newRow("baud unknown") << script.events() << script.now() << 50.0 << 50.0 << 0.0;
@@ -480,7 +334,7 @@ void LinkStatisticsTest::rateAndLineShare()
 
 void LinkStatisticsTest::gapsAndTimeOuts()
 {
-    Script script;
+    WireScript script;
     script.open();
     for (int i = 0; i < 10; ++i)
         script.exchange(9 * Ms).after(Ms);
@@ -511,7 +365,7 @@ void LinkStatisticsTest::gapsAndTimeOuts()
         double(firstTimeOut - s.runStartUs) / 1000);
 
     // A bridge that falls silent for good: the gap is open and grows with the clock.
-    Script silent;
+    WireScript silent;
     silent.open().exchange(9 * Ms);
     const qint64 lastAnswer = silent.now();
     silent.frame().timeOut().frame().timeOut();
@@ -531,16 +385,16 @@ void LinkStatisticsTest::runs_data()
     // Reset in the middle of a wait: the reply that ends it belongs to the new
     // run together with its frame.
     QTest::newRow("reset during a wait")
-        << Script().open(9600).exchange(5 * Ms).frame().stray(3).reply(8 * Ms).events() << true
+        << WireScript().open(9600).exchange(5 * Ms).frame().stray(3).reply(8 * Ms).events() << true
         << Figures { { "exchanges.total", 1 }, { "exchanges.answered", 1 }, { "exchanges.strayBytes", 0 },
                { "responseMs.min", 8 }, { "rate.baudRate", 9600 }, { "rate.sendLength", 50 } };
-    QTest::newRow("reset when idle") << Script().open().exchange(5 * Ms).frame().timeOut().stray(3).events()
+    QTest::newRow("reset when idle") << WireScript().open().exchange(5 * Ms).frame().timeOut().stray(3).events()
                                      << true
                                      << Figures { { "exchanges.total", 0 }, { "exchanges.timedOut", 0 },
                                             { "exchanges.strayBytes", 3 }, { "responseMs.count", 0 },
                                             { "gaps.longestWithoutAnswerMs", 0 } };
     QTest::newRow("opening the port begins a run")
-        << Script()
+        << WireScript()
                .open(9600)
                .exchange(5 * Ms)
                .frame()
@@ -553,7 +407,7 @@ void LinkStatisticsTest::runs_data()
         << Figures { { "exchanges.total", 1 }, { "exchanges.timedOut", 0 }, { "responseMs.max", 7 },
                { "rate.baudRate", 19200 } };
     QTest::newRow("a lost port opened again is the same run")
-        << Script().open().exchange(5 * Ms).lost().after(Second).open().exchange(7 * Ms).events() << false
+        << WireScript().open().exchange(5 * Ms).lost().after(Second).open().exchange(7 * Ms).events() << false
         << Figures { { "exchanges.total", 2 }, { "exchanges.portLost", 1 }, { "responseMs.min", 5 } };
 }
 
@@ -584,7 +438,7 @@ void LinkStatisticsTest::runs()
 void LinkStatisticsTest::seriesStayBounded()
 {
     LinkStatistics statistics({ Second, 600 }); // ten minutes of one-second points
-    Script script;
+    WireScript script;
     script.open(115200);
     const qint64 start = script.now();
     // Two hours of one exchange a second, a time-out in every tenth second.
@@ -621,7 +475,7 @@ void LinkStatisticsTest::seriesStayBounded()
 
 void LinkStatisticsTest::distributionKeepsEveryResponse()
 {
-    Script script;
+    WireScript script;
     script.open();
     for (int i = 0; i < 2000; ++i)
         script.exchange(9 * Ms + (i % 40) * 25).after(Ms);
