@@ -13,6 +13,13 @@ namespace {
 
 constexpr qint64 SecondUs = 1'000'000;
 
+// The monotonic clock counts from boot; a time below zero can only be a
+// faulty source, and would read as "none" in the figures.
+qint64 timeOf(const WireEvent& event)
+{
+    return std::max<qint64>(event.timeUs, 0);
+}
+
 // Figures go out in milliseconds with 0.01 ms resolution.
 QJsonValue milliseconds(qint64 us)
 {
@@ -166,7 +173,7 @@ void LinkStatistics::beginGap()
 
 void LinkStatistics::endTransaction(WireEvent::Kind how, const WireEvent& event, Pending what)
 {
-    const qint64 t = event.timeUs;
+    const qint64 t = timeOf(event);
     if (how == WireEvent::Kind::Reply && what == Pending::Exchange && event.reply.size() > 0)
         m_counts.replyLength = int(event.reply.size());
     SeriesPoint* point = pointAt(t);
@@ -247,7 +254,7 @@ void LinkStatistics::endTransaction(WireEvent::Kind how, const WireEvent& event,
 void LinkStatistics::add(const WireEvent& event)
 {
     ++m_revision;
-    const qint64 t = event.timeUs;
+    const qint64 t = timeOf(event);
     if (m_runStartsAtNextEvent) {
         m_runStartsAtNextEvent = false;
         m_counts.runStartUs = t;
