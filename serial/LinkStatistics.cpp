@@ -282,9 +282,10 @@ void LinkStatistics::add(const WireEvent& event)
     case WireEvent::Kind::PortClosed:
     case WireEvent::Kind::PortLost:
         m_counts.droppedBytes += event.bytes.size();
-        if (event.kind == WireEvent::Kind::PortLost) {
+        // Closing by hand ends the run even after a loss: the next opening begins a new one.
+        m_portWasLost = event.kind == WireEvent::Kind::PortLost;
+        if (m_portWasLost) {
             ++m_counts.portLost;
-            m_portWasLost = true;
             if (SeriesPoint* point = pointAt(t))
                 ++point->portLost;
         }

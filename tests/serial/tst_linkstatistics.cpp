@@ -406,6 +406,9 @@ void LinkStatisticsTest::runs_data()
         << false
         << Figures { { "exchanges.total", 1 }, { "exchanges.timedOut", 0 }, { "responseMs.max", 7 },
                { "rate.baudRate", 19200 } };
+    QTest::newRow("lost, then closed by hand: the next opening begins a run")
+        << WireScript().open().exchange(5 * Ms).lost().close().open().exchange(7 * Ms).events() << false
+        << Figures { { "exchanges.total", 1 }, { "exchanges.portLost", 0 }, { "responseMs.min", 7 } };
     QTest::newRow("a lost port opened again is the same run")
         << WireScript().open().exchange(5 * Ms).lost().after(Second).open().exchange(7 * Ms).events() << false
         << Figures { { "exchanges.total", 2 }, { "exchanges.portLost", 1 }, { "responseMs.min", 5 } };
