@@ -1,7 +1,14 @@
 // The 统计 pane on scripted events: what it shows, its reset, and that it
 // redraws from its timer while visible, not once per event.
 
+#include "BridgeSimulator.h"
 #include "Fonts.h"
+#include "HexByte.h"
+#include "InitMessage.h"
+#include "LineTime.h"
+#include "MSComm.h"
+#include "PubType.h"
+#include "ReplyTransaction.h"
 #include "StatisticsPane.h"
 #include "WireScript.h"
 
@@ -78,6 +85,8 @@ private slots:
     void resetStartsAgain();
     void redrawsFromItsTimerOnlyWhileVisible();
     void captionsInTheSongFace();
+    void responseTimeOfTheSimulatedBridge_data();
+    void responseTimeOfTheSimulatedBridge();
 };
 
 void StatisticsPaneTest::initTestCase()
@@ -231,6 +240,89 @@ void StatisticsPaneTest::captionsInTheSongFace()
     QCOMPARE(QFontInfo(pane.findChild<QPushButton*>(QStringLiteral("ResetButton"))->font()).family(), song);
     QCOMPARE(QFontInfo(pane.findChild<QLabel*>(QStringLiteral("figAnswered"))->font()).family(), song);
     QCOMPARE(QFontInfo(pane.findChild<QWidget*>(QStringLiteral("chartRate"))->font()).family(), song);
+}
+
+void StatisticsPaneTest::responseTimeOfTheSimulatedBridge_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("paceBaud"); // 0: the bridge answers without taking line time
+    QTest::addColumn<int>("length"); // of frame and reply
+
+    QTest::newRow("delay 20 ms") << 20 << 0 << 50;
+    QTest::newRow("delay 5 ms, 9600 baud, 10/10") << 5 << 9600 << 10;
+    QTest::newRow("no delay, 115200 baud, 50/50") << 0 << 115200 << 50;
+    QTest::newRow("delay 30 ms, 19200 baud, 100/100") << 30 << 19200 << 100;
+}
+
+void StatisticsPaneTest::responseTimeOfTheSimulatedBridge()
+{
+    QFETCH(int, delayMs);
+    QFETCH(int, paceBaud);
+    QFETCH(int, length);
+    constexpr int Exchanges = 12;
+    const qint32 baud = paceBaud > 0 ? paceBaud : 115200;
+
+    BridgeSimulator bridge;
+    QVERIFY2(bridge.openPseudoTerminal(), qPrintable(bridge.errorString()));
+    SimOptions options;
+    options.replyDelayMs = delayMs;
+    options.paceBaud = paceBaud;
+    bridge.setOptions(options);
+    PortMap map;
+    map.setDevice(1, bridge.devicePath());
+    MSComm comm(map);
+    comm.SetInputMode(MSComm::InputModeKind::Binary);
+    QVERIFY(comm.SetSettings(QStringLiteral("%1,e,8,1").arg(baud)));
+
+    StatisticsPane pane;
+    pane.attach(comm);
+    QVERIFY2(comm.SetPortOpen(true), qPrintable(comm.ErrorDescription()));
+
+    PubType::Reset();
+    QStringList texts = DefaultInitTexts();
+    texts[PubType::SD_in_len] = texts[PubType::SD_out_len] = FormatHexByte(std::uint8_t(length));
+    QVERIFY(ConfirmInitMessage(texts).ok());
+    ReplyTransaction transaction(comm);
+    ReplyTransaction::Request init;
+    init.frame
+        = QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength);
+    init.replyLength = PubType::InitBlockLength;
+    init.purpose = WireEvent::Purpose::InitMessage;
+    QCOMPARE(transaction.run(init).outcome, ReplyTransaction::Outcome::Ready);
+
+    for (int i = 1; i <= Exchanges; ++i) {
+        ReplyTransaction::Request exchange;
+        exchange.frame = QByteArray(length, char(i));
+        exchange.replyLength = length;
+        exchange.purpose = WireEvent::Purpose::ExchangeFrame;
+        exchange.sequence = i;
+        QCOMPARE(transaction.run(exchange).outcome, ReplyTransaction::Outcome::Ready);
+    }
+
+    const LinkStatistics::Snapshot s = pane.statistics().snapshot();
+    QCOMPARE(s.initsAccepted, qint64(1));
+    QCOMPARE(s.exchanges, qint64(Exchanges));
+    QCOMPARE(s.answered, qint64(Exchanges));
+    QCOMPARE(s.timedOut, qint64(0));
+    QCOMPARE(s.responses, qint64(Exchanges));
+    QCOMPARE(s.lineLimit, double(baud) / (LineBitsPerByte * 2 * length));
+
+    // On a pseudo-terminal the frame arrives at once; the simulated bridge then
+    // waits the delay and the line time of frame and reply before it answers.
+    // It can only be late (a busy machine), never early.
+    const qint64 expectedUs = delayMs * 1000 + LineTimeUs(2 * length, paceBaud);
+    const QString figures = QStringLiteral("expected %1 us: min %2, p50 %3, max %4")
+                                .arg(expectedUs)
+                                .arg(s.minResponseUs)
+                                .arg(s.p50ResponseUs)
+                                .arg(s.maxResponseUs);
+    QVERIFY2(s.minResponseUs >= expectedUs - 1000, qPrintable(figures));
+    QVERIFY2(s.p50ResponseUs <= expectedUs + expectedUs / 2 + 30'000, qPrintable(figures));
+
+    pane.refresh();
+    QCOMPARE(
+        figure(pane, "figResponseP50"), QStringLiteral("%1 ms").arg(s.p50ResponseUs / 1000.0, 0, 'f', 2));
+    QCOMPARE(figure(pane, "figInitsAccepted"), QStringLiteral("1"));
 }
 
 QTEST_MAIN(StatisticsPaneTest)

@@ -1,6 +1,9 @@
 #include "StatisticsPane.h"
 
+#include "LineSettings.h"
 #include "LineTime.h"
+#include "MSComm.h"
+#include "PubType.h"
 #include "StatisticsCharts.h"
 
 #include <QComboBox>
@@ -189,6 +192,17 @@ QLabel* StatisticsPane::addFigure(
     form->addRow(captionLabel, value);
     m_figures[figure] = value;
     return value;
+}
+
+void StatisticsPane::attach(MSComm& comm)
+{
+    connect(&comm, &MSComm::wireEvent, this, &StatisticsPane::addEvent);
+    if (comm.PortOpen()) {
+        if (const std::optional<LineSettings> settings = LineSettings::parse(comm.Settings()))
+            setBaudRate(settings->baudRate);
+    }
+    if (PubType::SendFrameLength() > 0 && PubType::ReplyFrameLength() > 0)
+        setFrameLengths(PubType::SendFrameLength(), PubType::ReplyFrameLength());
 }
 
 void StatisticsPane::setBaudRate(qint32 baudRate)

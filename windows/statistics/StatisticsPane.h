@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 
+class MSComm;
 class QComboBox;
 class QFormLayout;
 class QLabel;
@@ -43,6 +44,12 @@ public:
     Q_ENUM(Span)
 
     explicit StatisticsPane(QWidget* parent = nullptr);
+
+    // Follows everything on the line of `comm` from now on. What an observer
+    // that starts late cannot see on the line, the baud rate of a port already
+    // open and the lengths of the last confirmed initialisation, is taken from
+    // the component and the shared buffers.
+    void attach(MSComm& comm);
 
     const LinkStatistics& statistics() const { return m_statistics; }
 
