@@ -5,6 +5,7 @@
 #include "Fonts.h"
 #include "HexByte.h"
 #include "InitMessage.h"
+#include "LinkStatistics.h"
 #include "MessageBoxes.h"
 #include "MonitorRun.h"
 #include "ProcessStats.h"
@@ -52,6 +53,7 @@ struct Plan
     int rawCount = 2000;
     int warmUp = 50;
     double monitorHours = 24;     // of line time, compressed
+    int statisticsEvents = 1'000'000;
 
     static Plan quick()
     {
@@ -65,6 +67,7 @@ struct Plan
         plan.memoryFirst = 50;
         plan.memoryLast = 300;
         plan.rawCount = 100;
+        plan.statisticsEvents = 20'000;
         plan.warmUp = 5;
         plan.monitorHours = 0.1;
         return plan;
@@ -115,6 +118,7 @@ public:
     bool silentBridge();
     bool memory();
     bool rawLoop();
+    bool statisticsEngine();
     bool monitorMemory();
 
     const std::vector<Row>& rows() const { return m_rows; }
@@ -412,6 +416,96 @@ bool Bench::rawLoop()
     return true;
 }
 
+bool Bench::statisticsEngine()
+{
+    progress(QStringLiteral("7: statistics engine, %1 wire events").arg(m_plan.statisticsEvents));
+    // A continuous 50/50 run as the serial layer reports it: frame and reply,
+    // a time-out every 500 exchanges and surplus bytes every 100. The byte
+    // blocks are shared, as the events of a run share nothing but their size.
+    const QByteArray frame(50, '\x01');
+    const QByteArray reply(50, '\x02');
+    std::vector<WireEvent> events;
+    events.reserve(std::size_t(m_plan.statisticsEvents) + 1);
+    WireEvent opened;
+    opened.kind = WireEvent::Kind::PortOpened;
+    opened.baudRate = LineBaud;
+    opened.timeUs = 1'000'000;
+    events.push_back(opened);
+    qint64 now = opened.timeUs;
+    int exchanges = 0;
+    while (int(events.size()) < m_plan.statisticsEvents) {
+        WireEvent written;
+        written.kind = WireEvent::Kind::Written;
+        written.purpose = WireEvent::Purpose::ExchangeFrame;
+        written.timeUs = now;
+        written.bytes = frame;
+        written.sequence = ++exchanges;
+        events.push_back(written);
+        WireEvent end;
+        end.purpose = WireEvent::Purpose::ExchangeFrame;
+        end.sequence = exchanges;
+        if (exchanges % 500 == 0) {
+            now += 1'005'000;
+            end.kind = WireEvent::Kind::TimedOut;
+        } else {
+            const qint64 response = 9'550 + exchanges % 97;
+            now += response;
+            end.kind = WireEvent::Kind::Reply;
+            end.bytes = end.reply = reply;
+            end.responseUs = response;
+        }
+        end.timeUs = now;
+        events.push_back(end);
+        if (exchanges % 100 == 0) {
+            WireEvent stray;
+            stray.kind = WireEvent::Kind::Stray;
+            stray.bytes = QByteArray(3, '\x03');
+            stray.timeUs = now;
+            events.push_back(stray);
+        }
+        now += 400;
+    }
+
+    std::vector<double> cpu;
+    std::vector<double> refresh;
+    for (int run = 0; run < m_plan.runs; ++run) {
+        LinkStatistics statistics;
+        const qint64 residentBefore = ProcessStats::memory().residentKiB;
+        const double start = ProcessStats::cpuSeconds();
+        for (const WireEvent& event : events)
+            statistics.add(event);
+        cpu.push_back((ProcessStats::cpuSeconds() - start) / exchanges);
+        const qint64 residentAfter = ProcessStats::memory().residentKiB;
+
+        // What the pane's timer asks for at each refresh: figures, ten minutes of points, the distribution.
+        constexpr int Refreshes = 200;
+        const double refreshStart = ProcessStats::cpuSeconds();
+        qint64 seen = 0;
+        for (int i = 0; i < Refreshes; ++i) {
+            const LinkStatistics::Snapshot snapshot = statistics.snapshot(now);
+            seen += snapshot.answered + statistics.series(now - 600'000'000).size()
+                + statistics.responseDistribution(40).counts.size();
+        }
+        refresh.push_back((ProcessStats::cpuSeconds() - refreshStart) / Refreshes);
+        progress(QStringLiteral("  run %1: %2 us CPU an exchange, %3 ms a refresh, resident %4 -> %5 KiB (%6)")
+                     .arg(run + 1)
+                     .arg(cpu.back() * 1e6, 0, 'f', 3)
+                     .arg(refresh.back() * 1e3, 0, 'f', 3)
+                     .arg(residentBefore)
+                     .arg(residentAfter)
+                     .arg(seen > 0 ? QStringLiteral("figures read") : QStringLiteral("no figures")));
+    }
+    const double perExchangeMs = median(cpu) * 1e3;
+    m_rows.push_back({QStringLiteral("7"),
+                      QStringLiteral("statistics engine: CPU per exchange (%1 events)").arg(events.size()),
+                      QStringLiteral("%1 us a 50/50 exchange; %2 ms a pane refresh; engine %3 KiB, fixed")
+                          .arg(perExchangeMs * 1e3, 0, 'f', 3)
+                          .arg(median(refresh) * 1e3, 0, 'f', 3)
+                          .arg(double(sizeof(LinkStatistics) + 3600 * sizeof(LinkStatistics::SeriesPoint)) / 1024, 0, 'f', 0),
+                      QStringLiteral("<= 0.01 ms"), verdict(perExchangeMs <= 0.01)});
+    return true;
+}
+
 bool Bench::monitorMemory()
 {
     CompressedMonitorRun::Setup setup;
@@ -496,7 +590,7 @@ int main(int argc, char* argv[])
         "Measures the exchange window against the simulated bridge.\n"
         "Measurements: 1 paced rate 50/50, 2 unpaced rate 50/50, 3 CPU per exchange 255/255,\n"
         "4 CPU while waiting on a silent bridge, 5 resident memory over 10,000 exchanges,\n"
-        "6 a bare write/poll/read loop as the floor,\n"
+        "6 a bare write/poll/read loop as the floor, 7 the statistics engine's CPU per exchange,\n"
         "9 the monitor's resident memory over a compressed 24-hour run."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
@@ -531,6 +625,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("4"), [&] { return bench.silentBridge(); }},
         {QStringLiteral("5"), [&] { return bench.memory(); }},
         {QStringLiteral("6"), [&] { return bench.rawLoop(); }},
+        {QStringLiteral("7"), [&] { return bench.statisticsEngine(); }},
         {QStringLiteral("9"), [&] { return bench.monitorMemory(); }},
     };
     QSet<QString> chosen;
@@ -541,7 +636,7 @@ int main(int argc, char* argv[])
             const bool known = std::any_of(measurements.cbegin(), measurements.cend(),
                                            [&](const auto& measurement) { return measurement.first == id; });
             if (!known) {
-                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 6, 9)\n", qPrintable(id));
+                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 7, 9)\n", qPrintable(id));
                 return 2;
             }
         }
