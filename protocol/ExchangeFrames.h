@@ -25,6 +25,9 @@ QStringList DefaultSendTexts(int n);
 // One step of the continuous test pattern, in place, before a frame is sent.
 // `count` is the number of exchanges counted before this one.
 void AdvanceTestPattern(std::int32_t count);
+// The same step on a frame held elsewhere: a console run keeps one frame per
+// bridge and leaves the shared buffers alone.
+void AdvanceTestPattern(std::span<std::uint8_t> frame, std::int32_t count);
 
 // Stores the first m reply bytes in ExchangeInput (fewer if fewer are given).
 void StoreReply(std::span<const std::uint8_t> reply);

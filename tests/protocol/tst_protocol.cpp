@@ -314,6 +314,13 @@ void ProtocolTest::advanceTestPattern()
     ExchangeOutput = before;
     AdvanceTestPattern(count);
     QCOMPARE(ExchangeOutput, after);
+
+    // A frame held elsewhere takes the same step and leaves the shared buffer alone.
+    Bytes own = before;
+    ExchangeOutput = Bytes{0x77};
+    AdvanceTestPattern(own, count);
+    QCOMPARE(own, after);
+    QCOMPARE(ExchangeOutput, Bytes{0x77});
 }
 
 void ProtocolTest::workedPatternSequence()
