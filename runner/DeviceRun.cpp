@@ -11,6 +11,7 @@
 #include "WireRecord.h"
 #include "WireTime.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 
@@ -335,13 +336,14 @@ void DeviceRun::reportProgress()
     emit progress(currentProgress(m_phase));
 }
 
-QJsonObject DeviceRun::report(int status) const
+QJsonObject DeviceRun::report(int status, const QString& message) const
 {
     QJsonObject report = m_job.reportHeader;
     report.insert(QStringLiteral("device"), m_job.name);
     report.insert(QStringLiteral("baudRate"), m_job.baudRate);
     report.insert(QStringLiteral("status"), status);
     report.insert(QStringLiteral("result"), resultName(status));
+    report.insert(QStringLiteral("message"), message.isEmpty() ? QJsonValue() : QJsonValue(message));
     report.insert(QStringLiteral("ended"), isoNow());
     report.insert(QStringLiteral("runMs"), double(m_sinceStart.nsecsElapsed() / 10'000) / 100.0);
     report.insert(QStringLiteral("init"), m_init);
@@ -361,7 +363,7 @@ QJsonObject DeviceRun::report(int status) const
     report.insert(QStringLiteral("faults"), m_faults);
     if (!m_job.logPath.isEmpty()) {
         report.insert(QStringLiteral("log"),
-                      QJsonObject{{QStringLiteral("file"), m_job.logPath},
+                      QJsonObject{{QStringLiteral("file"), QFileInfo(m_job.logPath).absoluteFilePath()},
                                   {QStringLiteral("error"), m_logError.isEmpty() ? QJsonValue() : m_logError}});
     }
     report.insert(QStringLiteral("statistics"), m_statistics ? m_statistics->toJson() : QJsonObject());
@@ -371,7 +373,8 @@ QJsonObject DeviceRun::report(int status) const
 void DeviceRun::writeReport(int status, QString& message) const
 {
     QSaveFile file(m_job.reportPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(report(status)).toJson()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(report(status, message)).toJson()) < 0
+        || !file.commit()) {
         const QString failure
             = QStringLiteral("cannot write the report %1: %2").arg(m_job.reportPath, file.errorString());
         message = message.isEmpty() ? failure : message + u'\n' + failure;

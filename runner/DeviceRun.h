@@ -104,7 +104,7 @@ private:
     bool limitReached() const;
     void recordFault(FaultKind kind, QString detail);
     void finish(int status, QString message = {});
-    QJsonObject report(int status) const;
+    QJsonObject report(int status, const QString& message) const;
     void writeReport(int status, QString& message) const;
     DeviceProgress currentProgress(DeviceProgress::Phase phase) const;
     void reportProgress();
