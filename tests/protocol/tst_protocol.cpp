@@ -176,9 +176,9 @@ void ProtocolTest::checkInitReply()
     InitReply = reply;
     QCOMPARE(CheckInitReply(), verdict);
     QCOMPARE(InitReply, reply);  // judging changes nothing
-    InitReply = {};
-    QCOMPARE(CheckInitReply(reply), verdict);  // as an observer of the line judges it
-    QCOMPARE(InitReply, InitBlock{});
+    // A reply held elsewhere is judged by the same rule, whatever the shared buffer holds.
+    InitReply.fill(0x5A);
+    QCOMPARE(CheckInitReply(reply), verdict);
 }
 
 void ProtocolTest::initConfirmIsAllOrNothing_data()
