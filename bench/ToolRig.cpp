@@ -144,6 +144,11 @@ bool ToolRig::initialiseBridge(QString* error)
     return true;
 }
 
+MSComm& ToolRig::comm()
+{
+    return m_main->MSComm1();
+}
+
 QPushButton* ToolRig::button(const char* name) const
 {
     return m_window->findChild<QPushButton*>(QLatin1String(name));

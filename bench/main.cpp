@@ -9,12 +9,15 @@
 #include "MessageBoxes.h"
 #include "MonitorRun.h"
 #include "ProcessStats.h"
+#include "StatisticsPane.h"
 #include "PubType.h"
 #include "RawLoop.h"
 #include "ToolRig.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QEventLoop>
+#include <QTimer>
 #include <QSet>
 
 #include <algorithm>
@@ -120,6 +123,7 @@ public:
     bool rawLoop();
     bool statisticsEngine();
     bool monitorMemory();
+    bool statisticsPane();
 
     const std::vector<Row>& rows() const { return m_rows; }
     const QStringList& failures() const { return m_failures; }
@@ -418,7 +422,7 @@ bool Bench::rawLoop()
 
 bool Bench::statisticsEngine()
 {
-    progress(QStringLiteral("7: statistics engine, %1 wire events").arg(m_plan.statisticsEvents));
+    progress(QStringLiteral("10: statistics engine, %1 wire events").arg(m_plan.statisticsEvents));
     // A continuous 50/50 run as the serial layer reports it: frame and reply,
     // a time-out every 500 exchanges and surplus bytes every 100. The byte
     // blocks are shared, as the events of a run share nothing but their size.
@@ -496,7 +500,7 @@ bool Bench::statisticsEngine()
                      .arg(seen > 0 ? QStringLiteral("figures read") : QStringLiteral("no figures")));
     }
     const double perExchangeMs = median(cpu) * 1e3;
-    m_rows.push_back({QStringLiteral("7"),
+    m_rows.push_back({QStringLiteral("10"),
                       QStringLiteral("statistics engine: CPU per exchange (%1 events)").arg(events.size()),
                       QStringLiteral("%1 us a 50/50 exchange; %2 ms a pane refresh; engine %3 KiB, fixed")
                           .arg(perExchangeMs * 1e3, 0, 'f', 3)
@@ -541,6 +545,79 @@ bool Bench::monitorMemory()
              .arg(double(run->storeBytes) / (1024 * 1024), 0, 'f', 1),
          QStringLiteral("growth after the cap <= %1 MiB").arg(MonitorGrowthKiB / 1024),
          capReached ? verdict(growth <= MonitorGrowthKiB) : QStringLiteral("cap not reached")});
+    return true;
+}
+
+bool Bench::statisticsPane()
+{
+    // Runs without any observer of the line and runs with the 统计 pane shown
+    // and following it take turns on the same window and simulator.
+    struct Case
+    {
+        QString id;
+        int paceBaud;
+        int count;
+    };
+    const Case cases[] {{QStringLiteral("11"), LineBaud, m_plan.pacedCount},
+                        {QStringLiteral("11b"), 0, m_plan.unpacedCount}};
+    for (const Case& measured : cases) {
+        progress(QStringLiteral("%1: continuous 50/50%2, 统计 pane shown and not")
+                     .arg(measured.id, measured.paceBaud > 0 ? QStringLiteral(", paced") : QStringLiteral(", unpaced")));
+        ToolRig rig({m_simProgram, 50, 50, measured.paceBaud});
+        QString error;
+        if (!rig.start(&error))
+            return failed(measured.id, error);
+        std::vector<double> closedRates;
+        std::vector<double> shownRates;
+        std::vector<double> closedCpu;
+        std::vector<double> shownCpu;
+        for (int run = 0; run < m_plan.runs; ++run) {
+            const std::optional<ToolRig::Span> closed = rig.continuous(m_plan.warmUp, measured.count, &error);
+            if (!closed)
+                return failed(measured.id, error);
+            std::optional<ToolRig::Span> shown;
+            {
+                StatisticsPane pane;
+                pane.attach(rig.comm());
+                pane.resize(1040, 760);
+                pane.show();
+                // Shown and drawn once before the run, as a pane the user has open.
+                QEventLoop settle;
+                QTimer::singleShot(300, &settle, &QEventLoop::quit);
+                settle.exec();
+                shown = rig.continuous(m_plan.warmUp, measured.count, &error);
+            }
+            if (!shown)
+                return failed(measured.id, error);
+            closedRates.push_back(closed->rate());
+            shownRates.push_back(shown->rate());
+            closedCpu.push_back(closed->cpuPerExchange());
+            shownCpu.push_back(shown->cpuPerExchange());
+            progress(QStringLiteral("  run %1: %2 /s and %3 ms CPU each without, %4 /s and %5 ms with the pane")
+                         .arg(run + 1)
+                         .arg(closed->rate(), 0, 'f', 1)
+                         .arg(closed->cpuPerExchange() * 1e3, 0, 'f', 3)
+                         .arg(shown->rate(), 0, 'f', 1)
+                         .arg(shown->cpuPerExchange() * 1e3, 0, 'f', 3));
+        }
+        if (measured.paceBaud > 0) {
+            const double ratio = median(closedRates) > 0 ? median(shownRates) / median(closedRates) : 0;
+            m_rows.push_back({measured.id, QStringLiteral("continuous 50/50, paced: rate with the 统计 pane shown"),
+                              QStringLiteral("%1 of the rate without it (%2 /s vs %3 /s)")
+                                  .arg(ratio, 0, 'f', 3)
+                                  .arg(median(shownRates), 0, 'f', 1)
+                                  .arg(median(closedRates), 0, 'f', 1),
+                              QStringLiteral(">= 0.99"), verdict(ratio >= 0.99)});
+        } else {
+            const double addedMs = (median(shownCpu) - median(closedCpu)) * 1e3;
+            m_rows.push_back({measured.id, QStringLiteral("continuous 50/50, unpaced: CPU the 统计 pane adds"),
+                              QStringLiteral("%1 ms per exchange (%2 ms vs %3 ms)")
+                                  .arg(addedMs, 0, 'f', 4)
+                                  .arg(median(shownCpu) * 1e3, 0, 'f', 3)
+                                  .arg(median(closedCpu) * 1e3, 0, 'f', 3),
+                              QStringLiteral("<= 0.01 ms"), verdict(addedMs <= 0.01)});
+        }
+    }
     return true;
 }
 
@@ -590,8 +667,9 @@ int main(int argc, char* argv[])
         "Measures the exchange window against the simulated bridge.\n"
         "Measurements: 1 paced rate 50/50, 2 unpaced rate 50/50, 3 CPU per exchange 255/255,\n"
         "4 CPU while waiting on a silent bridge, 5 resident memory over 10,000 exchanges,\n"
-        "6 a bare write/poll/read loop as the floor, 7 the statistics engine's CPU per exchange,\n"
-        "9 the monitor's resident memory over a compressed 24-hour run."));
+        "6 a bare write/poll/read loop as the floor, 9 the monitor's resident memory over a compressed\n"
+        "24-hour run, 10 the statistics engine's CPU per exchange, 11 continuous runs with the\n"
+        "statistics pane shown and not."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Run only these measurements, e.g. 1,3,6."),
@@ -625,8 +703,9 @@ int main(int argc, char* argv[])
         {QStringLiteral("4"), [&] { return bench.silentBridge(); }},
         {QStringLiteral("5"), [&] { return bench.memory(); }},
         {QStringLiteral("6"), [&] { return bench.rawLoop(); }},
-        {QStringLiteral("7"), [&] { return bench.statisticsEngine(); }},
         {QStringLiteral("9"), [&] { return bench.monitorMemory(); }},
+        {QStringLiteral("10"), [&] { return bench.statisticsEngine(); }},
+        {QStringLiteral("11"), [&] { return bench.statisticsPane(); }},
     };
     QSet<QString> chosen;
     if (parser.isSet(onlyOption)) {
@@ -636,7 +715,7 @@ int main(int argc, char* argv[])
             const bool known = std::any_of(measurements.cbegin(), measurements.cend(),
                                            [&](const auto& measurement) { return measurement.first == id; });
             if (!known) {
-                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 7, 9)\n", qPrintable(id));
+                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 6, 9, 10, 11)\n", qPrintable(id));
                 return 2;
             }
         }

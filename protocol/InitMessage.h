@@ -14,8 +14,8 @@ std::uint8_t SealInitMessage();
 
 // Judges InitReply; changes nothing.
 InitReplyVerdict CheckInitReply();
-// The same verdict on any 49 bytes, for those who see replies without storing
-// them (observers of the line).
+// The same rule for a reply held elsewhere (the record of the line judges what
+// it saw without touching the shared buffer).
 InitReplyVerdict CheckInitReply(const PubType::InitBlock& reply);
 
 // The texts the editor shows for bytes 0..47 when it opens.

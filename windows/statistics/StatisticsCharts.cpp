@@ -139,10 +139,12 @@ void ChartView::drawTimeAxis(QPainter& painter, const QRectF& plot, const ChartT
         const double x = xOf(plot, span, tick - span.epochOffsetUs);
         painter.setPen(GridColour);
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        const QRectF label(x - labelWidth / 2, plot.bottom() + 2, labelWidth, metrics.height());
+        if (x + (labelWidth - 24) / 2 > width())
+            continue; // a time cut in half says nothing
         painter.setPen(AxisColour);
         const QString text = QDateTime::fromMSecsSinceEpoch(tick / 1000).toString(QStringLiteral("hh:mm:ss"));
-        painter.drawText(QRectF(x - labelWidth / 2, plot.bottom() + 2, labelWidth, metrics.height()),
-            Qt::AlignHCenter | Qt::AlignTop, text);
+        painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop, text);
     }
 }
 
