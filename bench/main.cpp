@@ -10,25 +10,38 @@
 #include "MonitorRun.h"
 #include "ProcessStats.h"
 #include "StatisticsPane.h"
+#include "Profile.h"
 #include "PubType.h"
 #include "RawLoop.h"
+#include "RunPlan.h"
+#include "SimProcess.h"
 #include "ToolRig.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QEventLoop>
 #include <QTimer>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #ifndef LORVIK_BRIDGE_SIM
 #define LORVIK_BRIDGE_SIM "bridge-sim"
+#endif
+#ifndef LORVIK_RUN
+#define LORVIK_RUN "lorvik-run"
 #endif
 
 namespace {
@@ -57,6 +70,8 @@ struct Plan
     int warmUp = 50;
     double monitorHours = 24;     // of line time, compressed
     int statisticsEvents = 1'000'000;
+    double runnerSeconds = 3;     // of exchanges, each lorvik-run
+    int runnerDevices = 4;
 
     static Plan quick()
     {
@@ -71,6 +86,7 @@ struct Plan
         plan.memoryLast = 300;
         plan.rawCount = 100;
         plan.statisticsEvents = 20'000;
+        plan.runnerSeconds = 0.5;
         plan.warmUp = 5;
         plan.monitorHours = 0.1;
         return plan;
@@ -124,6 +140,7 @@ public:
     bool statisticsEngine();
     bool monitorMemory();
     bool statisticsPane();
+    bool runnerParallel();
 
     const std::vector<Row>& rows() const { return m_rows; }
     const QStringList& failures() const { return m_failures; }
@@ -621,6 +638,98 @@ bool Bench::statisticsPane()
     return true;
 }
 
+// lorvik-run with one simulated bridge, then with several in parallel (a
+// production line), each bridge paced at the line's baud rate as real ones
+// are. Each device's rate is the report's own (answered exchanges from the
+// first frame to the last reply); a device in parallel should lose next to
+// nothing against one alone.
+bool Bench::runnerParallel()
+{
+    const int devices = m_plan.runnerDevices;
+    progress(QStringLiteral("12: lorvik-run, 1 and %1 bridges paced at %2 baud, %3 s each")
+                 .arg(devices)
+                 .arg(LineBaud)
+                 .arg(m_plan.runnerSeconds));
+    QTemporaryDir directory;
+    if (!directory.isValid())
+        return failed(QStringLiteral("12"), QStringLiteral("no temporary directory"));
+    const QString profile = directory.filePath(QStringLiteral("default.json"));
+    QString error;
+    if (!Profile::defaults().save(profile, &error))
+        return failed(QStringLiteral("12"), error);
+
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    for (int i = 0; i < devices; ++i) {
+        sims.push_back(std::make_unique<SimProcess>(m_simProgram, QStringList{"--baud", QString::number(LineBaud)}));
+        if (!sims.back()->start(&error))
+            return failed(QStringLiteral("12"), error);
+    }
+
+    // Rates of the devices of one lorvik-run, in the order given.
+    const auto runOnce = [&](int count, int run) -> std::optional<std::vector<double>> {
+        const QString reports = directory.filePath(QStringLiteral("reports-%1-%2").arg(count).arg(run));
+        QStringList arguments{"--profile", profile, "--duration", QString::number(m_plan.runnerSeconds), "--quiet",
+                              "--report", reports + u'/'};
+        for (int i = 0; i < count; ++i)
+            arguments << QStringLiteral("--device") << sims[std::size_t(i)]->devicePath();
+        QProcess runner;
+        runner.start(QStringLiteral(LORVIK_RUN), arguments);
+        if (!runner.waitForFinished(int(m_plan.runnerSeconds * 1000) + 30000) || runner.exitCode() != 0) {
+            error = QStringLiteral("lorvik-run ended with %1: %2")
+                        .arg(runner.exitCode())
+                        .arg(QString::fromUtf8(runner.readAllStandardError()));
+            return std::nullopt;
+        }
+        std::vector<double> rates;
+        for (int i = 0; i < count; ++i) {
+            QFile file(QDir(reports).filePath(RunPlan::fileNameFor(sims[std::size_t(i)]->devicePath()) + ".json"));
+            if (!file.open(QIODevice::ReadOnly)) {
+                error = QStringLiteral("no report %1").arg(file.fileName());
+                return std::nullopt;
+            }
+            const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+            rates.push_back(report.value("statistics").toObject().value("rate").toObject().value("run").toDouble());
+        }
+        return rates;
+    };
+
+    std::vector<double> single;
+    std::vector<double> worstShare;
+    std::vector<double> parallelMean;
+    for (int run = 0; run < m_plan.runs; ++run) {
+        const auto alone = runOnce(1, run);
+        if (!alone)
+            return failed(QStringLiteral("12"), error);
+        const auto together = runOnce(devices, run);
+        if (!together)
+            return failed(QStringLiteral("12"), error);
+        const double worst = *std::min_element(together->begin(), together->end());
+        double sum = 0;
+        for (double rate : *together)
+            sum += rate;
+        single.push_back(alone->front());
+        parallelMean.push_back(sum / devices);
+        worstShare.push_back(alone->front() > 0 ? worst / alone->front() : 0);
+        progress(QStringLiteral("  run %1: alone %2/s; in parallel %3/s on average, slowest %4/s (%5)")
+                     .arg(run + 1)
+                     .arg(alone->front(), 0, 'f', 1)
+                     .arg(parallelMean.back(), 0, 'f', 1)
+                     .arg(worst, 0, 'f', 1)
+                     .arg(worstShare.back(), 0, 'f', 3));
+    }
+    const double share = median(worstShare);
+    m_rows.push_back({QStringLiteral("12"),
+                      QStringLiteral("lorvik-run, %1 paced bridges (%2 baud): slowest / one alone")
+                          .arg(devices)
+                          .arg(LineBaud),
+                      QStringLiteral("%1 (alone %2/s, in parallel %3/s on average)")
+                          .arg(share, 0, 'f', 3)
+                          .arg(median(single), 0, 'f', 1)
+                          .arg(median(parallelMean), 0, 'f', 1),
+                      QStringLiteral(">= 0.95"), verdict(share >= 0.95)});
+    return true;
+}
+
 void printTable(const std::vector<Row>& rows)
 {
     const QStringList headings{QStringLiteral("#"), QStringLiteral("measurement"), QStringLiteral("median"),
@@ -669,7 +778,7 @@ int main(int argc, char* argv[])
         "4 CPU while waiting on a silent bridge, 5 resident memory over 10,000 exchanges,\n"
         "6 a bare write/poll/read loop as the floor, 9 the monitor's resident memory over a compressed\n"
         "24-hour run, 10 the statistics engine's CPU per exchange, 11 continuous runs with the\n"
-        "statistics pane shown and not."));
+        "statistics pane shown and not, 12 lorvik-run with 4 bridges in parallel against one alone."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Run only these measurements, e.g. 1,3,6."),
@@ -706,6 +815,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("9"), [&] { return bench.monitorMemory(); }},
         {QStringLiteral("10"), [&] { return bench.statisticsEngine(); }},
         {QStringLiteral("11"), [&] { return bench.statisticsPane(); }},
+        {QStringLiteral("12"), [&] { return bench.runnerParallel(); }},
     };
     QSet<QString> chosen;
     if (parser.isSet(onlyOption)) {
@@ -715,7 +825,7 @@ int main(int argc, char* argv[])
             const bool known = std::any_of(measurements.cbegin(), measurements.cend(),
                                            [&](const auto& measurement) { return measurement.first == id; });
             if (!known) {
-                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 6, 9, 10, 11)\n", qPrintable(id));
+                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 6, 9 to 12)\n", qPrintable(id));
                 return 2;
             }
         }

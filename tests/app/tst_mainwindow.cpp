@@ -340,6 +340,8 @@ void MainWindowTest::programAnswersAndExits()
     const QString errors = QString::fromUtf8(program.readAllStandardError());
     QVERIFY2(standardErrorStart.isEmpty() ? errors.isEmpty() : errors.startsWith(standardErrorStart),
              qPrintable(errors));
+}
+
 void MainWindowTest::commandLineLog_data()
 {
     QTest::addColumn<QStringList>("arguments");
