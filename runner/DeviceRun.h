@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -125,7 +126,6 @@ private:
     QElapsedTimer m_sinceStart;       // the whole run, for the times in the report
     QElapsedTimer m_sinceExchanges;   // the exchanges, for --duration and the rate
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
-    bool m_exchangeScheduled = false;
     std::optional<int> m_stopStatus;
     bool m_finished = false;
 

@@ -39,15 +39,17 @@ std::optional<RunOptions> RunOptions::parse(const QStringList& arguments, QStrin
             option.truncate(equals);
         }
 
+        if (option == QLatin1String("--quiet")) {
+            if (value)
+                return fail(QStringLiteral("--quiet takes no value"));
+            result.quiet = true;
+            continue;
+        }
         // As in GNU programs, --help or --version answers at once and what follows is not read.
         if (option == QLatin1String("--help") || option == QLatin1String("-h")
-            || option == QLatin1String("--version") || option == QLatin1String("--quiet")) {
+            || option == QLatin1String("--version")) {
             if (value)
                 return fail(QStringLiteral("%1 takes no value").arg(option));
-            if (option == QLatin1String("--quiet")) {
-                result.quiet = true;
-                continue;
-            }
             result.action = option == QLatin1String("--version") ? Action::ShowVersion : Action::ShowUsage;
             return result;
         }
