@@ -3,6 +3,7 @@
 #include "ExchangeSession.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -36,6 +37,10 @@ public:
 
     ExchangeSession& session() { return m_session; }
 
+    // Puts texts into the data fields 0..n-2 as if typed (extra texts are
+    // dropped, missing ones leave a field as it is); nothing is confirmed.
+    void fillSendFields(const QStringList& texts);
+
     // Every way of leaving (退出, the close box, Esc) ends here.
     void done(int result) override;
 
@@ -47,6 +52,10 @@ public slots:
     void ExitButton_Click();
     void VScroll1_Change(int value);
     void ClearCommStatus();
+
+signals:
+    // 发送数据确认 went through with these texts of data fields 0..n-2.
+    void sendFieldsConfirmed(const QStringList& texts);
 
 private:
     void buildControls();

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 
 using namespace InitWindowRules;
 
@@ -120,6 +121,14 @@ frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     buildFrame1();
     buildFrame2();
     buildButtons();
+
+    // Beside the designed controls: profiles, which the owner reads and writes.
+    auto* openProfile = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    openProfile->setObjectName(QStringLiteral("openProfileShortcut"));
+    connect(openProfile, &QShortcut::activated, this, &frmInit::openProfileRequested);
+    auto* saveProfile = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    saveProfile->setObjectName(QStringLiteral("saveProfileShortcut"));
+    connect(saveProfile, &QShortcut::activated, this, &frmInit::saveProfileRequested);
 
     Form_Load();
 }
@@ -308,7 +317,7 @@ void frmInit::VScroll1_Change(int value)
     m_frame4->move(0, -value);
 }
 
-QStringList frmInit::messageTexts() const
+QStringList frmInit::messageFieldTexts() const
 {
     QStringList texts;
     for (int i = 0; i < ChecksumIndex; ++i)
@@ -316,10 +325,18 @@ QStringList frmInit::messageTexts() const
     return texts;
 }
 
+void frmInit::fillMessageFields(const QStringList& texts)
+{
+    for (int i = 0; i < ChecksumIndex && i < texts.size(); ++i)
+        m_text1[i]->setText(texts[i]);
+    m_text1[ChecksumIndex]->clear();
+}
+
 void frmInit::Okbutton_Click()
 {
     // The checksum field is never read: whatever was typed there is overwritten.
-    const ConfirmOutcome outcome = ConfirmInitMessage(messageTexts());
+    const QStringList texts = messageFieldTexts();
+    const ConfirmOutcome outcome = ConfirmInitMessage(texts);
     if (!outcome.ok()) {
         refuseConfirm(outcome);
         return;
@@ -332,6 +349,7 @@ void frmInit::Okbutton_Click()
     if (!m_refusalNotice.isEmpty() && m_status.panelText(CommKey) == m_refusalNotice)
         m_status.setPanelText(CommKey, QString());
     m_refusalNotice.clear();
+    emit messageConfirmed(texts);
 }
 
 void frmInit::refuseConfirm(const ConfirmOutcome& outcome)

@@ -42,6 +42,13 @@ public:
     // when the window opens and after a rejected or missing reply.
     bool indicatorShowsOk() const;
 
+    // The texts of message fields 0..47 as they stand (the checksum field is never read).
+    QStringList messageFieldTexts() const;
+    // Puts texts into message fields 0..47 as if typed; nothing is confirmed.
+    // The checksum field is emptied, since the checksum it showed belonged to
+    // other texts; it stays disabled if a confirm disabled it.
+    void fillMessageFields(const QStringList& texts);
+
 public slots:
     void VScroll1_Change(int value);
     void Okbutton_Click();
@@ -56,6 +63,11 @@ public slots:
 signals:
     // A correct reply: the main window enables data exchange.
     void dataExchangeAllowed();
+    // 数据确认 went through with these texts of fields 0..47.
+    void messageConfirmed(const QStringList& texts);
+    // Ctrl+O and Ctrl+S: the owner opens or saves a profile for this window.
+    void openProfileRequested();
+    void saveProfileRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -75,7 +87,6 @@ private:
     void Form_Load();
     void Form_Unload();
 
-    QStringList messageTexts() const;
     void refuseConfirm(const ConfirmOutcome& outcome);
     void takeReply();
     void judgeReply();
