@@ -12,6 +12,18 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
     for (int i = 0; i < arguments.size(); ++i) {
         QString value;
         const QString& argument = arguments[i];
+        if (argument == QLatin1String("--profile") || argument.startsWith(QLatin1String("--profile="))) {
+            if (!result.profilePath.isEmpty())
+                return fail(QStringLiteral("--profile may be given once"));
+            const qsizetype equals = argument.indexOf(QLatin1Char('='));
+            if (equals >= 0)
+                result.profilePath = argument.mid(equals + 1);
+            else if (i + 1 < arguments.size())
+                result.profilePath = arguments[++i];
+            if (result.profilePath.isEmpty())
+                return fail(QStringLiteral("--profile needs FILE"));
+            continue;
+        }
         if (argument == QLatin1String("--com")) {
             if (i + 1 >= arguments.size())
                 return fail(QStringLiteral("--com needs N=DEVICE"));
@@ -37,9 +49,10 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
 
 QString CommandLine::usage()
 {
-    return QStringLiteral("usage: lorvik [--com N=DEVICE]...\n"
+    return QStringLiteral("usage: lorvik [--com N=DEVICE]... [--profile FILE]\n"
                           "  --com N=DEVICE  use DEVICE (for example /dev/ttyUSB0) as port N, N from 1 to 4;\n"
                           "                  may be given once for each port\n"
+                          "  --profile FILE  open the profile FILE at start-up, as the menu's open-profile item does\n"
                           "Without --com, port N is the N-th serial port the system reports\n"
                           "(ttyS first, then ttyUSB, ttyACM and others); on Windows port N is COMN.\n");
 }

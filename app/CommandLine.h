@@ -7,11 +7,13 @@
 
 #include <optional>
 
-// The one launch option: --com N=DEVICE (repeatable, N from 1 to 4) names the
-// device behind port N. Anything else is refused with the usage text.
+// The launch options: --com N=DEVICE (repeatable, N from 1 to 4) names the
+// device behind port N; --profile FILE opens a profile at start-up. Anything
+// else is refused with the usage text.
 struct CommandLine
 {
     PortMap portMap;
+    QString profilePath;  // empty: none
 
     // arguments without the program name; nullopt on anything unusable
     static std::optional<CommandLine> parse(const QStringList& arguments, QString* error = nullptr);

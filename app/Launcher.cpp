@@ -4,9 +4,12 @@
 #include "frmLoad.h"
 #include "frmSetup.h"
 
-Launcher::Launcher(PortMap portMap, QObject* parent)
+#include <utility>
+
+Launcher::Launcher(PortMap portMap, QString profilePath, QObject* parent)
     : QObject(parent)
     , m_portMap(std::move(portMap))
+    , m_profilePath(std::move(profilePath))
 {
 }
 
@@ -29,4 +32,11 @@ void Launcher::showMainWindow()
     // the window, and the run-time clock at the right end could not be seen.
     if (!m_main->isVisible())
         m_main->showMaximized();
+    if (!m_profilePath.isEmpty()) {
+        // Queued: a refusal's message box then comes up over the shown window,
+        // not inside the start-up window's handler.
+        QMetaObject::invokeMethod(
+            m_main.get(), [main = m_main.get(), path = std::exchange(m_profilePath, QString())] { main->openProfile(path); },
+            Qt::QueuedConnection);
+    }
 }

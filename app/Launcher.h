@@ -17,7 +17,8 @@ class Launcher : public QObject
     Q_OBJECT
 
 public:
-    explicit Launcher(PortMap portMap, QObject* parent = nullptr);
+    // `profilePath`: a profile to open once the main window is up (--profile).
+    explicit Launcher(PortMap portMap, QString profilePath = QString(), QObject* parent = nullptr);
     ~Launcher() override;
 
     void start();
@@ -29,6 +30,7 @@ public:
 
 private:
     PortMap m_portMap;
+    QString m_profilePath;
     std::unique_ptr<frmMain> m_main;
     QPointer<frmSetup> m_splash;
 };

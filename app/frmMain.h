@@ -2,6 +2,9 @@
 
 #include "KeyedStatusBar.h"
 #include "MSComm.h"
+#include "ProfileDialogs.h"
+#include "ProfileSession.h"
+#include "RecentProfiles.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -13,6 +16,8 @@
 class DlgPortSet;
 class QAction;
 class QLabel;
+class QMenu;
+class frmInit;
 
 // The hub of the tool: owns the serial component and the status bar every other
 // window reports through, opens every other window modally, shows the
@@ -42,6 +47,14 @@ public:
     // Tests drive the run-time clock with their own time.
     void setClock(Clock clock);
 
+    // Profiles: what the windows take from an opened one and what a save writes.
+    ProfileSession& profiles() { return m_profiles; }
+    // Tests answer the file dialogs and the description prompt.
+    void setProfileDialogs(ProfileDialogs dialogs) { m_profileDialogs = std::move(dialogs); }
+    // Opens a profile as 打开配置 does once the file is chosen (the recent list,
+    // --profile): a refused file is reported and changes nothing.
+    bool openProfile(const QString& path);
+
 public slots:
     // A correct initialisation reply allows data exchange from menu and toolbar.
     void enableDataExchange();
@@ -52,6 +65,8 @@ public slots:
     void mnuSettings_Click();
     void mnuAbout_Click();
     void mnuExit_Click();
+    void mnuOpenProfile_Click();
+    void mnuSaveProfile_Click();
     void Toolbar_ButtonClick(int index);
     void Timer1_Timer();
 
@@ -61,6 +76,7 @@ protected:
 
 private:
     void buildMenus();
+    void buildProfileMenu(QMenu* control);
     void buildToolbar();
     void buildStatusBar();
     void buildLamps();
@@ -76,6 +92,12 @@ private:
     void openPortSettings();
     void openAbout();
 
+    void askAndOpenProfile(frmInit* editor);
+    bool openProfileFile(const QString& path, QWidget* parent, frmInit* editor);
+    void applyProfilePort(const Profile& profile, QWidget* parent);
+    void saveProfileFrom(frmInit* editor);
+    void refreshRecentProfiles();
+
     MSComm m_comm;
     KeyedStatusBar* m_status = nullptr;
     QLabel* m_imgConnected = nullptr;
@@ -85,6 +107,11 @@ private:
     QAction* m_mnuExchange = nullptr;
     QAction* m_mnuPortOpen = nullptr;
     QPointer<DlgPortSet> m_portDialog;  // hidden, not unloaded, after a confirm
+
+    ProfileSession m_profiles;
+    RecentProfiles m_recentProfiles;
+    ProfileDialogs m_profileDialogs = ProfileDialogs::standard();
+    QMenu* m_mnuRecentProfiles = nullptr;
 
     QTimer m_timer1;
     QDateTime m_runStartTime;
