@@ -19,9 +19,17 @@ QString askForFile(QWidget* parent, const QString& title, const QString& path, Q
     dialog.setObjectName(QStringLiteral("ProfileFileDialog"));
     dialog.setFont(songFont());
     dialog.setAcceptMode(mode);
+    // No Qt translation is loaded: the dialog's own words are given here.
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围："));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("文件名："));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("文件类型："));
+    dialog.setLabelText(QFileDialog::Accept, mode == QFileDialog::AcceptSave ? QStringLiteral("保存") : QStringLiteral("打开"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
     if (mode == QFileDialog::AcceptSave) {
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(QStringLiteral("lorvik.json"));
+        // The owner asks before replacing a file, through the tool's own message boxes.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
     } else {
         dialog.setFileMode(QFileDialog::ExistingFile);
     }

@@ -13,7 +13,8 @@ struct ProfileDialogs
 {
     // The file to open; empty when the user cancels.
     std::function<QString(QWidget* parent, const QString& startPath)> openFileName;
-    // The file to save to (the dialog asks before replacing one); empty when the user cancels.
+    // The file to save to; empty when the user cancels. It does not ask before
+    // replacing a file: the caller does.
     std::function<QString(QWidget* parent, const QString& suggestedPath)> saveFileName;
     // The description to save with the profile; nullopt when the user cancels.
     std::function<std::optional<QString>(QWidget* parent, const QString& current)> description;

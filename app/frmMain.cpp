@@ -529,6 +529,14 @@ void frmMain::saveProfileFrom(frmInit* editor)
     const QString path = m_profileDialogs.saveFileName(parent, suggested);
     if (path.isEmpty() || (editor && !editorAlive))
         return;
+    if (QFileInfo::exists(path)
+        && MessageBoxes::show({parent, MessageBoxes::Icon::Warning, SaveProfileTitle,
+                               QStringLiteral("“%1”已经存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path)),
+                               MessageBoxes::Buttons::OkCancel})
+            == MessageBoxes::Answer::Cancel)
+        return;
+    if (editor && !editorAlive)
+        return;
     const std::optional<QString> description = m_profileDialogs.description(parent, m_profiles.description());
     if (!description || (editor && !editorAlive))
         return;

@@ -460,12 +460,24 @@ void ProfilesTest::failedSaveIsReported()
     QVERIFY2(m_boxes->last().text.contains(m_saveAnswer), qPrintable(m_boxes->last().text));
     QVERIFY(!QFile::exists(settingsFile()));
 
+    // An existing file is replaced only when the user agrees.
+    m_saveAnswer = path("file");
+    m_boxes->setAnswer(MessageBoxes::Answer::Cancel);
+    m_tool->main->findChild<QAction*>("mnuSaveProfile")->trigger();
+    QCOMPARE(m_boxes->count(), 2);
+    QVERIFY(m_boxes->last().text.contains(m_saveAnswer));
+    QCOMPARE(Profile::load(m_saveAnswer).profile->description, QString());
+    m_boxes->setAnswer(MessageBoxes::Answer::Ok);
+    m_tool->main->findChild<QAction*>("mnuSaveProfile")->trigger();
+    QCOMPARE(m_boxes->count(), 3);
+    QCOMPARE(Profile::load(m_saveAnswer).profile->description, QStringLiteral("saved by test"));
+
     // Cancelled at the description: nothing written.
     m_saveAnswer = path("cancelled.lorvik.json");
     m_descriptionAnswer.reset();
     m_tool->main->findChild<QAction*>("mnuSaveProfile")->trigger();
     QVERIFY(!QFile::exists(m_saveAnswer));
-    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->count(), 3);
 }
 
 void ProfilesTest::recentListOnlyWhenAsked()
