@@ -70,11 +70,14 @@ QLineEdit* field(QWidget* window, const char* array, int index)
     return window->findChild<QLineEdit*>(QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(index));
 }
 
+// Ctrl+key typed while the cursor is in a byte field, as a user would.
 void pressKeys(QWidget* window, Qt::Key key)
 {
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(window, key, Qt::ControlModifier);
+    QLineEdit* typingIn = field(window, "Text1", 10);
+    typingIn->setFocus();
+    QTest::keyClick(typingIn, key, Qt::ControlModifier);
 }
 
 } // namespace
