@@ -14,8 +14,6 @@ void ProfileSession::opened(const Profile& profile, const QString& path, InitEdi
     m_sendFill = profile.sendFields.isEmpty() ? std::nullopt : m_sendTexts;
     m_path = path;
     m_description = profile.description;
-    m_gsdFile = profile.gsdFile;
-    m_modules = profile.modules;
 }
 
 void ProfileSession::initConfirmed(const QStringList& texts)
@@ -63,13 +61,5 @@ std::optional<Profile> ProfileSession::toSave(const std::optional<QStringList>& 
     profile.port = port;
     profile.baudRate = baudRate;
     profile.description = m_description;
-    profile.gsdFile = m_gsdFile;
-    profile.modules = m_modules;
     return profile;
-}
-
-void ProfileSession::setConfiguration(const QString& gsdFile, const QList<ProfileModule>& modules)
-{
-    m_gsdFile = gsdFile;
-    m_modules = modules;
 }

@@ -32,7 +32,8 @@ public:
     // The data texts of an opened profile for a send grid of n fields.
     std::optional<QStringList> sendFillFor(int n) const;
 
-    // The profile 保存配置 writes, description aside. Message texts: the
+    // The profile 保存配置 writes, description and the assistant's part aside
+    // (the configuration assistant keeps its own). Message texts: the
     // editor's when it is open (`editorTexts`), else those last confirmed or
     // opened, whichever came later, else the default texts. Send fields for the
     // send length those texts set: the ones last confirmed in the exchange window
@@ -45,11 +46,8 @@ public:
     // The last profile opened or saved; empty before.
     QString path() const { return m_path; }
     QString description() const { return m_description; }
-    // The configuration assistant's part, kept from the last profile opened and
-    // written with the next save.
-    QString gsdFile() const { return m_gsdFile; }
-    QList<ProfileModule> modules() const { return m_modules; }
-    void setConfiguration(const QString& gsdFile, const QList<ProfileModule>& modules);
+    // The texts the editor will take at its next opening, left where they are.
+    std::optional<QStringList> pendingInitFill() const { return m_initFill; }
 
 private:
     std::optional<QStringList> m_initTexts;    // last confirmed or opened message texts
@@ -58,6 +56,4 @@ private:
     std::optional<QStringList> m_sendFill;     // an opened profile's send data texts
     QString m_path;
     QString m_description;
-    QString m_gsdFile;
-    QList<ProfileModule> m_modules;
 };

@@ -1,6 +1,10 @@
 #include "frmMain.h"
 
+#include "AssistantProfile.h"
 #include "DlgAbout.h"
+#include "DlgAssistant.h"
+#include "HexByte.h"
+#include "InitMessage.h"
 #include "DlgPortSet.h"
 #include "LineSettings.h"
 #include "MessageBoxes.h"
@@ -26,6 +30,7 @@ const QString SettingsKey = QStringLiteral("Settings");
 const QString RunTimeKey = QStringLiteral("RunTime");
 const QString PortSelectionLabel = QStringLiteral("端口选择：");
 const QString SettingsLabel = QStringLiteral("设置: ");
+const QString PendingAssistantNotice = QStringLiteral("信息提示:配置助手的数值将在打开初始化窗口时填入");
 const QString CommKey = QStringLiteral("comm");
 const QString OpenProfileTitle = QStringLiteral("打开配置");
 const QString SaveProfileTitle = QStringLiteral("保存配置");
@@ -79,6 +84,8 @@ void frmMain::buildMenus()
     QMenu* control = menuBar()->addMenu(QStringLiteral("控制(&C)"));
     control->setObjectName(QStringLiteral("mnuControl"));
     m_mnuInit = addItem(control, "mnuInit", QStringLiteral("初始化(&I)"), &frmMain::mnuInit_Click);
+    // Usable with the port closed too: it only prepares the initialisation fields.
+    addItem(control, "mnuAssistant", QStringLiteral("配置助手(&G)…"), &frmMain::mnuAssistant_Click);
     addSeparator(control, "mnu4");
     m_mnuExchange = addItem(control, "mnuExchange", QStringLiteral("数据交换(&E)"), &frmMain::mnuExchange_Click);
     buildProfileMenu(control);
@@ -306,6 +313,11 @@ void frmMain::mnuInit_Click()
     openInitWindow();
 }
 
+void frmMain::mnuAssistant_Click()
+{
+    openAssistant();
+}
+
 void frmMain::mnuExchange_Click()
 {
     openExchangeWindow();
@@ -377,10 +389,46 @@ void frmMain::openInitWindow()
             [this](const QStringList& texts) { m_profiles.initConfirmed(texts); });
     connect(&window, &frmInit::openProfileRequested, this, [this, &window] { askAndOpenProfile(&window); });
     connect(&window, &frmInit::saveProfileRequested, this, [this, &window] { saveProfileFrom(&window); });
+    // A profile opened meanwhile first; what the assistant applied after it goes on top.
     if (const auto texts = m_profiles.takeInitFill())
         window.fillMessageFields(*texts);
+    if (m_pendingAssistant) {
+        window.applyAssistantSettings(*m_pendingAssistant);
+        m_pendingAssistant.reset();
+        if (m_status->panelText(QStringLiteral("comm")) == PendingAssistantNotice)
+            m_status->setPanelText(QStringLiteral("comm"), QString());
+    }
     if (window.exec() == frmInit::HandOverToExchange)
         openExchangeWindow();
+}
+
+void frmMain::openAssistant()
+{
+    // Starts from what was applied and not yet shown, else from an opened
+    // profile's texts not yet shown, else from the message last confirmed, else
+    // from the texts the initialisation window opens with.
+    AssistantSettings start;
+    if (m_pendingAssistant) {
+        start = *m_pendingAssistant;
+    } else if (const auto profileTexts = m_profiles.pendingInitFill()) {
+        start = ConfigAssistant::FromFields(*profileTexts, DlgAssistant::remembered());
+    } else {
+        QStringList texts = DefaultInitTexts();
+        if (PubType::SendFrameLength() > 0) {
+            for (int i = 0; i < PubType::InitChecksum; ++i)
+                texts[i] = FormatHexByte(PubType::InitMessage[static_cast<std::size_t>(i)]);
+        }
+        start = ConfigAssistant::FromFields(texts, DlgAssistant::remembered());
+    }
+    DlgAssistant dialog(start, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_pendingAssistant = dialog.settings();
+    if (m_mnuInit->isEnabled()) {
+        openInitWindow();
+        return;
+    }
+    m_status->setPanelText(QStringLiteral("comm"), PendingAssistantNotice);
 }
 
 void frmMain::openExchangeWindow()
@@ -465,6 +513,10 @@ bool frmMain::openProfileFile(const QString& path, QWidget* parent, frmInit* edi
     m_profiles.opened(profile, path, editor ? ProfileSession::InitEditor::Open : ProfileSession::InitEditor::Closed);
     if (editor)
         editor->fillMessageFields(profile.initMessageTexts());
+    // The profile's message replaces what the assistant left for the editor, and
+    // its modules become the assistant's.
+    m_pendingAssistant.reset();
+    AssistantProfile::restore(profile);
     m_status->setPanelText(CommKey, QStringLiteral("信息提示:已打开配置 %1").arg(QFileInfo(path).fileName()));
     applyProfilePort(profile, parent);
     return true;
@@ -541,6 +593,7 @@ void frmMain::saveProfileFrom(frmInit* editor)
     if (!description || (editor && !editorAlive))
         return;
     profile->description = *description;
+    AssistantProfile::store(*profile);
 
     QString error;
     if (!profile->save(path, &error)) {

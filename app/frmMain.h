@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AssistantSettings.h"
 #include "KeyedStatusBar.h"
 #include "MSComm.h"
 #include "ProfileDialogs.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class DlgPortSet;
 class QAction;
@@ -61,6 +63,7 @@ public slots:
 
     void mnuInit_Click();
     void mnuExchange_Click();
+    void mnuAssistant_Click();
     void mnuPortOpen_Click();
     void mnuSettings_Click();
     void mnuAbout_Click();
@@ -91,6 +94,7 @@ private:
     void openExchangeWindow();
     void openPortSettings();
     void openAbout();
+    void openAssistant();
 
     void askAndOpenProfile(frmInit* editor);
     bool openProfileFile(const QString& path, QWidget* parent, frmInit* editor);
@@ -107,6 +111,9 @@ private:
     QAction* m_mnuExchange = nullptr;
     QAction* m_mnuPortOpen = nullptr;
     QPointer<DlgPortSet> m_portDialog;  // hidden, not unloaded, after a confirm
+    // Applied from the main window: written into the fields when the
+    // initialisation window next opens.
+    std::optional<AssistantSettings> m_pendingAssistant;
 
     ProfileSession m_profiles;
     RecentProfiles m_recentProfiles;

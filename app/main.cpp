@@ -19,6 +19,16 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "lorvik: %s\n%s", qPrintable(error), qPrintable(CommandLine::usage()));
         return 2;
     }
+    switch (commandLine->action) {
+    case CommandLine::Action::ShowUsage:
+        std::fputs(qPrintable(CommandLine::usage()), stdout);
+        return 0;
+    case CommandLine::Action::ShowVersion:
+        std::fputs(qPrintable(CommandLine::versionText()), stdout);
+        return 0;
+    case CommandLine::Action::StartTool:
+        break;
+    }
 
     int qtArgc = 1;
     QApplication app(qtArgc, argv);

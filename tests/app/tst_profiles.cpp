@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "DlgAssistant.h"
 #include "InitMessage.h"
 #include "Launcher.h"
 #include "MessageBoxRecorder.h"
@@ -101,6 +102,7 @@ private slots:
     void openPortKeepsItsSettings();
     void sendGridTakesProfileSendFields();
     void failedSaveIsReported();
+    void assistantPartGoesThroughOpenAndSave();
     void recentListOnlyWhenAsked();
     void commandLineProfile_data();
     void commandLineProfile();
@@ -226,7 +228,11 @@ void ProfilesTest::sessionChoosesWhatToSave()
 
     // A profile opened later wins; its send fields fit its own length.
     session.opened(opened, "/p/station7.lorvik.json", ProfileSession::InitEditor::Closed);
-    QCOMPARE(*session.toSave(std::nullopt, 1, 9600), opened);
+    Profile withoutAssistant = opened;
+    withoutAssistant.gsdFile.clear();
+    withoutAssistant.modules.clear();
+    QCOMPARE(*session.toSave(std::nullopt, 1, 9600), withoutAssistant);
+    QCOMPARE(session.pendingInitFill(), opened.initMessageTexts());
     QCOMPARE(session.takeInitFill(), opened.initMessageTexts());
     QVERIFY(!session.takeInitFill());  // once
     QCOMPARE(session.sendFillFor(4), (QStringList{"A", "B", "C"}));
@@ -238,7 +244,6 @@ void ProfilesTest::sessionChoosesWhatToSave()
     saved = *session.toSave(editor, 1, 9600);
     QCOMPARE(saved.sendFields, *Profile::sendFieldsFromTyped(3, {"0", "1"}));
     QCOMPARE(saved.description, opened.description);
-    QCOMPARE(saved.modules, opened.modules);
 
     editor[7] = "100";
     int badField = -1;
@@ -481,6 +486,31 @@ void ProfilesTest::failedSaveIsReported()
     m_tool->main->findChild<QAction*>("mnuSaveProfile")->trigger();
     QVERIFY(!QFile::exists(m_saveAnswer));
     QCOMPARE(m_boxes->count(), 3);
+}
+
+void ProfilesTest::assistantPartGoesThroughOpenAndSave()
+{
+    writeProfile("station7.lorvik.json", station7());
+    QVERIFY(m_tool->main->openProfile(path("station7.lorvik.json")));
+    QCOMPARE(DlgAssistant::remembered().gsdFile, station7().gsdFile);
+    QCOMPARE(DlgAssistant::remembered().modules.size(), 1);
+
+    m_saveAnswer = path("again.lorvik.json");
+    m_tool->main->findChild<QAction*>("mnuSaveProfile")->trigger();
+    const ProfileLoadResult saved = Profile::load(m_saveAnswer);
+    QVERIFY2(saved.profile, qPrintable(saved.error));
+    QCOMPARE(saved.profile->gsdFile, station7().gsdFile);
+    QCOMPARE(saved.profile->modules, station7().modules);
+    // What was opened, apart from the description asked at saving.
+    Profile expected = station7();
+    expected.description = *m_descriptionAnswer;
+    QCOMPARE(*saved.profile, expected);
+
+    // A profile without the assistant's part leaves the assistant empty.
+    writeProfile("plain.lorvik.json", Profile::defaults());
+    QVERIFY(m_tool->main->openProfile(path("plain.lorvik.json")));
+    QVERIFY(DlgAssistant::remembered().gsdFile.isEmpty());
+    QVERIFY(DlgAssistant::remembered().modules.isEmpty());
 }
 
 void ProfilesTest::recentListOnlyWhenAsked()

@@ -9,6 +9,7 @@
 // gives the high-DPI pictures.
 
 #include "BridgeSimulator.h"
+#include "DlgAssistant.h"
 #include "Fonts.h"
 #include "MSComm.h"
 #include "PortMap.h"
@@ -20,6 +21,8 @@
 #include "frmSetup.h"
 
 #include <QAbstractButton>
+#include <QListWidget>
+#include <QTreeWidget>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -307,6 +310,46 @@ void exchangeChecksumGuard()
     });
 }
 
+// The explained hints of the initialisation window, and the configuration
+// assistant building a configuration from the simulated bridge's GSD file.
+void configurationAssistant()
+{
+    Tool tool;
+    tool.openPortShowingRunTime();
+    withModal(QStringLiteral("frmInit"), [&] { tool.main->mnuInit_Click(); }, [&](QWidget* init) {
+        auto* field = child<QLineEdit>(init, QStringLiteral("Text1_5"));
+        field->setFocus();
+        save(init, QStringLiteral("init-window-hints"));
+        // Things worth pointing out: the factory default address, a special
+        // identifier whose length bytes lie past CFG_LEN.
+        child<QLineEdit>(init, QStringLiteral("Text1_0"))->setText(QStringLiteral("7E"));
+        child<QLineEdit>(init, QStringLiteral("Text1_3"))->setText(QStringLiteral("7"));
+        child<QLineEdit>(init, QStringLiteral("Text1_10"))->setText(QStringLiteral("C1"));
+        child<QLineEdit>(init, QStringLiteral("Text1_10"))->setFocus();
+        save(init, QStringLiteral("init-window-hints-warning"));
+
+        withModal(QStringLiteral("DlgAssistant"), [&] { click(init, "AssistantButton"); }, [&](QWidget* dialog) {
+            auto* assistant = static_cast<DlgAssistant*>(dialog);
+            assistant->loadGsd(QStringLiteral(LORVIK_EXAMPLES_DIR "/bridge-sim.gsd"));
+            auto* modules = child<QTreeWidget>(dialog, QStringLiteral("treModules"));
+            while (modules->topLevelItemCount() > 0) {
+                modules->setCurrentItem(modules->topLevelItem(0));
+                click(dialog, "RemoveButton");
+            }
+            auto* gsdModules = child<QListWidget>(dialog, QStringLiteral("lstGsdModules"));
+            for (int row : {0, 1, 8, 10}) {
+                gsdModules->setCurrentRow(row);
+                click(dialog, "AddGsdModuleButton");
+            }
+            save(dialog, QStringLiteral("assistant-dialog"));
+            click(dialog, "ApplyButton");
+        });
+        field->setFocus();
+        save(init, QStringLiteral("init-window-after-assistant"));
+        click(init, "ExitButton");
+    });
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -327,6 +370,7 @@ int main(int argc, char* argv[])
     initWindow();
     exchangeRun(QStringLiteral("exchange-50-50"), QStringLiteral("32"), QStringLiteral("32"));
     exchangeRun(QStringLiteral("exchange-124-50"), QStringLiteral("7C"), QStringLiteral("32"));
+    configurationAssistant();
     initChecksumError();
     initSendFailure();
     exchangeChecksumGuard();

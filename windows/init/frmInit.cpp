@@ -2,6 +2,10 @@
 
 #include "Controls.h"
 
+#include "AssistantSettings.h"
+#include "DlgAssistant.h"
+#include "InitHintPanel.h"
+
 #include "ConfirmOutcome.h"
 #include "HexByte.h"
 #include "InitMessage.h"
@@ -86,6 +90,8 @@ constexpr int SendLeft = 3600, SendWidth = 1100;
 constexpr int ClearLeft = 4920, ClearWidth = 1100;
 constexpr int ExLeft = 6240, ExWidth = 975;
 constexpr int ExitLeft = 7440, ExitWidth = 1100;
+// Not one of the window's designed controls: it takes the free end of the button line.
+constexpr int AssistantLeft = 8760, AssistantWidth = 1335;
 
 } // namespace Layout
 
@@ -121,6 +127,7 @@ frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     buildFrame1();
     buildFrame2();
     buildButtons();
+    buildAssistantEntry();
 
     // Beside the designed controls: profiles, which the owner reads and writes.
     auto* openProfile = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
@@ -131,6 +138,7 @@ frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     connect(saveProfile, &QShortcut::activated, this, &frmInit::saveProfileRequested);
 
     Form_Load();
+    m_hints = new InitHintPanel(m_frame1, m_text1, this);
 }
 
 frmInit::~frmInit()
@@ -224,6 +232,19 @@ void frmInit::buildButtons()
     m_exButton = addButton("exButton", QStringLiteral("数据交换"), Layout::ExLeft, Layout::ExWidth, &frmInit::exButton_Click);
     m_exitButton = addButton("ExitButton", QStringLiteral("退出"), Layout::ExitLeft, Layout::ExitWidth,
                              &frmInit::ExitButton_Click);
+}
+
+void frmInit::buildAssistantEntry()
+{
+    m_assistantButton = new QPushButton(QStringLiteral("配置助手..."), m_frame4);
+    m_assistantButton->setObjectName(QStringLiteral("AssistantButton"));
+    m_assistantButton->setGeometry(
+        Twips::rect(Layout::AssistantLeft, Layout::ButtonTop, Layout::AssistantWidth, Layout::ButtonHeight));
+    m_assistantButton->setAutoDefault(false);
+    m_assistantButton->setToolTip(QStringLiteral("由模块或 GSD 文件生成站号、ID号和 I/O 配置 (Ctrl+G)"));
+    connect(m_assistantButton, &QPushButton::clicked, this, &frmInit::AssistantButton_Click);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
+    connect(shortcut, &QShortcut::activated, this, &frmInit::AssistantButton_Click);
 }
 
 QLabel* frmInit::addLabel(QWidget* frame, const QString& name, const QString& text, int left, int top, int width)
@@ -471,6 +492,26 @@ void frmInit::exButton_Click()
 void frmInit::ExitButton_Click()
 {
     done(QDialog::Rejected);
+}
+
+void frmInit::AssistantButton_Click()
+{
+    const AssistantSettings start = ConfigAssistant::FromFields(messageFieldTexts(), DlgAssistant::remembered());
+    DlgAssistant dialog(start, this);
+    const QPointer<frmInit> self(this);
+    const int result = dialog.exec();
+    if (self && result == QDialog::Accepted)
+        applyAssistantSettings(dialog.settings());
+}
+
+bool frmInit::applyAssistantSettings(const AssistantSettings& settings)
+{
+    const QList<QPair<int, QString>> texts = ConfigAssistant::FieldTexts(settings);
+    for (const auto& [index, text] : texts) {
+        m_text1[index]->setText(text);
+        m_text1[index]->setModified(true);
+    }
+    return !texts.isEmpty();
 }
 
 void frmInit::showIndicator(Indicator indicator)
