@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class MSComm;
 class frmExchange;
 class frmMain;
 class QPushButton;
@@ -50,6 +51,8 @@ public:
     ToolRig& operator=(const ToolRig&) = delete;
 
     bool start(QString* error);
+    // The tool's serial component, for observers of the line (after start()).
+    MSComm& comm();
 
     // 连续发送, `warmUp` exchanges unmeasured, then `count` measured ones, then 停止.
     // `completed` is told the running total after each exchange of the run.

@@ -5,14 +5,18 @@
 #include "Fonts.h"
 #include "HexByte.h"
 #include "InitMessage.h"
+#include "LinkStatistics.h"
 #include "MessageBoxes.h"
 #include "ProcessStats.h"
+#include "StatisticsPane.h"
 #include "PubType.h"
 #include "RawLoop.h"
 #include "ToolRig.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QEventLoop>
+#include <QTimer>
 #include <QSet>
 
 #include <algorithm>
@@ -46,6 +50,7 @@ struct Plan
     int memoryLast = 10000;
     int rawCount = 2000;
     int warmUp = 50;
+    int statisticsEvents = 1'000'000;
 
     static Plan quick()
     {
@@ -59,6 +64,7 @@ struct Plan
         plan.memoryFirst = 50;
         plan.memoryLast = 300;
         plan.rawCount = 100;
+        plan.statisticsEvents = 20'000;
         plan.warmUp = 5;
         return plan;
     }
@@ -108,6 +114,8 @@ public:
     bool silentBridge();
     bool memory();
     bool rawLoop();
+    bool statisticsEngine();
+    bool statisticsPane();
 
     const std::vector<Row>& rows() const { return m_rows; }
     const QStringList& failures() const { return m_failures; }
@@ -404,6 +412,169 @@ bool Bench::rawLoop()
     return true;
 }
 
+bool Bench::statisticsEngine()
+{
+    progress(QStringLiteral("10: statistics engine, %1 wire events").arg(m_plan.statisticsEvents));
+    // A continuous 50/50 run as the serial layer reports it: frame and reply,
+    // a time-out every 500 exchanges and surplus bytes every 100. The byte
+    // blocks are shared, as the events of a run share nothing but their size.
+    const QByteArray frame(50, '\x01');
+    const QByteArray reply(50, '\x02');
+    std::vector<WireEvent> events;
+    events.reserve(std::size_t(m_plan.statisticsEvents) + 1);
+    WireEvent opened;
+    opened.kind = WireEvent::Kind::PortOpened;
+    opened.baudRate = LineBaud;
+    opened.timeUs = 1'000'000;
+    events.push_back(opened);
+    qint64 now = opened.timeUs;
+    int exchanges = 0;
+    while (int(events.size()) < m_plan.statisticsEvents) {
+        WireEvent written;
+        written.kind = WireEvent::Kind::Written;
+        written.purpose = WireEvent::Purpose::ExchangeFrame;
+        written.timeUs = now;
+        written.bytes = frame;
+        written.sequence = ++exchanges;
+        events.push_back(written);
+        WireEvent end;
+        end.purpose = WireEvent::Purpose::ExchangeFrame;
+        end.sequence = exchanges;
+        if (exchanges % 500 == 0) {
+            now += 1'005'000;
+            end.kind = WireEvent::Kind::TimedOut;
+        } else {
+            const qint64 response = 9'550 + exchanges % 97;
+            now += response;
+            end.kind = WireEvent::Kind::Reply;
+            end.bytes = end.reply = reply;
+            end.responseUs = response;
+        }
+        end.timeUs = now;
+        events.push_back(end);
+        if (exchanges % 100 == 0) {
+            WireEvent stray;
+            stray.kind = WireEvent::Kind::Stray;
+            stray.bytes = QByteArray(3, '\x03');
+            stray.timeUs = now;
+            events.push_back(stray);
+        }
+        now += 400;
+    }
+
+    std::vector<double> cpu;
+    std::vector<double> refresh;
+    for (int run = 0; run < m_plan.runs; ++run) {
+        LinkStatistics statistics;
+        const qint64 residentBefore = ProcessStats::memory().residentKiB;
+        const double start = ProcessStats::cpuSeconds();
+        for (const WireEvent& event : events)
+            statistics.add(event);
+        cpu.push_back((ProcessStats::cpuSeconds() - start) / exchanges);
+        const qint64 residentAfter = ProcessStats::memory().residentKiB;
+
+        // What the pane's timer asks for at each refresh: figures, ten minutes of points, the distribution.
+        constexpr int Refreshes = 200;
+        const double refreshStart = ProcessStats::cpuSeconds();
+        qint64 seen = 0;
+        for (int i = 0; i < Refreshes; ++i) {
+            const LinkStatistics::Snapshot snapshot = statistics.snapshot(now);
+            seen += snapshot.answered + statistics.series(now - 600'000'000).size()
+                + statistics.responseDistribution(40).counts.size();
+        }
+        refresh.push_back((ProcessStats::cpuSeconds() - refreshStart) / Refreshes);
+        progress(QStringLiteral("  run %1: %2 us CPU an exchange, %3 ms a refresh, resident %4 -> %5 KiB (%6)")
+                     .arg(run + 1)
+                     .arg(cpu.back() * 1e6, 0, 'f', 3)
+                     .arg(refresh.back() * 1e3, 0, 'f', 3)
+                     .arg(residentBefore)
+                     .arg(residentAfter)
+                     .arg(seen > 0 ? QStringLiteral("figures read") : QStringLiteral("no figures")));
+    }
+    const double perExchangeMs = median(cpu) * 1e3;
+    m_rows.push_back({QStringLiteral("10"),
+                      QStringLiteral("statistics engine: CPU per exchange (%1 events)").arg(events.size()),
+                      QStringLiteral("%1 us a 50/50 exchange; %2 ms a pane refresh; engine %3 KiB, fixed")
+                          .arg(perExchangeMs * 1e3, 0, 'f', 3)
+                          .arg(median(refresh) * 1e3, 0, 'f', 3)
+                          .arg(double(sizeof(LinkStatistics) + 3600 * sizeof(LinkStatistics::SeriesPoint)) / 1024, 0, 'f', 0),
+                      QStringLiteral("<= 0.01 ms"), verdict(perExchangeMs <= 0.01)});
+    return true;
+}
+
+bool Bench::statisticsPane()
+{
+    // Runs without any observer of the line and runs with the 统计 pane shown
+    // and following it take turns on the same window and simulator.
+    struct Case
+    {
+        QString id;
+        int paceBaud;
+        int count;
+    };
+    const Case cases[] {{QStringLiteral("11"), LineBaud, m_plan.pacedCount},
+                        {QStringLiteral("11b"), 0, m_plan.unpacedCount}};
+    for (const Case& measured : cases) {
+        progress(QStringLiteral("%1: continuous 50/50%2, 统计 pane shown and not")
+                     .arg(measured.id, measured.paceBaud > 0 ? QStringLiteral(", paced") : QStringLiteral(", unpaced")));
+        ToolRig rig({m_simProgram, 50, 50, measured.paceBaud});
+        QString error;
+        if (!rig.start(&error))
+            return failed(measured.id, error);
+        std::vector<double> closedRates;
+        std::vector<double> shownRates;
+        std::vector<double> closedCpu;
+        std::vector<double> shownCpu;
+        for (int run = 0; run < m_plan.runs; ++run) {
+            const std::optional<ToolRig::Span> closed = rig.continuous(m_plan.warmUp, measured.count, &error);
+            if (!closed)
+                return failed(measured.id, error);
+            std::optional<ToolRig::Span> shown;
+            {
+                StatisticsPane pane;
+                pane.attach(rig.comm());
+                pane.resize(1040, 760);
+                pane.show();
+                // Shown and drawn once before the run, as a pane the user has open.
+                QEventLoop settle;
+                QTimer::singleShot(300, &settle, &QEventLoop::quit);
+                settle.exec();
+                shown = rig.continuous(m_plan.warmUp, measured.count, &error);
+            }
+            if (!shown)
+                return failed(measured.id, error);
+            closedRates.push_back(closed->rate());
+            shownRates.push_back(shown->rate());
+            closedCpu.push_back(closed->cpuPerExchange());
+            shownCpu.push_back(shown->cpuPerExchange());
+            progress(QStringLiteral("  run %1: %2 /s and %3 ms CPU each without, %4 /s and %5 ms with the pane")
+                         .arg(run + 1)
+                         .arg(closed->rate(), 0, 'f', 1)
+                         .arg(closed->cpuPerExchange() * 1e3, 0, 'f', 3)
+                         .arg(shown->rate(), 0, 'f', 1)
+                         .arg(shown->cpuPerExchange() * 1e3, 0, 'f', 3));
+        }
+        if (measured.paceBaud > 0) {
+            const double ratio = median(closedRates) > 0 ? median(shownRates) / median(closedRates) : 0;
+            m_rows.push_back({measured.id, QStringLiteral("continuous 50/50, paced: rate with the 统计 pane shown"),
+                              QStringLiteral("%1 of the rate without it (%2 /s vs %3 /s)")
+                                  .arg(ratio, 0, 'f', 3)
+                                  .arg(median(shownRates), 0, 'f', 1)
+                                  .arg(median(closedRates), 0, 'f', 1),
+                              QStringLiteral(">= 0.99"), verdict(ratio >= 0.99)});
+        } else {
+            const double addedMs = (median(shownCpu) - median(closedCpu)) * 1e3;
+            m_rows.push_back({measured.id, QStringLiteral("continuous 50/50, unpaced: CPU the 统计 pane adds"),
+                              QStringLiteral("%1 ms per exchange (%2 ms vs %3 ms)")
+                                  .arg(addedMs, 0, 'f', 4)
+                                  .arg(median(shownCpu) * 1e3, 0, 'f', 3)
+                                  .arg(median(closedCpu) * 1e3, 0, 'f', 3),
+                              QStringLiteral("<= 0.01 ms"), verdict(addedMs <= 0.01)});
+        }
+    }
+    return true;
+}
+
 void printTable(const std::vector<Row>& rows)
 {
     const QStringList headings{QStringLiteral("#"), QStringLiteral("measurement"), QStringLiteral("median"),
@@ -450,7 +621,8 @@ int main(int argc, char* argv[])
         "Measures the exchange window against the simulated bridge.\n"
         "Measurements: 1 paced rate 50/50, 2 unpaced rate 50/50, 3 CPU per exchange 255/255,\n"
         "4 CPU while waiting on a silent bridge, 5 resident memory over 10,000 exchanges,\n"
-        "6 a bare write/poll/read loop as the floor."));
+        "6 a bare write/poll/read loop as the floor, 10 the statistics engine's CPU per exchange,\n"
+        "11 continuous runs with the statistics pane shown and not."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Run only these measurements, e.g. 1,3,6."),
@@ -484,6 +656,8 @@ int main(int argc, char* argv[])
         {QStringLiteral("4"), [&] { return bench.silentBridge(); }},
         {QStringLiteral("5"), [&] { return bench.memory(); }},
         {QStringLiteral("6"), [&] { return bench.rawLoop(); }},
+        {QStringLiteral("10"), [&] { return bench.statisticsEngine(); }},
+        {QStringLiteral("11"), [&] { return bench.statisticsPane(); }},
     };
     QSet<QString> chosen;
     if (parser.isSet(onlyOption)) {
@@ -493,7 +667,7 @@ int main(int argc, char* argv[])
             const bool known = std::any_of(measurements.cbegin(), measurements.cend(),
                                            [&](const auto& measurement) { return measurement.first == id; });
             if (!known) {
-                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 6)\n", qPrintable(id));
+                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 6, 10, 11)\n", qPrintable(id));
                 return 2;
             }
         }

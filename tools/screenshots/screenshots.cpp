@@ -15,6 +15,8 @@
 #include "PortMap.h"
 #include "PubType.h"
 #include "ExchangeFrames.h"
+#include "MessageBoxes.h"
+#include "StatisticsPane.h"
 #include "frmExchange.h"
 #include "frmLoad.h"
 #include "frmMain.h"
@@ -350,6 +352,69 @@ void configurationAssistant()
     });
 }
 
+// The 统计 pane after a minute that went wrong in every usual way: an
+// initialisation with a bad checksum and a rejected one before the accepted
+// one, then a continuous run at the line's pace that meets a slower bridge,
+// surplus bytes, short replies, silence, and at the end a lost port.
+void statisticsAfterFaults()
+{
+    SimOptions options;
+    options.paceBaud = 115200;
+    Tool tool(options);
+    StatisticsPane pane;
+    pane.attach(tool.main->MSComm1());
+    pane.setSpan(StatisticsPane::Span::OneMinute);
+    pane.resize(1040, 760);
+    pane.move(40, 40);
+    pane.show();
+    tool.main->TogglePort(frmMain::ToggleVariant::Menu);
+    // The boxes these faults bring up are answered unseen; they have pictures of their own.
+    MessageBoxes::setInterceptor([](const MessageBoxes::Request&) { return MessageBoxes::Answer::Ok; });
+
+    const auto withOptions = [&](const std::function<void(SimOptions&)>& change) {
+        SimOptions changed = options;
+        change(changed);
+        tool.bridge.setOptions(changed);
+    };
+    const auto initialiseAndHandOver = [&] {
+        withModal(QStringLiteral("frmInit"), [&] { tool.main->mnuInit_Click(); }, [&](QWidget* init) {
+            click(init, "Okbutton");
+            withOptions([](SimOptions& o) { o.badChecksum = true; });
+            click(init, "SendButton");
+            withOptions([](SimOptions& o) { o.reject = true; });
+            click(init, "ClearButton");  // 清除 allows another send
+            click(init, "SendButton");
+            tool.bridge.setOptions(options);
+            click(init, "ClearButton");
+            click(init, "SendButton");
+            click(init, "exButton");
+        });
+    };
+    withModal(QStringLiteral("frmExchange"), initialiseAndHandOver, [&](QWidget* exchange) {
+        click(exchange, "Okbutton");
+        click(exchange, "ContinueButton");
+        QTest::qWait(8000);
+        withOptions([](SimOptions& o) { o.replyDelayMs = 4; });
+        QTest::qWait(6000);
+        withOptions([](SimOptions& o) { o.surplusBytes = 3; });
+        QTest::qWait(200);
+        withOptions([](SimOptions& o) { o.shortBy = 5; });
+        QTest::qWait(2500);
+        withOptions([](SimOptions& o) { o.silent = true; });
+        QTest::qWait(3000);
+        tool.bridge.setOptions(options);
+        QTest::qWait(9000);
+        click(exchange, "StopButton");
+        click(exchange, "ExitButton");
+    });
+    QTest::qWait(1500);
+    tool.bridge.hangUp();
+    QTest::qWait(1500);
+    pane.refresh();
+    save(&pane, QStringLiteral("statistics"));
+    MessageBoxes::setInterceptor({});
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -374,6 +439,7 @@ int main(int argc, char* argv[])
     initChecksumError();
     initSendFailure();
     exchangeChecksumGuard();
+    statisticsAfterFaults();
 
     return g_failures == 0 ? 0 : 1;
 }

@@ -5,7 +5,6 @@
 #include "PubType.h"
 
 #include <QByteArray>
-#include <QPointer>
 
 #include <chrono>
 #include <limits>
@@ -31,6 +30,7 @@ constexpr int LatestRefreshMs = 3 * ExchangeSession::DisplayInterval;
 ExchangeSession::ExchangeSession(MSComm& comm, QObject* parent)
     : QObject(parent)
     , m_comm(comm)
+    , m_transaction(comm)
 {
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     // The default coarse timer may fire several milliseconds late, which would
@@ -48,11 +48,8 @@ ExchangeSession::ExchangeSession(MSComm& comm, QObject* parent)
     });
 }
 
-ExchangeSession::~ExchangeSession()
-{
-    if (m_inExchange)
-        m_comm.abandonWaits();
-}
+// A waiting exchange ends Abandoned with m_transaction and touches nothing afterwards.
+ExchangeSession::~ExchangeSession() = default;
 
 std::int32_t ExchangeSession::exchangeCount()
 {
@@ -86,7 +83,7 @@ ConfirmOutcome ExchangeSession::confirm(const QStringList& sendFieldTexts)
 // What stops a click on 单次发送 or 连续发送 before anything is written.
 std::optional<ExchangeSession::StartResult> ExchangeSession::refusal(bool checksumFieldEmpty)
 {
-    if (m_left || m_inExchange)
+    if (m_left || m_transaction.isRunning())
         return StartResult::Busy;
     if (checksumFieldEmpty)
         return StartResult::ChecksumMissing;
@@ -110,9 +107,8 @@ ExchangeSession::StartResult ExchangeSession::startContinuous(bool checksumField
         return *refused;
 
     m_runStartPending = true;
-    const QPointer<ExchangeSession> self(this);
     const StartResult result = exchange(Kind::FirstOfRun);
-    if (!self || result == StartResult::Abandoned)
+    if (result == StartResult::Abandoned)
         return result;
     const bool startRun = m_runStartPending && result == StartResult::Completed;
     m_runStartPending = false;
@@ -152,19 +148,17 @@ void ExchangeSession::leave()
     m_runStartPending = false;
     m_displayTimer.stop();
     m_displayPending = 0;
-    if (m_inExchange)
-        m_comm.abandonWaits();
+    m_transaction.abandon();
 }
 
 void ExchangeSession::tick()
 {
     // A tick that falls into a wait is dropped rather than nested: with a
     // silent bridge nested exchanges would pile up without bound.
-    if (m_left || m_inExchange)
+    if (m_left || m_transaction.isRunning())
         return;
-    const QPointer<ExchangeSession> self(this);
     const StartResult result = exchange(Kind::Tick);
-    if (!self || m_left || !m_timer1.isActive() || m_followingTickQueued)
+    if (result == StartResult::Abandoned || m_left || !m_timer1.isActive() || m_followingTickQueued)
         return;
     if (result != StartResult::Completed && result != StartResult::TimedOut)
         return;
@@ -185,74 +179,67 @@ void ExchangeSession::tick()
 ExchangeSession::StartResult ExchangeSession::exchange(Kind kind)
 {
     const int m = PubType::ReplyFrameLength();
-    m_inExchange = true;
-
     if (kind == Kind::Tick)
         AdvanceTestPattern(s_exchangeCount);
 
-    // The port copies the bytes into its own queue before Output returns.
+    ReplyTransaction::Request request;
+    // The port copies the bytes into its own queue before the write returns.
     const auto& frame = PubType::ExchangeOutput;
-    if (!m_comm.Output(QByteArray::fromRawData(reinterpret_cast<const char*>(frame.data()),
-                                               static_cast<qsizetype>(frame.size())))) {
-        m_inExchange = false;
-        emit notice(QStringLiteral("信息提示:") + m_comm.ErrorDescription());
-        endRun();
-        return StartResult::WriteFailed;
-    }
-
-    if (kind == Kind::Tick) {
-        holdForDisplay(SendFramePart);
-        // The frame is already on its way, so the refresh no longer delays it.
-        refreshDuringRun();
-    }
+    request.frame = QByteArray::fromRawData(reinterpret_cast<const char*>(frame.data()),
+                                            static_cast<qsizetype>(frame.size()));
+    request.replyLength = m;
+    request.purpose = WireEvent::Purpose::ExchangeFrame;
     if (kind != Kind::FirstOfRun) {
         // Saturates: a count that cannot grow any further stays at its maximum.
-        if (s_exchangeCount < std::numeric_limits<std::int32_t>::max())
-            ++s_exchangeCount;
-        emit exchangeCounted(s_exchangeCount);
+        request.sequence = s_exchangeCount < std::numeric_limits<std::int32_t>::max() ? s_exchangeCount + 1
+                                                                                       : s_exchangeCount;
     }
-
-    // Clicks, ticks and the closing of the window are handled inside this wait.
-    // A tick falling into it would only be dropped (see tick()), so the run's
-    // timer is held off until the wait ends: against a silent bridge a 1 ms
-    // timer would wake the tool a thousand times a second for nothing.
     const std::chrono::milliseconds limit = m_comm.replyTimeLimit(m);
-    if (m_timer1.isActive())
-        m_timer1.setInterval(limit);
-    const QPointer<ExchangeSession> self(this);
-    const MSComm::WaitResult waited = m_comm.waitForInput(m, limit);
-    if (!self)
-        return StartResult::Abandoned;
-    m_inExchange = false;
+
+    const ReplyTransaction::Result result = m_transaction.run(request, [&] {
+        if (kind == Kind::Tick) {
+            holdForDisplay(SendFramePart);
+            // The frame is already on its way, so the refresh no longer delays it.
+            refreshDuringRun();
+        }
+        if (kind != Kind::FirstOfRun) {
+            s_exchangeCount = std::int32_t(request.sequence);
+            emit exchangeCounted(s_exchangeCount);
+        }
+        // Clicks, ticks and the closing of the window are handled inside the wait.
+        // A tick falling into it would only be dropped (see tick()), so the run's
+        // timer is held off until the wait ends: against a silent bridge a 1 ms
+        // timer would wake the tool a thousand times a second for nothing.
+        if (m_timer1.isActive())
+            m_timer1.setInterval(limit);
+    });
+    if (result.outcome == ReplyTransaction::Outcome::Abandoned)
+        return StartResult::Abandoned;  // the window is going: leave every field and panel as it is
     if (m_timer1.isActive())
         m_timer1.setInterval(1);
 
-    switch (waited) {
-    case MSComm::WaitResult::Ready:
+    switch (result.outcome) {
+    case ReplyTransaction::Outcome::Ready:
         break;
-    case MSComm::WaitResult::TimedOut:
-        // A partial reply would shift every later reply; the last good reply stays shown.
-        m_comm.ClearInBuffer();
+    case ReplyTransaction::Outcome::WriteRefused:
+        emit notice(QStringLiteral("信息提示:") + result.error);
+        endRun();
+        return StartResult::WriteFailed;
+    case ReplyTransaction::Outcome::TimedOut:
+        // The last good reply stays shown.
         showPendingNow();
         emit notice(ReplyTimeoutNotice);
         emit replyTimedOut();
         return StartResult::TimedOut;
-    case MSComm::WaitResult::PortLost:
+    case ReplyTransaction::Outcome::PortLost:
         endRun();
         return StartResult::PortLost;
-    case MSComm::WaitResult::Abandoned:
-        // The window is going: leave every field and panel as it is.
+    case ReplyTransaction::Outcome::Abandoned:
         return StartResult::Abandoned;
     }
 
-    m_comm.SetInputLen(m);
-    const std::optional<QByteArray> reply = m_comm.Input();
-    if (!reply) {
-        endRun();
-        return StartResult::PortLost;
-    }
-    StoreReply(std::span(reinterpret_cast<const std::uint8_t*>(reply->constData()),
-                         static_cast<std::size_t>(reply->size())));
+    StoreReply(std::span(reinterpret_cast<const std::uint8_t*>(result.reply.constData()),
+                         static_cast<std::size_t>(result.reply.size())));
     m_displayPending |= ReplyPart;
     // During a run the next frame goes out first and shows this reply after it.
     if (kind == Kind::Tick && m_timer1.isActive())

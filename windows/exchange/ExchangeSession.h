@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfirmOutcome.h"
+#include "ReplyTransaction.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -60,7 +61,7 @@ public:
 
     State state() const;
     bool sendButtonsEnabled() const { return m_sendButtonsEnabled; }
-    bool exchangeInProgress() const { return m_inExchange; }
+    bool exchangeInProgress() const { return m_transaction.isRunning(); }
     const QTimer& timer() const { return m_timer1; }
 
     // 发送数据确认: builds ExchangeOutput from the texts of send fields 0..n-2.
@@ -115,9 +116,9 @@ private:
     static bool lengthsDefined();
 
     MSComm& m_comm;
+    ReplyTransaction m_transaction;
     QTimer m_timer1;
     bool m_sendButtonsEnabled = false;
-    bool m_inExchange = false;
     bool m_left = false;
     // Set while the first exchange of a run waits; 停止 pressed meanwhile clears it
     // so that the run does not start after the user asked it to stop.
