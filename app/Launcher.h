@@ -17,7 +17,8 @@ class Launcher : public QObject
     Q_OBJECT
 
 public:
-    explicit Launcher(PortMap portMap, QObject* parent = nullptr);
+    // `logFile`: --log FILE, recorded from the moment the main window exists.
+    explicit Launcher(PortMap portMap, QString logFile = {}, QObject* parent = nullptr);
     ~Launcher() override;
 
     void start();
@@ -29,6 +30,7 @@ public:
 
 private:
     PortMap m_portMap;
+    QString m_logFile;
     std::unique_ptr<frmMain> m_main;
     QPointer<frmSetup> m_splash;
 };

@@ -9,8 +9,10 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class DlgPortSet;
+class MonitorWindow;
 class QAction;
 class QLabel;
 
@@ -42,6 +44,12 @@ public:
     // Tests drive the run-time clock with their own time.
     void setClock(Clock clock);
 
+    // The 通讯记录 window: made on first use (it records from then on) and kept
+    // as long as the main window; nullptr before.
+    MonitorWindow* monitor() const { return m_monitor.get(); }
+    // --log FILE: records from start-up into FILE, without showing the window.
+    bool startLog(const QString& path);
+
 public slots:
     // A correct initialisation reply allows data exchange from menu and toolbar.
     void enableDataExchange();
@@ -52,6 +60,7 @@ public slots:
     void mnuSettings_Click();
     void mnuAbout_Click();
     void mnuExit_Click();
+    void mnuMonitor_Click();
     void Toolbar_ButtonClick(int index);
     void Timer1_Timer();
 
@@ -75,6 +84,7 @@ private:
     void openExchangeWindow();
     void openPortSettings();
     void openAbout();
+    MonitorWindow& ensureMonitor();
 
     MSComm m_comm;
     KeyedStatusBar* m_status = nullptr;
@@ -89,4 +99,8 @@ private:
     QTimer m_timer1;
     QDateTime m_runStartTime;
     Clock m_clock = [] { return QDateTime::currentDateTime(); };
+
+    // Without a parent, so the modal initialisation and exchange windows, which
+    // block the main window, leave it usable. Declared after m_comm: it goes first.
+    std::unique_ptr<MonitorWindow> m_monitor;
 };

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 
 #include <algorithm>
 #include <array>
@@ -121,6 +122,8 @@ frmExchange::frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     connect(&m_session, &ExchangeSession::exchangeCounted, this, &frmExchange::showCount);
     connect(&m_session, &ExchangeSession::replyStored, this, &frmExchange::showReply);
     connect(&m_session, &ExchangeSession::notice, this, &frmExchange::showNotice);
+    auto* monitorKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    connect(monitorKey, &QShortcut::activated, this, &frmExchange::monitorRequested);
 
     Form_Load();
 }

@@ -48,6 +48,10 @@ public slots:
     void VScroll1_Change(int value);
     void ClearCommStatus();
 
+signals:
+    // Ctrl+M: the main window shows the 通讯记录 window beside this one.
+    void monitorRequested();
+
 private:
     void buildControls();
     void Form_Load();

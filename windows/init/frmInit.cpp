@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 
 using namespace InitWindowRules;
 
@@ -120,6 +121,8 @@ frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     buildFrame1();
     buildFrame2();
     buildButtons();
+    auto* monitorKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    connect(monitorKey, &QShortcut::activated, this, &frmInit::monitorRequested);
 
     Form_Load();
 }

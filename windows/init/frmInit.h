@@ -56,6 +56,8 @@ public slots:
 signals:
     // A correct reply: the main window enables data exchange.
     void dataExchangeAllowed();
+    // Ctrl+M: the main window shows the 通讯记录 window beside this one.
+    void monitorRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

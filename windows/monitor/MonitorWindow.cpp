@@ -1,6 +1,7 @@
 #include "MonitorWindow.h"
 
 #include "HexBytesDelegate.h"
+#include "MSComm.h"
 #include "MessageBoxes.h"
 #include "WireTime.h"
 
@@ -270,6 +271,12 @@ void MonitorWindow::buildStatusBar()
 void MonitorWindow::setFileChooser(FileChooser chooser)
 {
     m_chooseFile = std::move(chooser);
+}
+
+void MonitorWindow::attach(MSComm& comm)
+{
+    connect(&comm, &MSComm::wireEvent, &m_model, &WireRecordModel::record);
+    connect(&comm, &MSComm::wireEvent, &m_log, &WireLog::record);
 }
 
 void MonitorWindow::record(const WireEvent& event)

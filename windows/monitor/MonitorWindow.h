@@ -8,6 +8,7 @@
 #include <functional>
 
 class HexBytesDelegate;
+class MSComm;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -43,6 +44,10 @@ public:
     QTabWidget* tabs() const { return m_tabs; }
 
     void setFileChooser(FileChooser chooser);
+
+    // Records what `comm` reports of the line, from now on, in the view and
+    // (while logging) in the log file.
+    void attach(MSComm& comm);
 
     // True while the view keeps the newest row in sight.
     bool isFollowing() const { return m_following; }
