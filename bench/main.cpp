@@ -115,6 +115,8 @@ public:
     bool silentBridge();
     bool memory();
     bool rawLoop();
+    bool monitorRate();
+    bool monitorCpu();
     bool monitorMemory();
 
     const std::vector<Row>& rows() const { return m_rows; }
@@ -129,6 +131,15 @@ private:
     };
 
     std::optional<ToolFigures> toolRuns(const QString& name, int n, int m, int paceBaud, int count);
+    // The same runs on two tools at once, one without the monitor and one with
+    // it, taking turns, so both see the same machine.
+    struct SideBySide
+    {
+        ToolFigures closed;
+        ToolFigures open;
+    };
+    std::optional<SideBySide> sideBySide(const QString& name, int n, int m, int paceBaud, int count,
+                                         ToolRig::Monitor monitor);
     bool failed(const QString& measurement, const QString& error)
     {
         m_failures << QStringLiteral("%1: %2").arg(measurement, error);
@@ -173,6 +184,86 @@ std::optional<Bench::ToolFigures> Bench::toolRuns(const QString& name, int n, in
                      .arg(span->medianIntervalSeconds * 1e3, 0, 'f', 3));
     }
     return ToolFigures{median(rates), median(cpu), median(intervals)};
+}
+
+std::optional<Bench::SideBySide> Bench::sideBySide(const QString& name, int n, int m, int paceBaud, int count,
+                                                  ToolRig::Monitor monitor)
+{
+    ToolRig closed({m_simProgram, n, m, paceBaud, ToolRig::Monitor::Closed});
+    ToolRig open({m_simProgram, n, m, paceBaud, monitor});
+    QString error;
+    if (!closed.start(&error) || !open.start(&error)) {
+        failed(name, error);
+        return std::nullopt;
+    }
+    std::vector<double> rates[2];
+    std::vector<double> cpu[2];
+    std::vector<double> intervals[2];
+    for (int run = 0; run < m_plan.runs; ++run) {
+        for (int side = 0; side < 2; ++side) {
+            const std::optional<ToolRig::Span> span = (side == 0 ? closed : open).continuous(m_plan.warmUp, count, &error);
+            if (!span) {
+                failed(name, error);
+                return std::nullopt;
+            }
+            rates[side].push_back(span->rate());
+            cpu[side].push_back(span->cpuPerExchange());
+            intervals[side].push_back(span->medianIntervalSeconds);
+            progress(QStringLiteral("  run %1, monitor %2: %3 /s, %4 ms CPU each")
+                         .arg(run + 1)
+                         .arg(side == 0 ? QStringLiteral("closed") : QStringLiteral("open"))
+                         .arg(span->rate(), 0, 'f', 1)
+                         .arg(span->cpuPerExchange() * 1e3, 0, 'f', 4));
+        }
+    }
+    const auto figures = [&](int side) {
+        return ToolFigures{median(rates[side]), median(cpu[side]), median(intervals[side])};
+    };
+    return SideBySide{figures(0), figures(1)};
+}
+
+bool Bench::monitorRate()
+{
+    progress(QStringLiteral("7: continuous 50/50 paced at %1 baud, monitor closed and open side by side").arg(LineBaud));
+    const auto figures = sideBySide(QStringLiteral("7"), 50, 50, LineBaud, m_plan.pacedCount, ToolRig::Monitor::Open);
+    if (!figures)
+        return false;
+    const double ratio = figures->closed.rate > 0 ? figures->open.rate / figures->closed.rate : 0;
+    m_rows.push_back({QStringLiteral("7"), QStringLiteral("continuous 50/50, paced: rate with the monitor open / closed"),
+                      QStringLiteral("%1 (%2 /s open, %3 /s closed)")
+                          .arg(ratio, 0, 'f', 3)
+                          .arg(figures->open.rate, 0, 'f', 1)
+                          .arg(figures->closed.rate, 0, 'f', 1),
+                      QStringLiteral(">= 0.99"), verdict(ratio >= 0.99)});
+    return true;
+}
+
+bool Bench::monitorCpu()
+{
+    struct Case
+    {
+        int length;
+        int count;
+        double targetMs;
+    };
+    const Case cases[]{{50, m_plan.unpacedCount, 0.02}, {255, m_plan.fullGridCount, 0.05}};
+    for (const Case& unpaced : cases) {
+        progress(QStringLiteral("8: continuous %1/%1 unpaced, monitor closed and open with its log file, side by side")
+                     .arg(unpaced.length));
+        const auto figures = sideBySide(QStringLiteral("8"), unpaced.length, unpaced.length, 0, unpaced.count,
+                                        ToolRig::Monitor::OpenWithLog);
+        if (!figures)
+            return false;
+        const double addedMs = (figures->open.cpuPerExchange - figures->closed.cpuPerExchange) * 1e3;
+        m_rows.push_back({QStringLiteral("8"),
+                          QStringLiteral("continuous %1/%1, unpaced: CPU per exchange added by monitor + log").arg(unpaced.length),
+                          QStringLiteral("%1 ms (%2 ms open, %3 ms closed)")
+                              .arg(addedMs, 0, 'f', 4)
+                              .arg(figures->open.cpuPerExchange * 1e3, 0, 'f', 4)
+                              .arg(figures->closed.cpuPerExchange * 1e3, 0, 'f', 4),
+                          QStringLiteral("<= %1 ms").arg(unpaced.targetMs), verdict(addedMs <= unpaced.targetMs)});
+    }
+    return true;
 }
 
 bool Bench::pacedRate()
@@ -496,7 +587,8 @@ int main(int argc, char* argv[])
         "Measures the exchange window against the simulated bridge.\n"
         "Measurements: 1 paced rate 50/50, 2 unpaced rate 50/50, 3 CPU per exchange 255/255,\n"
         "4 CPU while waiting on a silent bridge, 5 resident memory over 10,000 exchanges,\n"
-        "6 a bare write/poll/read loop as the floor,\n"
+        "6 a bare write/poll/read loop as the floor, 7 paced rate 50/50 with the monitor open\n"
+        "against closed, 8 CPU per exchange the monitor and its log add (50/50, 255/255),\n"
         "9 the monitor's resident memory over a compressed 24-hour run."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
@@ -531,6 +623,8 @@ int main(int argc, char* argv[])
         {QStringLiteral("4"), [&] { return bench.silentBridge(); }},
         {QStringLiteral("5"), [&] { return bench.memory(); }},
         {QStringLiteral("6"), [&] { return bench.rawLoop(); }},
+        {QStringLiteral("7"), [&] { return bench.monitorRate(); }},
+        {QStringLiteral("8"), [&] { return bench.monitorCpu(); }},
         {QStringLiteral("9"), [&] { return bench.monitorMemory(); }},
     };
     QSet<QString> chosen;
@@ -541,7 +635,7 @@ int main(int argc, char* argv[])
             const bool known = std::any_of(measurements.cbegin(), measurements.cend(),
                                            [&](const auto& measurement) { return measurement.first == id; });
             if (!known) {
-                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 6, 9)\n", qPrintable(id));
+                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 9)\n", qPrintable(id));
                 return 2;
             }
         }

@@ -129,8 +129,6 @@ void MonitorWindowTest::looksLikeTheOtherWindows()
     QCOMPARE(m_window->tabs()->tabText(0), QStringLiteral("记录"));
     QCOMPARE(m_window->tabs()->widget(0), m_window->view());
     QCOMPARE(QFontInfo(m_window->view()->font()).family(), QStringLiteral("AR PL UMing CN"));
-    const auto* delegate = m_window->view()->itemDelegateForColumn(WireRecordModel::BytesColumn);
-    QVERIFY(delegate);
     QVERIFY(QFontInfo(m_window->findChild<QWidget*>(QStringLiteral("findField"))->font()).fixedPitch());
 }
 

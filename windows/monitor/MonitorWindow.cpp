@@ -1,6 +1,6 @@
 #include "MonitorWindow.h"
 
-#include "HexBytesDelegate.h"
+#include "RecordDelegate.h"
 #include "MSComm.h"
 #include "MessageBoxes.h"
 #include "WireTime.h"
@@ -187,7 +187,6 @@ void MonitorWindow::buildToolbars()
     m_findField = new QLineEdit(fileBar);
     m_findField->setObjectName(QStringLiteral("findField"));
     m_findField->setPlaceholderText(QStringLiteral("例如 A5 5A"));
-    m_findField->setFont(m_bytesDelegate ? m_bytesDelegate->hexFont() : QFont());
     m_findField->setMaximumWidth(220);
     connect(m_findField, &QLineEdit::returnPressed, this, &MonitorWindow::findNext);
     fileBar->addWidget(m_findField);
@@ -218,11 +217,10 @@ void MonitorWindow::buildView()
     // Rows of one height: the view then never measures a million rows.
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
-    m_bytesDelegate = new HexBytesDelegate(m_view);
-    m_view->setItemDelegateForColumn(WireRecordModel::BytesColumn, m_bytesDelegate);
-    m_findField->setFont(m_bytesDelegate->hexFont());
-    const int rowHeight = std::max(m_view->fontMetrics().height(), QFontMetrics(m_bytesDelegate->hexFont()).height()) + 4;
-    m_view->verticalHeader()->setDefaultSectionSize(rowHeight);
+    m_delegate = new RecordDelegate(m_model, m_view->font(), m_view);
+    m_view->setItemDelegate(m_delegate);
+    m_findField->setFont(m_delegate->hexFont());
+    m_view->verticalHeader()->setDefaultSectionSize(m_delegate->rowHeight());
 
     QHeaderView* header = m_view->horizontalHeader();
     header->setStretchLastSection(true);

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class HexBytesDelegate;
+class RecordDelegate;
 class MSComm;
 class QAction;
 class QComboBox;
@@ -101,7 +101,7 @@ private:
 
     QTabWidget* m_tabs = nullptr;
     QTableView* m_view = nullptr;
-    HexBytesDelegate* m_bytesDelegate = nullptr;
+    RecordDelegate* m_delegate = nullptr;
     QAction* m_pauseAction = nullptr;
     QAction* m_followAction = nullptr;
     QAction* m_clearAction = nullptr;
