@@ -233,7 +233,7 @@ void MonitorWindow::buildView()
     header->resizeSection(WireRecordModel::KindColumn, widthOf(QStringLiteral("初始化应答")));
     header->resizeSection(WireRecordModel::LengthColumn, widthOf(QStringLiteral("长度")));
     header->resizeSection(WireRecordModel::ResponseColumn, widthOf(QStringLiteral("响应(ms)")));
-    header->resizeSection(WireRecordModel::NoteColumn, widthOf(QStringLiteral("等待中止：已收到 49 字节")));
+    header->resizeSection(WireRecordModel::NoteColumn, widthOf(QStringLiteral("应答超时：已收到 49 字节，丢弃")));
 
     m_view->addAction(m_copyAction);
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
