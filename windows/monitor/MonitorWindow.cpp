@@ -331,6 +331,10 @@ void MonitorWindow::copySelection()
         showStatus(QStringLiteral("没有选中的行。"));
         return;
     }
+    if (rows.size() > CopyLimit) {
+        showStatus(QStringLiteral("选中了 %1 行，复制最多 %2 行；更多的行请用“导出”。").arg(rows.size()).arg(CopyLimit));
+        return;
+    }
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QStringList lines;
     lines.reserve(rows.size());
@@ -466,46 +470,62 @@ bool MonitorWindow::exportCsv(const QString& path)
     const int rows = m_model.rowCount();
     // Elapsed from the first row exported, as a log begins with its first row.
     const qint64 origin = rows > 0 ? m_model.store().row(m_model.idAt(0)).timeUs : 0;
-    QByteArray content = WireLog::header();
-    for (int row = 0; row < rows; ++row)
-        WireLog::appendRow(content, m_model.logRow(row, origin));
-    return writeExport(path, content);
+    return writeExport(path, WireLog::header(), [&](int row, QByteArray& out) {
+        WireLog::appendRow(out, m_model.logRow(row, origin));
+    });
 }
 
 bool MonitorWindow::exportText(const QString& path)
 {
-    const int rows = m_model.rowCount();
-    QString text = QStringLiteral("通讯记录，%1 行，导出于 %2\n")
-                       .arg(rows)
-                       .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    for (int row = 0; row < rows; ++row) {
-        const auto cell = [&](int column) { return m_model.data(m_model.index(row, column)).toString(); };
-        text += u'\n' + cell(WireRecordModel::TimeColumn) + QStringLiteral("  ") + cell(WireRecordModel::DirectionColumn)
-            + QStringLiteral("  ") + cell(WireRecordModel::KindColumn) + QStringLiteral("  %1 字节").arg(cell(WireRecordModel::LengthColumn));
+    const QString heading = QStringLiteral("通讯记录，%1 行，导出于 %2\n")
+                                .arg(m_model.rowCount())
+                                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    return writeExport(path, heading.toUtf8(), [&](int row, QByteArray& out) {
+        const auto cell = [&](int column) { return m_model.displayText(row, column); };
+        QString text = u'\n' + cell(WireRecordModel::TimeColumn) + QStringLiteral("  ")
+            + cell(WireRecordModel::DirectionColumn) + QStringLiteral("  ") + cell(WireRecordModel::KindColumn)
+            + QStringLiteral("  %1 字节").arg(cell(WireRecordModel::LengthColumn));
         const QString response = cell(WireRecordModel::ResponseColumn);
         if (!response.isEmpty())
             text += QStringLiteral("  响应 %1 ms").arg(response);
         const QString note = cell(WireRecordModel::NoteColumn);
         if (!note.isEmpty())
             text += QStringLiteral("  ") + note;
-        const QByteArray bytes = m_model.data(m_model.index(row, 0), WireRecordModel::BytesRole).toByteArray();
+        const QByteArrayView bytes = m_model.bytesAt(row);
         if (!bytes.isEmpty())
             text += u'\n' + WireRecordModel::hexLines(bytes, QStringLiteral("    "));
-    }
-    text += u'\n';
-    return writeExport(path, text.toUtf8());
+        if (row == m_model.rowCount() - 1)
+            text += u'\n';
+        out += text.toUtf8();
+    });
 }
 
-bool MonitorWindow::writeExport(const QString& path, const QByteArray& content)
+bool MonitorWindow::writeExport(const QString& path, const QByteArray& heading,
+                                const std::function<void(int, QByteArray&)>& appendRow)
 {
-    // All or nothing: a failed export leaves no half-written file behind.
+    // All or nothing: a failed export leaves no half-written file behind. The
+    // rows go out a slice at a time, so a million of them never sit in memory
+    // as one text.
+    constexpr qsizetype Slice = 1 << 20;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    bool written = file.open(QIODevice::WriteOnly);
+    QByteArray pending = heading;
+    const int rows = m_model.rowCount();
+    for (int row = 0; written && row < rows; ++row) {
+        appendRow(row, pending);
+        if (pending.size() >= Slice) {
+            written = file.write(pending) == pending.size();
+            pending.clear();
+        }
+    }
+    written = written && file.write(pending) == pending.size() && file.commit();
+    if (!written) {
         const QString text = QStringLiteral("无法导出到 %1（%2）。").arg(path, file.errorString());
         showStatus(text);
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, MessageBoxes::AppTitle, text, MessageBoxes::Buttons::Ok});
+        MessageBoxes::show(
+            {this, MessageBoxes::Icon::Warning, MessageBoxes::AppTitle, text, MessageBoxes::Buttons::Ok});
         return false;
     }
-    showStatus(QStringLiteral("已导出 %1 行到 %2。").arg(m_model.rowCount()).arg(path));
+    showStatus(QStringLiteral("已导出 %1 行到 %2。").arg(rows).arg(path));
     return true;
 }

@@ -35,6 +35,10 @@ public:
     using FileChooser = std::function<QString(const QString& caption, const QString& suggestedName,
                                               const QString& filter)>;
 
+    // More than this goes through an export: the clipboard would hold the text
+    // of a million rows twice over.
+    static constexpr int CopyLimit = 100'000;
+
     explicit MonitorWindow(qint64 rowCap = WireRowStore::DefaultCap, QWidget* parent = nullptr);
     ~MonitorWindow() override;
 
@@ -93,7 +97,8 @@ private:
     void showStatus(const QString& text);
     void updateCounts();
     void updateLogState();
-    bool writeExport(const QString& path, const QByteArray& content);
+    bool writeExport(const QString& path, const QByteArray& heading,
+                     const std::function<void(int row, QByteArray& out)>& appendRow);
 
     WireRecordModel m_model;
     WireLog m_log;
