@@ -173,13 +173,16 @@ void MonitorLiveTest::logHoldsEveryByteOfARunWithFaults()
     QCOMPARE(timeouts[0][4], QString::number(Length - 7));
     QCOMPARE(timeouts[1][4], QStringLiteral("0"));
     QCOMPARE(timeouts[2][4], QStringLiteral("0"));
-    // The surplus right after its reply, the late reply whole, the unasked bytes.
+    // The surplus right after its reply, then the late reply and the unasked
+    // bytes (however the line cut them into reads).
     const QList<QStringList> strays = rowsOfKind(rows, QStringLiteral("stray"));
-    QCOMPARE(strays.size(), 3);
+    QVERIFY(strays.size() >= 3);
     QCOMPARE(strays[0][4], QStringLiteral("3"));
     QCOMPARE(strays[0][7], QStringLiteral("应答之后多出"));
-    QCOMPARE(QByteArray::fromHex(strays[1][5].toLatin1()), replies[5]);
-    QCOMPARE(strays[2][5], QStringLiteral("C0 FF EE"));
+    QByteArray strayBytes;
+    for (const QStringList& stray : strays)
+        strayBytes += QByteArray::fromHex(stray[5].toLatin1());
+    QCOMPARE(strayBytes, replies[4].right(3) + replies[5] + QByteArray::fromHex("C0FFEE"));
     // Replies carry their response time; the port's end is there with its reason.
     for (const QStringList& reply : rowsOfKind(rows, QStringLiteral("reply")))
         QVERIFY(reply[6].toLongLong() > 0);
