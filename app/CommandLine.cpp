@@ -35,6 +35,21 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
                 return fail(QStringLiteral("--profile needs FILE"));
             continue;
         }
+
+        if (argument == QLatin1String("--log") || argument.startsWith(QLatin1String("--log="))) {
+            if (argument == QLatin1String("--log")) {
+                if (i + 1 >= arguments.size())
+                    return fail(QStringLiteral("--log needs FILE"));
+                value = arguments[++i];
+            } else {
+                value = argument.mid(6);
+            }
+            if (value.isEmpty())
+                return fail(QStringLiteral("--log: no file given"));
+            result.logFile = value;
+            continue;
+        }
+
         if (argument == QLatin1String("--com")) {
             if (i + 1 >= arguments.size())
                 return fail(QStringLiteral("--com needs N=DEVICE"));
@@ -60,11 +75,13 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
 
 QString CommandLine::usage()
 {
-    return QStringLiteral("usage: lorvik [--com N=DEVICE]... [--profile FILE]\n"
+    return QStringLiteral("usage: lorvik [--com N=DEVICE]... [--profile FILE] [--log FILE]\n"
                           "       lorvik --help | --version\n"
                           "  --com N=DEVICE  use DEVICE (for example /dev/ttyUSB0) as port N, N from 1 to 4;\n"
                           "                  may be given once for each port\n"
                           "  --profile FILE  open the profile FILE at start-up, as the menu's open-profile item does\n"
+                          "  --log FILE      from start-up, write every byte on the line to FILE (CSV,\n"
+                          "                  see docs/wire-log.md); an existing FILE is replaced\n"
                           "  -h, --help      show this text\n"
                           "  --version       show the version number\n"
                           "Without --com, port N is the N-th serial port the system reports\n"

@@ -6,10 +6,11 @@
 
 #include <utility>
 
-Launcher::Launcher(PortMap portMap, QString profilePath, QObject* parent)
+Launcher::Launcher(PortMap portMap, StartFiles files, QObject* parent)
     : QObject(parent)
     , m_portMap(std::move(portMap))
-    , m_profilePath(std::move(profilePath))
+    , m_profilePath(std::move(files.profile))
+    , m_logFile(std::move(files.log))
 {
 }
 
@@ -26,8 +27,12 @@ void Launcher::start()
 
 void Launcher::showMainWindow()
 {
-    if (!m_main)
+    if (!m_main) {
         m_main = std::make_unique<frmMain>(m_portMap);
+        // Before the port can be opened, so the log misses nothing; a failure shows in the status bar.
+        if (!m_logFile.isEmpty())
+            m_main->startLog(m_logFile);
+    }
     // Maximised: at its designed size the status bar's panels are wider than
     // the window, and the run-time clock at the right end could not be seen.
     if (!m_main->isVisible())

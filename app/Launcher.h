@@ -17,8 +17,15 @@ class Launcher : public QObject
     Q_OBJECT
 
 public:
-    // `profilePath`: a profile to open once the main window is up (--profile).
-    explicit Launcher(PortMap portMap, QString profilePath = QString(), QObject* parent = nullptr);
+    // Files named on the command line: a profile to open once the main window
+    // is up (--profile), a log recorded from the moment it exists (--log).
+    struct StartFiles
+    {
+        QString profile;
+        QString log;
+    };
+
+    explicit Launcher(PortMap portMap, StartFiles files = {}, QObject* parent = nullptr);
     ~Launcher() override;
 
     void start();
@@ -31,6 +38,7 @@ public:
 private:
     PortMap m_portMap;
     QString m_profilePath;
+    QString m_logFile;
     std::unique_ptr<frmMain> m_main;
     QPointer<frmSetup> m_splash;
 };

@@ -8,6 +8,7 @@
 #include "DlgPortSet.h"
 #include "LineSettings.h"
 #include "MessageBoxes.h"
+#include "MonitorWindow.h"
 #include "Pictures.h"
 #include "PubType.h"
 #include "Twips.h"
@@ -71,6 +72,33 @@ frmMain::frmMain(const PortMap& portMap, QWidget* parent)
 
 frmMain::~frmMain() = default;
 
+MonitorWindow& frmMain::ensureMonitor()
+{
+    if (!m_monitor) {
+        m_monitor = std::make_unique<MonitorWindow>();
+        m_monitor->attach(m_comm);
+        connect(m_monitor.get(), &MonitorWindow::logFailed, this, [this](const QString& text) {
+            m_status->setPanelText(QStringLiteral("comm"), QStringLiteral("信息提示:") + text);
+        });
+    }
+    return *m_monitor;
+}
+
+void frmMain::mnuMonitor_Click()
+{
+    MonitorWindow& monitor = ensureMonitor();
+    if (monitor.isMinimized())
+        monitor.showNormal();
+    monitor.show();
+    monitor.raise();
+    monitor.activateWindow();
+}
+
+bool frmMain::startLog(const QString& path)
+{
+    return ensureMonitor().startLogging(path);
+}
+
 void frmMain::buildMenus()
 {
     auto addItem = [this](QMenu* menu, const char* name, const QString& caption, void (frmMain::*slot)()) {
@@ -98,6 +126,12 @@ void frmMain::buildMenus()
     m_mnuPortOpen->setCheckable(true);
     addSeparator(port, "mnu2");
     addItem(port, "mnuSettings", QStringLiteral("属性...(&T)"), &frmMain::mnuSettings_Click);
+
+    // 查看: what the tool sees of the line, beside the designed menus.
+    QMenu* view = menuBar()->addMenu(QStringLiteral("查看(&V)"));
+    view->setObjectName(QStringLiteral("mnuView"));
+    QAction* monitor = addItem(view, "mnuMonitor", QStringLiteral("通讯记录(&M)"), &frmMain::mnuMonitor_Click);
+    monitor->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -398,6 +432,9 @@ void frmMain::openInitWindow()
         if (m_status->panelText(QStringLiteral("comm")) == PendingAssistantNotice)
             m_status->setPanelText(QStringLiteral("comm"), QString());
     }
+    connect(&window, &frmInit::monitorRequested, this, &frmMain::mnuMonitor_Click);
+    // Modal to the main window only, so the 通讯记录 window stays usable beside it.
+    window.setWindowModality(Qt::WindowModal);
     if (window.exec() == frmInit::HandOverToExchange)
         openExchangeWindow();
 }
@@ -438,6 +475,8 @@ void frmMain::openExchangeWindow()
             [this](const QStringList& texts) { m_profiles.sendConfirmed(texts); });
     if (const auto texts = m_profiles.sendFillFor(PubType::SendFrameLength()))
         window.fillSendFields(*texts);
+    connect(&window, &frmExchange::monitorRequested, this, &frmMain::mnuMonitor_Click);
+    window.setWindowModality(Qt::WindowModal);
     window.exec();
     setEnabled(true);
 }

@@ -14,8 +14,10 @@
 
 #include <functional>
 #include <optional>
+#include <memory>
 
 class DlgPortSet;
+class MonitorWindow;
 class QAction;
 class QLabel;
 class QMenu;
@@ -56,6 +58,11 @@ public:
     // Opens a profile as 打开配置 does once the file is chosen (the recent list,
     // --profile): a refused file is reported and changes nothing.
     bool openProfile(const QString& path);
+    // The 通讯记录 window: made on first use (it records from then on) and kept
+    // as long as the main window; nullptr before.
+    MonitorWindow* monitor() const { return m_monitor.get(); }
+    // --log FILE: records from start-up into FILE, without showing the window.
+    bool startLog(const QString& path);
 
 public slots:
     // A correct initialisation reply allows data exchange from menu and toolbar.
@@ -70,6 +77,7 @@ public slots:
     void mnuExit_Click();
     void mnuOpenProfile_Click();
     void mnuSaveProfile_Click();
+    void mnuMonitor_Click();
     void Toolbar_ButtonClick(int index);
     void Timer1_Timer();
 
@@ -101,6 +109,7 @@ private:
     void applyProfilePort(const Profile& profile, QWidget* parent);
     void saveProfileFrom(frmInit* editor);
     void refreshRecentProfiles();
+    MonitorWindow& ensureMonitor();
 
     MSComm m_comm;
     KeyedStatusBar* m_status = nullptr;
@@ -123,4 +132,8 @@ private:
     QTimer m_timer1;
     QDateTime m_runStartTime;
     Clock m_clock = [] { return QDateTime::currentDateTime(); };
+
+    // Without a parent, so the modal initialisation and exchange windows, which
+    // block the main window, leave it usable. Declared after m_comm: it goes first.
+    std::unique_ptr<MonitorWindow> m_monitor;
 };

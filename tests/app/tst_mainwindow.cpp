@@ -62,6 +62,8 @@ private slots:
     void helpAndVersion();
     void programAnswersAndExits_data();
     void programAnswersAndExits();
+    void commandLineLog_data();
+    void commandLineLog();
 };
 
 void MainWindowTest::captionsAndPanelsAtStart()
@@ -338,6 +340,40 @@ void MainWindowTest::programAnswersAndExits()
     const QString errors = QString::fromUtf8(program.readAllStandardError());
     QVERIFY2(standardErrorStart.isEmpty() ? errors.isEmpty() : errors.startsWith(standardErrorStart),
              qPrintable(errors));
+}
+
+void MainWindowTest::commandLineLog_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("logFile");
+
+    QTest::newRow("none") << QStringList{} << true << "";
+    QTest::newRow("separate value") << QStringList{"--log", "/tmp/line.csv"} << true << "/tmp/line.csv";
+    QTest::newRow("joined value") << QStringList{"--log=run 1.csv"} << true << "run 1.csv";
+    QTest::newRow("with --com") << QStringList{"--com", "1=/dev/pts/7", "--log", "a.csv"} << true << "a.csv";
+    QTest::newRow("--com after") << QStringList{"--log", "a.csv", "--com=2=/dev/ttyUSB0"} << true << "a.csv";
+    QTest::newRow("later wins") << QStringList{"--log", "a.csv", "--log", "b.csv"} << true << "b.csv";
+    QTest::newRow("no value") << QStringList{"--log"} << false << "";
+    QTest::newRow("empty value") << QStringList{"--log="} << false << "";
+}
+
+void MainWindowTest::commandLineLog()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, accepted);
+    QFETCH(QString, logFile);
+    QString error;
+    const auto parsed = CommandLine::parse(arguments, &error);
+    QCOMPARE(parsed.has_value(), accepted);
+    if (!accepted) {
+        QVERIFY(error.contains(QLatin1String("--log")));
+        return;
+    }
+    QCOMPARE(parsed->logFile, logFile);
+    if (arguments.contains(QLatin1String("--com=2=/dev/ttyUSB0")))
+        QCOMPARE(parsed->portMap.deviceFor(2), QStringLiteral("/dev/ttyUSB0"));
+    QVERIFY(CommandLine::usage().contains(QLatin1String("--log FILE")));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -136,6 +136,8 @@ frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     auto* saveProfile = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     saveProfile->setObjectName(QStringLiteral("saveProfileShortcut"));
     connect(saveProfile, &QShortcut::activated, this, &frmInit::saveProfileRequested);
+    auto* monitorKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    connect(monitorKey, &QShortcut::activated, this, &frmInit::monitorRequested);
 
     Form_Load();
     m_hints = new InitHintPanel(m_frame1, m_text1, this);

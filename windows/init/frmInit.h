@@ -79,6 +79,8 @@ signals:
     // Ctrl+O and Ctrl+S: the owner opens or saves a profile for this window.
     void openProfileRequested();
     void saveProfileRequested();
+    // Ctrl+M: the main window shows the 通讯记录 window beside this one.
+    void monitorRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
