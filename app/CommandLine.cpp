@@ -23,6 +23,18 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
             result.action = Action::ShowVersion;
             return result;
         }
+        if (argument == QLatin1String("--profile") || argument.startsWith(QLatin1String("--profile="))) {
+            if (!result.profilePath.isEmpty())
+                return fail(QStringLiteral("--profile may be given once"));
+            const qsizetype equals = argument.indexOf(QLatin1Char('='));
+            if (equals >= 0)
+                result.profilePath = argument.mid(equals + 1);
+            else if (i + 1 < arguments.size())
+                result.profilePath = arguments[++i];
+            if (result.profilePath.isEmpty())
+                return fail(QStringLiteral("--profile needs FILE"));
+            continue;
+        }
 
         if (argument == QLatin1String("--log") || argument.startsWith(QLatin1String("--log="))) {
             if (argument == QLatin1String("--log")) {
@@ -63,10 +75,11 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
 
 QString CommandLine::usage()
 {
-    return QStringLiteral("usage: lorvik [--com N=DEVICE]... [--log FILE]\n"
+    return QStringLiteral("usage: lorvik [--com N=DEVICE]... [--profile FILE] [--log FILE]\n"
                           "       lorvik --help | --version\n"
                           "  --com N=DEVICE  use DEVICE (for example /dev/ttyUSB0) as port N, N from 1 to 4;\n"
                           "                  may be given once for each port\n"
+                          "  --profile FILE  open the profile FILE at start-up, as the menu's open-profile item does\n"
                           "  --log FILE      from start-up, write every byte on the line to FILE (CSV,\n"
                           "                  see docs/wire-log.md); an existing FILE is replaced\n"
                           "  -h, --help      show this text\n"

@@ -8,8 +8,9 @@
 #include <optional>
 
 // The launch options: --com N=DEVICE (repeatable, N from 1 to 4) names the
-// device behind port N; --log FILE logs the line to FILE from start-up.
-// Anything else is refused with the usage text.
+// device behind port N; --profile FILE opens a profile at start-up; --log FILE
+// logs the line to FILE from start-up. Anything unknown is refused with the
+// usage text.
 struct CommandLine
 {
     // --help and --version answer on standard output and end the program before any window opens.
@@ -17,7 +18,8 @@ struct CommandLine
 
     PortMap portMap;
     Action action = Action::StartTool;
-    QString logFile;  // empty: no log until the user starts one
+    QString profilePath;  // empty: none
+    QString logFile;      // empty: no log until the user starts one
 
     // arguments without the program name; nullopt on anything unusable
     static std::optional<CommandLine> parse(const QStringList& arguments, QString* error = nullptr);

@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Lorvik"));
     InstallFontSubstitutions();
 
-    Launcher launcher(commandLine->portMap);
+    Launcher launcher(commandLine->portMap, {commandLine->profilePath, commandLine->logFile});
     launcher.start();
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include "SimProcess.h"
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -20,12 +21,17 @@ class QPushButton;
 class ToolRig
 {
 public:
+    // The 通讯记录 window beside the exchange window: never opened, shown and
+    // following the newest row, or that and its log file on.
+    enum class Monitor { Closed, Open, OpenWithLog };
+
     struct Setup
     {
         QString simProgram;
         int n = 50;
         int m = 50;
         int paceBaud = 0;  // 0: the simulator answers at once
+        Monitor monitor = Monitor::Closed;
     };
 
     // Wall and CPU time of `exchanges` exchanges in a row.
@@ -70,6 +76,7 @@ private:
 
     Setup m_setup;
     SimProcess m_sim;
+    QTemporaryDir m_logDir;
     std::unique_ptr<frmMain> m_main;
     std::unique_ptr<frmExchange> m_window;
 };

@@ -20,11 +20,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QEventLoop>
 #include <QTimer>
 #include <QSet>
 #include <QTemporaryDir>
@@ -68,8 +68,8 @@ struct Plan
     int memoryLast = 10000;
     int rawCount = 2000;
     int warmUp = 50;
-    double monitorHours = 24;     // of line time, compressed
     int statisticsEvents = 1'000'000;
+    double monitorHours = 24;     // of line time, compressed
     double runnerSeconds = 3;     // of exchanges, each lorvik-run
     int runnerDevices = 4;
 
@@ -86,9 +86,9 @@ struct Plan
         plan.memoryLast = 300;
         plan.rawCount = 100;
         plan.statisticsEvents = 20'000;
-        plan.runnerSeconds = 0.5;
         plan.warmUp = 5;
         plan.monitorHours = 0.1;
+        plan.runnerSeconds = 0.5;
         return plan;
     }
 };
@@ -138,8 +138,10 @@ public:
     bool memory();
     bool rawLoop();
     bool statisticsEngine();
-    bool monitorMemory();
     bool statisticsPane();
+    bool monitorRate();
+    bool monitorCpu();
+    bool monitorMemory();
     bool runnerParallel();
 
     const std::vector<Row>& rows() const { return m_rows; }
@@ -154,6 +156,15 @@ private:
     };
 
     std::optional<ToolFigures> toolRuns(const QString& name, int n, int m, int paceBaud, int count);
+    // The same runs on two tools at once, one without the monitor and one with
+    // it, taking turns, so both see the same machine.
+    struct SideBySide
+    {
+        ToolFigures closed;
+        ToolFigures open;
+    };
+    std::optional<SideBySide> sideBySide(const QString& name, int n, int m, int paceBaud, int count,
+                                         ToolRig::Monitor monitor);
     bool failed(const QString& measurement, const QString& error)
     {
         m_failures << QStringLiteral("%1: %2").arg(measurement, error);
@@ -198,6 +209,86 @@ std::optional<Bench::ToolFigures> Bench::toolRuns(const QString& name, int n, in
                      .arg(span->medianIntervalSeconds * 1e3, 0, 'f', 3));
     }
     return ToolFigures{median(rates), median(cpu), median(intervals)};
+}
+
+std::optional<Bench::SideBySide> Bench::sideBySide(const QString& name, int n, int m, int paceBaud, int count,
+                                                  ToolRig::Monitor monitor)
+{
+    ToolRig closed({m_simProgram, n, m, paceBaud, ToolRig::Monitor::Closed});
+    ToolRig open({m_simProgram, n, m, paceBaud, monitor});
+    QString error;
+    if (!closed.start(&error) || !open.start(&error)) {
+        failed(name, error);
+        return std::nullopt;
+    }
+    std::vector<double> rates[2];
+    std::vector<double> cpu[2];
+    std::vector<double> intervals[2];
+    for (int run = 0; run < m_plan.runs; ++run) {
+        for (int side = 0; side < 2; ++side) {
+            const std::optional<ToolRig::Span> span = (side == 0 ? closed : open).continuous(m_plan.warmUp, count, &error);
+            if (!span) {
+                failed(name, error);
+                return std::nullopt;
+            }
+            rates[side].push_back(span->rate());
+            cpu[side].push_back(span->cpuPerExchange());
+            intervals[side].push_back(span->medianIntervalSeconds);
+            progress(QStringLiteral("  run %1, monitor %2: %3 /s, %4 ms CPU each")
+                         .arg(run + 1)
+                         .arg(side == 0 ? QStringLiteral("closed") : QStringLiteral("open"))
+                         .arg(span->rate(), 0, 'f', 1)
+                         .arg(span->cpuPerExchange() * 1e3, 0, 'f', 4));
+        }
+    }
+    const auto figures = [&](int side) {
+        return ToolFigures{median(rates[side]), median(cpu[side]), median(intervals[side])};
+    };
+    return SideBySide{figures(0), figures(1)};
+}
+
+bool Bench::monitorRate()
+{
+    progress(QStringLiteral("7: continuous 50/50 paced at %1 baud, monitor closed and open side by side").arg(LineBaud));
+    const auto figures = sideBySide(QStringLiteral("7"), 50, 50, LineBaud, m_plan.pacedCount, ToolRig::Monitor::Open);
+    if (!figures)
+        return false;
+    const double ratio = figures->closed.rate > 0 ? figures->open.rate / figures->closed.rate : 0;
+    m_rows.push_back({QStringLiteral("7"), QStringLiteral("continuous 50/50, paced: rate with the monitor open / closed"),
+                      QStringLiteral("%1 (%2 /s open, %3 /s closed)")
+                          .arg(ratio, 0, 'f', 3)
+                          .arg(figures->open.rate, 0, 'f', 1)
+                          .arg(figures->closed.rate, 0, 'f', 1),
+                      QStringLiteral(">= 0.99"), verdict(ratio >= 0.99)});
+    return true;
+}
+
+bool Bench::monitorCpu()
+{
+    struct Case
+    {
+        int length;
+        int count;
+        double targetMs;
+    };
+    const Case cases[]{{50, m_plan.unpacedCount, 0.02}, {255, m_plan.fullGridCount, 0.05}};
+    for (const Case& unpaced : cases) {
+        progress(QStringLiteral("8: continuous %1/%1 unpaced, monitor closed and open with its log file, side by side")
+                     .arg(unpaced.length));
+        const auto figures = sideBySide(QStringLiteral("8"), unpaced.length, unpaced.length, 0, unpaced.count,
+                                        ToolRig::Monitor::OpenWithLog);
+        if (!figures)
+            return false;
+        const double addedMs = (figures->open.cpuPerExchange - figures->closed.cpuPerExchange) * 1e3;
+        m_rows.push_back({QStringLiteral("8"),
+                          QStringLiteral("continuous %1/%1, unpaced: CPU per exchange added by monitor + log").arg(unpaced.length),
+                          QStringLiteral("%1 ms (%2 ms open, %3 ms closed)")
+                              .arg(addedMs, 0, 'f', 4)
+                              .arg(figures->open.cpuPerExchange * 1e3, 0, 'f', 4)
+                              .arg(figures->closed.cpuPerExchange * 1e3, 0, 'f', 4),
+                          QStringLiteral("<= %1 ms").arg(unpaced.targetMs), verdict(addedMs <= unpaced.targetMs)});
+    }
+    return true;
 }
 
 bool Bench::pacedRate()
@@ -527,44 +618,6 @@ bool Bench::statisticsEngine()
     return true;
 }
 
-bool Bench::monitorMemory()
-{
-    CompressedMonitorRun::Setup setup;
-    setup.hours = m_plan.monitorHours;
-    progress(QStringLiteral("9: the monitor over %1 h of 50/50 at %2 baud, compressed").arg(setup.hours).arg(LineBaud));
-    QString error;
-    const auto run = runCompressedMonitor(setup, &error, progress);
-    if (!run)
-        return failed(QStringLiteral("9"), error);
-    const bool capReached = run->residentAtCapKiB > 0;
-    const qint64 growth = capReached ? run->residentAtEndKiB - run->residentAtCapKiB : 0;
-    progress(QStringLiteral("  %1 rows in %2 s (%3 us CPU a row); resident %4 -> %5 -> %6 KiB")
-                 .arg(run->rows)
-                 .arg(run->wallSeconds, 0, 'f', 1)
-                 .arg(run->cpuSecondsPerRow * 1e6, 0, 'f', 2)
-                 .arg(run->residentBeforeKiB)
-                 .arg(run->residentAtCapKiB)
-                 .arg(run->residentAtEndKiB));
-    m_rows.push_back(
-        {QStringLiteral("9"),
-         QStringLiteral("monitor + log, %1 h of 50/50 compressed: resident memory").arg(setup.hours),
-         QStringLiteral("%1 rows, %2 kept (cap %3); %4 -> %5 MiB at the cap -> %6 MiB at the end (%7%8 MiB), "
-                        "peak %9 MiB; store %10 MiB")
-             .arg(run->rows)
-             .arg(run->rowsKept)
-             .arg(run->rowCap)
-             .arg(double(run->residentBeforeKiB) / 1024, 0, 'f', 1)
-             .arg(capReached ? QString::number(double(run->residentAtCapKiB) / 1024, 'f', 1) : QStringLiteral("-"))
-             .arg(double(run->residentAtEndKiB) / 1024, 0, 'f', 1)
-             .arg(growth >= 0 ? QStringLiteral("+") : QString())
-             .arg(double(growth) / 1024, 0, 'f', 1)
-             .arg(double(run->peakKiB) / 1024, 0, 'f', 1)
-             .arg(double(run->storeBytes) / (1024 * 1024), 0, 'f', 1),
-         QStringLiteral("growth after the cap <= %1 MiB").arg(MonitorGrowthKiB / 1024),
-         capReached ? verdict(growth <= MonitorGrowthKiB) : QStringLiteral("cap not reached")});
-    return true;
-}
-
 bool Bench::statisticsPane()
 {
     // Runs without any observer of the line and runs with the 统计 pane shown
@@ -635,6 +688,44 @@ bool Bench::statisticsPane()
                               QStringLiteral("<= 0.01 ms"), verdict(addedMs <= 0.01)});
         }
     }
+    return true;
+}
+
+bool Bench::monitorMemory()
+{
+    CompressedMonitorRun::Setup setup;
+    setup.hours = m_plan.monitorHours;
+    progress(QStringLiteral("9: the monitor over %1 h of 50/50 at %2 baud, compressed").arg(setup.hours).arg(LineBaud));
+    QString error;
+    const auto run = runCompressedMonitor(setup, &error, progress);
+    if (!run)
+        return failed(QStringLiteral("9"), error);
+    const bool capReached = run->residentAtCapKiB > 0;
+    const qint64 growth = capReached ? run->residentAtEndKiB - run->residentAtCapKiB : 0;
+    progress(QStringLiteral("  %1 rows in %2 s (%3 us CPU a row); resident %4 -> %5 -> %6 KiB")
+                 .arg(run->rows)
+                 .arg(run->wallSeconds, 0, 'f', 1)
+                 .arg(run->cpuSecondsPerRow * 1e6, 0, 'f', 2)
+                 .arg(run->residentBeforeKiB)
+                 .arg(run->residentAtCapKiB)
+                 .arg(run->residentAtEndKiB));
+    m_rows.push_back(
+        {QStringLiteral("9"),
+         QStringLiteral("monitor + log, %1 h of 50/50 compressed: resident memory").arg(setup.hours),
+         QStringLiteral("%1 rows, %2 kept (cap %3); %4 -> %5 MiB at the cap -> %6 MiB at the end (%7%8 MiB), "
+                        "peak %9 MiB; store %10 MiB")
+             .arg(run->rows)
+             .arg(run->rowsKept)
+             .arg(run->rowCap)
+             .arg(double(run->residentBeforeKiB) / 1024, 0, 'f', 1)
+             .arg(capReached ? QString::number(double(run->residentAtCapKiB) / 1024, 'f', 1) : QStringLiteral("-"))
+             .arg(double(run->residentAtEndKiB) / 1024, 0, 'f', 1)
+             .arg(growth >= 0 ? QStringLiteral("+") : QString())
+             .arg(double(growth) / 1024, 0, 'f', 1)
+             .arg(double(run->peakKiB) / 1024, 0, 'f', 1)
+             .arg(double(run->storeBytes) / (1024 * 1024), 0, 'f', 1),
+         QStringLiteral("growth after the cap <= %1 MiB").arg(MonitorGrowthKiB / 1024),
+         capReached ? verdict(growth <= MonitorGrowthKiB) : QStringLiteral("cap not reached")});
     return true;
 }
 
@@ -776,9 +867,11 @@ int main(int argc, char* argv[])
         "Measures the exchange window against the simulated bridge.\n"
         "Measurements: 1 paced rate 50/50, 2 unpaced rate 50/50, 3 CPU per exchange 255/255,\n"
         "4 CPU while waiting on a silent bridge, 5 resident memory over 10,000 exchanges,\n"
-        "6 a bare write/poll/read loop as the floor, 9 the monitor's resident memory over a compressed\n"
-        "24-hour run, 10 the statistics engine's CPU per exchange, 11 continuous runs with the\n"
-        "statistics pane shown and not, 12 lorvik-run with 4 bridges in parallel against one alone."));
+        "6 a bare write/poll/read loop as the floor, 7 paced rate 50/50 with the monitor open\n"
+        "against closed, 8 CPU per exchange the monitor and its log add (50/50, 255/255),\n"
+        "9 the monitor's resident memory over a compressed 24-hour run, 10 the statistics engine's\n"
+        "CPU per exchange, 11 continuous runs with the statistics pane shown and not, 12 lorvik-run\n"
+        "with 4 bridges in parallel against one alone."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Run only these measurements, e.g. 1,3,6."),
@@ -812,6 +905,8 @@ int main(int argc, char* argv[])
         {QStringLiteral("4"), [&] { return bench.silentBridge(); }},
         {QStringLiteral("5"), [&] { return bench.memory(); }},
         {QStringLiteral("6"), [&] { return bench.rawLoop(); }},
+        {QStringLiteral("7"), [&] { return bench.monitorRate(); }},
+        {QStringLiteral("8"), [&] { return bench.monitorCpu(); }},
         {QStringLiteral("9"), [&] { return bench.monitorMemory(); }},
         {QStringLiteral("10"), [&] { return bench.statisticsEngine(); }},
         {QStringLiteral("11"), [&] { return bench.statisticsPane(); }},
@@ -825,7 +920,7 @@ int main(int argc, char* argv[])
             const bool known = std::any_of(measurements.cbegin(), measurements.cend(),
                                            [&](const auto& measurement) { return measurement.first == id; });
             if (!known) {
-                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 6, 9 to 12)\n", qPrintable(id));
+                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 12)\n", qPrintable(id));
                 return 2;
             }
         }

@@ -1,8 +1,8 @@
 #include "WireTime.h"
 
-#include <QDateTime>
+#include "WireEvent.h"
 
-#include <chrono>
+#include <QDateTime>
 #include <cstdlib>
 #include <limits>
 
@@ -63,8 +63,7 @@ namespace WireTime {
 
 qint64 nowUs()
 {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+    return WireEvent::nowUs();
 }
 
 qint64 wallMs(qint64 timeUs)

@@ -9,7 +9,7 @@
 // anchor taken once per process, plus the monotonic time since.
 namespace WireTime {
 
-// Now on the monotonic clock, in microseconds.
+// Now on the monotonic clock, in microseconds (WireEvent::nowUs).
 qint64 nowUs();
 
 // Milliseconds since the epoch of the instant `timeUs` on the monotonic clock.

@@ -74,6 +74,7 @@ private slots:
     void findAByteSequence();
     void findRefusesWhatIsNotHex();
     void copySelectedRowsAsText();
+    void copyOfTooManyRowsPointsToExport();
     void exportCsvIsTheLogFormatOfTheFilteredView();
     void exportTextDump();
     void exportFailureIsReported();
@@ -129,8 +130,6 @@ void MonitorWindowTest::looksLikeTheOtherWindows()
     QCOMPARE(m_window->tabs()->tabText(0), QStringLiteral("记录"));
     QCOMPARE(m_window->tabs()->widget(0), m_window->view());
     QCOMPARE(QFontInfo(m_window->view()->font()).family(), QStringLiteral("AR PL UMing CN"));
-    const auto* delegate = m_window->view()->itemDelegateForColumn(WireRecordModel::BytesColumn);
-    QVERIFY(delegate);
     QVERIFY(QFontInfo(m_window->findChild<QWidget*>(QStringLiteral("findField"))->font()).fixedPitch());
 }
 
@@ -276,6 +275,16 @@ void MonitorWindowTest::copySelectedRowsAsText()
     QCOMPARE(lines[0].split(u'\t')[WireRecordModel::KindColumn], QStringLiteral("交换应答"));
     // Every byte, however long the row.
     QCOMPARE(lines[1].split(u'\t').last().count(QStringLiteral("7E")), 40);
+}
+
+void MonitorWindowTest::copyOfTooManyRowsPointsToExport()
+{
+    fill(MonitorWindow::CopyLimit + 10);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    m_window->view()->selectAll();
+    action("copyAction")->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    QVERIFY2(m_window->statusText().contains(QStringLiteral("导出")), qPrintable(m_window->statusText()));
 }
 
 void MonitorWindowTest::exportCsvIsTheLogFormatOfTheFilteredView()

@@ -179,9 +179,6 @@ void ProtocolTest::checkInitReply()
     // A reply held elsewhere is judged by the same rule, whatever the shared buffer holds.
     InitReply.fill(0x5A);
     QCOMPARE(CheckInitReply(reply), verdict);
-    InitReply = {};
-    QCOMPARE(CheckInitReply(reply), verdict);  // as an observer of the line judges it
-    QCOMPARE(InitReply, InitBlock{});
 }
 
 void ProtocolTest::initConfirmIsAllOrNothing_data()

@@ -12,6 +12,7 @@
 #include "DlgAssistant.h"
 #include "Fonts.h"
 #include "MSComm.h"
+#include "MonitorWindow.h"
 #include "PortMap.h"
 #include "PubType.h"
 #include "ExchangeFrames.h"
@@ -254,6 +255,51 @@ void exchangeRun(const QString& name, const QString& sendLength, const QString& 
     });
 }
 
+// 通讯记录 beside the exchange window during a run, after a reply with surplus
+// bytes and a short one that timed out.
+void monitorDuringRun()
+{
+    SimOptions line;
+    line.paceBaud = 115200;  // times and intervals as on a real line
+    Tool tool(line);
+    tool.main->mnuMonitor_Click();
+    MonitorWindow* monitor = tool.main->monitor();
+    monitor->resize(1100, 560);
+    monitor->move(40, 40);
+    tool.openPortShowingRunTime();
+
+    const auto initialiseAndHandOver = [&] {
+        withModal(QStringLiteral("frmInit"), [&] { tool.main->mnuInit_Click(); }, [&](QWidget* init) {
+            confirmAndSend(init);
+            click(init, "exButton");
+        });
+    };
+    withModal(QStringLiteral("frmExchange"), initialiseAndHandOver, [&](QWidget* exchange) {
+        click(exchange, "Okbutton");
+        click(exchange, "SingleButton");
+        click(exchange, "SingleButton");
+        SimOptions fault = line;
+        fault.surplusBytes = 3;
+        tool.bridge.setOptions(fault);
+        click(exchange, "SingleButton");
+        fault = line;
+        fault.shortBy = 20;
+        tool.bridge.setOptions(fault);
+        click(exchange, "SingleButton");  // returns at the time limit
+        tool.bridge.setOptions(line);
+        click(exchange, "ContinueButton");
+        // Paused while the faults are still in sight; the run and the recording go on.
+        if (!QTest::qWaitFor([] { return frmExchange::ExchangeCount() >= 10; }, 10000))
+            fail(QStringLiteral("monitor: the continuous exchange did not run"));
+        monitor->setPaused(true);
+        monitor->raise();
+        monitor->activateWindow();
+        save(monitor, QStringLiteral("monitor"));
+        click(exchange, "StopButton");
+        click(exchange, "ExitButton");
+    });
+}
+
 void initWindow()
 {
     Tool tool;
@@ -436,6 +482,7 @@ int main(int argc, char* argv[])
     exchangeRun(QStringLiteral("exchange-50-50"), QStringLiteral("32"), QStringLiteral("32"));
     exchangeRun(QStringLiteral("exchange-124-50"), QStringLiteral("7C"), QStringLiteral("32"));
     configurationAssistant();
+    monitorDuringRun();
     initChecksumError();
     initSendFailure();
     exchangeChecksumGuard();

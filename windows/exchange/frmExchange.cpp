@@ -3,6 +3,7 @@
 #include "Controls.h"
 
 #include "ConfirmOutcome.h"
+#include "ExchangeFrames.h"
 #include "HexByte.h"
 #include "KeyedStatusBar.h"
 #include "MSComm.h"
@@ -16,9 +17,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -72,6 +75,11 @@ constexpr int ScrollMaximum = 9645;
 constexpr int ScrollSingleStep = RowPitch;
 constexpr int ScrollPageStep = 10 * RowPitch;
 
+// A run refreshes the grids right after a frame has gone out, so that the
+// repaint overlaps the line time instead of falling on the arrival of a reply.
+// Should no frame follow, what is held back is shown after this long.
+constexpr int LatestRefreshMs = 3 * frmExchange::DisplayInterval;
+
 const QString CommKey = QStringLiteral("comm");
 const QString CountKey = QStringLiteral("comm1");
 const QString SongFace = QStringLiteral("宋体");
@@ -117,10 +125,29 @@ frmExchange::frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     buildControls();
 
     connect(&m_session, &ExchangeSession::sendButtonsEnabledChanged, this, &frmExchange::setSendButtonsEnabled);
-    connect(&m_session, &ExchangeSession::sendFrameAdvanced, this, &frmExchange::showSendFrame);
+    connect(&m_session, &ExchangeSession::sendFrameAdvanced, this, [this] {
+        holdForDisplay(SendFramePart);
+        // The frame is already on its way, so a refresh no longer delays it.
+        if (!m_lastRefresh.isValid() || m_lastRefresh.elapsed() >= DisplayInterval)
+            showPendingNow();
+    });
     connect(&m_session, &ExchangeSession::exchangeCounted, this, &frmExchange::showCount);
-    connect(&m_session, &ExchangeSession::replyStored, this, &frmExchange::showReply);
+    connect(&m_session, &ExchangeSession::replyStored, this, [this](ExchangeSession::Origin origin) {
+        // During a run the next frame goes out first and shows this reply after it.
+        holdForDisplay(ReplyPart);
+        if (origin == ExchangeSession::Origin::OnItsOwn)
+            showPendingNow();
+    });
+    // Whatever a run held back is shown once nothing follows it.
+    connect(&m_session, &ExchangeSession::replyTimedOut, this, &frmExchange::showPendingNow);
+    connect(&m_session, &ExchangeSession::runEnded, this, &frmExchange::showPendingNow);
     connect(&m_session, &ExchangeSession::notice, this, &frmExchange::showNotice);
+    auto* monitorKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    connect(monitorKey, &QShortcut::activated, this, &frmExchange::monitorRequested);
+
+    m_displayTimer.setSingleShot(true);
+    m_displayTimer.setInterval(LatestRefreshMs);
+    connect(&m_displayTimer, &QTimer::timeout, this, &frmExchange::showPendingNow);
 
     Form_Load();
 }
@@ -211,9 +238,7 @@ void frmExchange::Form_Load()
     buildGrid(m_sendLength, m_lbladdr, m_txtchSend, SendGrid);
     buildGrid(m_replyLength, m_lblRaddr, m_txtChReceive, ReceiveGrid);
 
-    // Default pattern: each data field holds its own index; the checksum field stays empty.
-    for (int i = 0; i <= m_sendLength - 2; ++i)
-        m_txtchSend[static_cast<std::size_t>(i)]->setText(hexText(static_cast<std::uint8_t>(i)));
+    fillSendFields(DefaultSendTexts(m_sendLength));
 
     m_continueButton->setEnabled(false);
     m_singleButton->setEnabled(false);
@@ -254,11 +279,20 @@ void frmExchange::buildGrid(int length, std::vector<QLabel*>& labels, std::vecto
     }
 }
 
+void frmExchange::fillSendFields(const QStringList& texts)
+{
+    // The checksum field is left alone: it shows a checksum only once one is computed.
+    const int dataFields = std::min<int>(m_sendLength - 1, static_cast<int>(texts.size()));
+    for (int i = 0; i < dataFields; ++i)
+        m_txtchSend[static_cast<std::size_t>(i)]->setText(texts[i]);
+}
+
 void frmExchange::done(int result)
 {
     // Ends a wait under way at once; the window itself stays alive until
     // exec() returns, so the waiting handler unwinds safely.
     m_session.leave();
+    dropPending();
     QDialog::done(result);
 }
 
@@ -273,6 +307,7 @@ void frmExchange::Okbutton_Click()
     const ConfirmOutcome outcome = m_session.confirm(texts);
     if (outcome.ok()) {
         checksumField()->setText(hexText(outcome.checksum));
+        emit sendFieldsConfirmed(texts);
         // The refusal has been dealt with; any other notice stays.
         if (!m_confirmNotice.isEmpty() && m_status.panelText(CommKey) == m_confirmNotice)
             ClearCommStatus();
@@ -306,12 +341,14 @@ void frmExchange::ContinueButton_Click()
 void frmExchange::StopButton_Click()
 {
     m_session.stop();
+    showPendingNow();
     ClearCommStatus();
 }
 
 void frmExchange::ExitButton_Click()
 {
     m_session.exit();
+    dropPending();  // the window goes
     ClearCommStatus();
     accept();
 }
@@ -354,6 +391,33 @@ void frmExchange::showReply()
     const std::size_t count = std::min(reply.size(), m_txtChReceive.size());
     for (std::size_t i = 0; i < count; ++i)
         showText(m_txtChReceive[i], hexText(reply[i]));
+    emit replyShown();
+}
+
+void frmExchange::holdForDisplay(DisplayPart part)
+{
+    m_displayPending |= part;
+    if (!m_displayTimer.isActive())
+        m_displayTimer.start();
+}
+
+void frmExchange::showPendingNow()
+{
+    m_displayTimer.stop();
+    const int parts = std::exchange(m_displayPending, 0);
+    if (parts == 0)
+        return;
+    m_lastRefresh.start();
+    if (parts & SendFramePart)
+        showSendFrame();
+    if (parts & ReplyPart)
+        showReply();
+}
+
+void frmExchange::dropPending()
+{
+    m_displayTimer.stop();
+    m_displayPending = 0;
 }
 
 void frmExchange::showCount(std::int32_t count)

@@ -3,6 +3,9 @@
 #include "ExchangeSession.h"
 
 #include <QDialog>
+#include <QStringList>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <cstdint>
 #include <vector>
@@ -28,6 +31,11 @@ class frmExchange : public QDialog
     Q_OBJECT
 
 public:
+    // A run shows its frames and replies at most this often (milliseconds),
+    // about one frame of a screen: repainting the grids for every exchange
+    // would cost more than the exchanges themselves.
+    static constexpr int DisplayInterval = 16;
+
     frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent = nullptr);
     ~frmExchange() override;
 
@@ -35,6 +43,10 @@ public:
     static std::int32_t ExchangeCount() { return ExchangeSession::exchangeCount(); }
 
     ExchangeSession& session() { return m_session; }
+
+    // Puts texts into the data fields 0..n-2 as if typed (extra texts are
+    // dropped, missing ones leave a field as it is); nothing is confirmed.
+    void fillSendFields(const QStringList& texts);
 
     // Every way of leaving (退出, the close box, Esc) ends here.
     void done(int result) override;
@@ -48,6 +60,14 @@ public slots:
     void VScroll1_Change(int value);
     void ClearCommStatus();
 
+signals:
+    // 发送数据确认 went through with these texts of data fields 0..n-2.
+    void sendFieldsConfirmed(const QStringList& texts);
+    // The receive grid was refreshed with the reply in ExchangeInput.
+    void replyShown();
+    // Ctrl+M: the main window shows the 通讯记录 window beside this one.
+    void monitorRequested();
+
 private:
     void buildControls();
     void Form_Load();
@@ -57,6 +77,10 @@ private:
     void showChecksumGuard();
     void showSendFrame();
     void showReply();
+    enum DisplayPart { SendFramePart = 1, ReplyPart = 2 };
+    void holdForDisplay(DisplayPart part);
+    void showPendingNow();
+    void dropPending();
     void showCount(std::int32_t count);
     void showNotice(const QString& text);
     void setSendButtonsEnabled(bool enabled);
@@ -81,4 +105,10 @@ private:
     int m_sendLength = 0;   // n as the grids were built
     int m_replyLength = 0;  // m as the grids were built
     QString m_confirmNotice;  // the last refusal this window put in panel "comm"
+
+    // During a run the grids are refreshed at most every DisplayInterval, for
+    // the latest frame and reply; the buffers hold every one of them.
+    QTimer m_displayTimer;  // shows what a run held back if no frame follows
+    QElapsedTimer m_lastRefresh;
+    int m_displayPending = 0;  // DisplayPart flags not yet shown
 };

@@ -129,6 +129,16 @@ frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     buildButtons();
     buildAssistantEntry();
 
+    // Beside the designed controls: profiles, which the owner reads and writes.
+    auto* openProfile = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    openProfile->setObjectName(QStringLiteral("openProfileShortcut"));
+    connect(openProfile, &QShortcut::activated, this, &frmInit::openProfileRequested);
+    auto* saveProfile = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    saveProfile->setObjectName(QStringLiteral("saveProfileShortcut"));
+    connect(saveProfile, &QShortcut::activated, this, &frmInit::saveProfileRequested);
+    auto* monitorKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    connect(monitorKey, &QShortcut::activated, this, &frmInit::monitorRequested);
+
     Form_Load();
     m_hints = new InitHintPanel(m_frame1, m_text1, this);
 }
@@ -321,7 +331,7 @@ void frmInit::VScroll1_Change(int value)
     m_frame4->move(0, -value);
 }
 
-QStringList frmInit::messageTexts() const
+QStringList frmInit::messageFieldTexts() const
 {
     QStringList texts;
     for (int i = 0; i < ChecksumIndex; ++i)
@@ -329,10 +339,18 @@ QStringList frmInit::messageTexts() const
     return texts;
 }
 
+void frmInit::fillMessageFields(const QStringList& texts)
+{
+    for (int i = 0; i < ChecksumIndex && i < texts.size(); ++i)
+        m_text1[i]->setText(texts[i]);
+    m_text1[ChecksumIndex]->clear();
+}
+
 void frmInit::Okbutton_Click()
 {
     // The checksum field is never read: whatever was typed there is overwritten.
-    const ConfirmOutcome outcome = ConfirmInitMessage(messageTexts());
+    const QStringList texts = messageFieldTexts();
+    const ConfirmOutcome outcome = ConfirmInitMessage(texts);
     if (!outcome.ok()) {
         refuseConfirm(outcome);
         return;
@@ -345,6 +363,7 @@ void frmInit::Okbutton_Click()
     if (!m_refusalNotice.isEmpty() && m_status.panelText(CommKey) == m_refusalNotice)
         m_status.setPanelText(CommKey, QString());
     m_refusalNotice.clear();
+    emit messageConfirmed(texts);
 }
 
 void frmInit::refuseConfirm(const ConfirmOutcome& outcome)
@@ -462,7 +481,7 @@ void frmInit::ExitButton_Click()
 
 void frmInit::AssistantButton_Click()
 {
-    const AssistantSettings start = ConfigAssistant::FromFields(messageTexts(), DlgAssistant::remembered());
+    const AssistantSettings start = ConfigAssistant::FromFields(messageFieldTexts(), DlgAssistant::remembered());
     DlgAssistant dialog(start, this);
     const QPointer<frmInit> self(this);
     const int result = dialog.exec();

@@ -51,6 +51,13 @@ public:
 
     const InitHintPanel& hints() const { return *m_hints; }
 
+    // The texts of message fields 0..47 as they stand (the checksum field is never read).
+    QStringList messageFieldTexts() const;
+    // Puts texts into message fields 0..47 as if typed; nothing is confirmed.
+    // The checksum field is emptied, since the checksum it showed belonged to
+    // other texts; it stays disabled if a confirm disabled it.
+    void fillMessageFields(const QStringList& texts);
+
 public slots:
     void VScroll1_Change(int value);
     void Okbutton_Click();
@@ -67,6 +74,13 @@ public slots:
 signals:
     // A correct reply: the main window enables data exchange.
     void dataExchangeAllowed();
+    // 数据确认 went through with these texts of fields 0..47.
+    void messageConfirmed(const QStringList& texts);
+    // Ctrl+O and Ctrl+S: the owner opens or saves a profile for this window.
+    void openProfileRequested();
+    void saveProfileRequested();
+    // Ctrl+M: the main window shows the 通讯记录 window beside this one.
+    void monitorRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -87,7 +101,6 @@ private:
     void Form_Load();
     void Form_Unload();
 
-    QStringList messageTexts() const;
     void refuseConfirm(const ConfirmOutcome& outcome);
     void takeReply(const QByteArray& block);
     void judgeReply();

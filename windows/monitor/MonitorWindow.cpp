@@ -1,6 +1,8 @@
 #include "MonitorWindow.h"
 
-#include "HexBytesDelegate.h"
+#include "RecordDelegate.h"
+#include "StatisticsPane.h"
+#include "MSComm.h"
 #include "MessageBoxes.h"
 #include "WireTime.h"
 
@@ -186,7 +188,6 @@ void MonitorWindow::buildToolbars()
     m_findField = new QLineEdit(fileBar);
     m_findField->setObjectName(QStringLiteral("findField"));
     m_findField->setPlaceholderText(QStringLiteral("例如 A5 5A"));
-    m_findField->setFont(m_bytesDelegate ? m_bytesDelegate->hexFont() : QFont());
     m_findField->setMaximumWidth(220);
     connect(m_findField, &QLineEdit::returnPressed, this, &MonitorWindow::findNext);
     fileBar->addWidget(m_findField);
@@ -217,11 +218,10 @@ void MonitorWindow::buildView()
     // Rows of one height: the view then never measures a million rows.
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
-    m_bytesDelegate = new HexBytesDelegate(m_view);
-    m_view->setItemDelegateForColumn(WireRecordModel::BytesColumn, m_bytesDelegate);
-    m_findField->setFont(m_bytesDelegate->hexFont());
-    const int rowHeight = std::max(m_view->fontMetrics().height(), QFontMetrics(m_bytesDelegate->hexFont()).height()) + 4;
-    m_view->verticalHeader()->setDefaultSectionSize(rowHeight);
+    m_delegate = new RecordDelegate(m_model, m_view->font(), m_view);
+    m_view->setItemDelegate(m_delegate);
+    m_findField->setFont(m_delegate->hexFont());
+    m_view->verticalHeader()->setDefaultSectionSize(m_delegate->rowHeight());
 
     QHeaderView* header = m_view->horizontalHeader();
     header->setStretchLastSection(true);
@@ -234,7 +234,7 @@ void MonitorWindow::buildView()
     header->resizeSection(WireRecordModel::KindColumn, widthOf(QStringLiteral("初始化应答")));
     header->resizeSection(WireRecordModel::LengthColumn, widthOf(QStringLiteral("长度")));
     header->resizeSection(WireRecordModel::ResponseColumn, widthOf(QStringLiteral("响应(ms)")));
-    header->resizeSection(WireRecordModel::NoteColumn, widthOf(QStringLiteral("等待中止：已收到 49 字节")));
+    header->resizeSection(WireRecordModel::NoteColumn, widthOf(QStringLiteral("应答超时：已收到 49 字节，丢弃")));
 
     m_view->addAction(m_copyAction);
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -250,6 +250,9 @@ void MonitorWindow::buildView()
     });
 
     m_tabs->addTab(m_view, QStringLiteral("记录"));
+    m_statisticsPane = new StatisticsPane(m_tabs);
+    m_statisticsPane->setObjectName(QStringLiteral("statisticsPane"));
+    m_tabs->addTab(m_statisticsPane, QStringLiteral("统计"));
 }
 
 void MonitorWindow::buildStatusBar()
@@ -272,10 +275,18 @@ void MonitorWindow::setFileChooser(FileChooser chooser)
     m_chooseFile = std::move(chooser);
 }
 
+void MonitorWindow::attach(MSComm& comm)
+{
+    connect(&comm, &MSComm::wireEvent, &m_model, &WireRecordModel::record);
+    connect(&comm, &MSComm::wireEvent, &m_log, &WireLog::record);
+    m_statisticsPane->attach(comm);
+}
+
 void MonitorWindow::record(const WireEvent& event)
 {
     m_model.record(event);
     m_log.record(event);
+    m_statisticsPane->addEvent(event);
 }
 
 void MonitorWindow::setPaused(bool paused)
@@ -324,6 +335,10 @@ void MonitorWindow::copySelection()
     QModelIndexList rows = m_view->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
         showStatus(QStringLiteral("没有选中的行。"));
+        return;
+    }
+    if (rows.size() > CopyLimit) {
+        showStatus(QStringLiteral("选中了 %1 行，复制最多 %2 行；更多的行请用“导出”。").arg(rows.size()).arg(CopyLimit));
         return;
     }
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
@@ -461,46 +476,62 @@ bool MonitorWindow::exportCsv(const QString& path)
     const int rows = m_model.rowCount();
     // Elapsed from the first row exported, as a log begins with its first row.
     const qint64 origin = rows > 0 ? m_model.store().row(m_model.idAt(0)).timeUs : 0;
-    QByteArray content = WireLog::header();
-    for (int row = 0; row < rows; ++row)
-        WireLog::appendRow(content, m_model.logRow(row, origin));
-    return writeExport(path, content);
+    return writeExport(path, WireLog::header(), [&](int row, QByteArray& out) {
+        WireLog::appendRow(out, m_model.logRow(row, origin));
+    });
 }
 
 bool MonitorWindow::exportText(const QString& path)
 {
-    const int rows = m_model.rowCount();
-    QString text = QStringLiteral("通讯记录，%1 行，导出于 %2\n")
-                       .arg(rows)
-                       .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    for (int row = 0; row < rows; ++row) {
-        const auto cell = [&](int column) { return m_model.data(m_model.index(row, column)).toString(); };
-        text += u'\n' + cell(WireRecordModel::TimeColumn) + QStringLiteral("  ") + cell(WireRecordModel::DirectionColumn)
-            + QStringLiteral("  ") + cell(WireRecordModel::KindColumn) + QStringLiteral("  %1 字节").arg(cell(WireRecordModel::LengthColumn));
+    const QString heading = QStringLiteral("通讯记录，%1 行，导出于 %2\n")
+                                .arg(m_model.rowCount())
+                                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    return writeExport(path, heading.toUtf8(), [&](int row, QByteArray& out) {
+        const auto cell = [&](int column) { return m_model.displayText(row, column); };
+        QString text = u'\n' + cell(WireRecordModel::TimeColumn) + QStringLiteral("  ")
+            + cell(WireRecordModel::DirectionColumn) + QStringLiteral("  ") + cell(WireRecordModel::KindColumn)
+            + QStringLiteral("  %1 字节").arg(cell(WireRecordModel::LengthColumn));
         const QString response = cell(WireRecordModel::ResponseColumn);
         if (!response.isEmpty())
             text += QStringLiteral("  响应 %1 ms").arg(response);
         const QString note = cell(WireRecordModel::NoteColumn);
         if (!note.isEmpty())
             text += QStringLiteral("  ") + note;
-        const QByteArray bytes = m_model.data(m_model.index(row, 0), WireRecordModel::BytesRole).toByteArray();
+        const QByteArrayView bytes = m_model.bytesAt(row);
         if (!bytes.isEmpty())
             text += u'\n' + WireRecordModel::hexLines(bytes, QStringLiteral("    "));
-    }
-    text += u'\n';
-    return writeExport(path, text.toUtf8());
+        if (row == m_model.rowCount() - 1)
+            text += u'\n';
+        out += text.toUtf8();
+    });
 }
 
-bool MonitorWindow::writeExport(const QString& path, const QByteArray& content)
+bool MonitorWindow::writeExport(const QString& path, const QByteArray& heading,
+                                const std::function<void(int, QByteArray&)>& appendRow)
 {
-    // All or nothing: a failed export leaves no half-written file behind.
+    // All or nothing: a failed export leaves no half-written file behind. The
+    // rows go out a slice at a time, so a million of them never sit in memory
+    // as one text.
+    constexpr qsizetype Slice = 1 << 20;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    bool written = file.open(QIODevice::WriteOnly);
+    QByteArray pending = heading;
+    const int rows = m_model.rowCount();
+    for (int row = 0; written && row < rows; ++row) {
+        appendRow(row, pending);
+        if (pending.size() >= Slice) {
+            written = file.write(pending) == pending.size();
+            pending.clear();
+        }
+    }
+    written = written && file.write(pending) == pending.size() && file.commit();
+    if (!written) {
         const QString text = QStringLiteral("无法导出到 %1（%2）。").arg(path, file.errorString());
         showStatus(text);
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, MessageBoxes::AppTitle, text, MessageBoxes::Buttons::Ok});
+        MessageBoxes::show(
+            {this, MessageBoxes::Icon::Warning, MessageBoxes::AppTitle, text, MessageBoxes::Buttons::Ok});
         return false;
     }
-    showStatus(QStringLiteral("已导出 %1 行到 %2。").arg(m_model.rowCount()).arg(path));
+    showStatus(QStringLiteral("已导出 %1 行到 %2。").arg(rows).arg(path));
     return true;
 }

@@ -7,12 +7,14 @@
 
 #include <functional>
 
-class HexBytesDelegate;
+class RecordDelegate;
+class MSComm;
 class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
+class StatisticsPane;
 class QTableView;
 class QToolButton;
 
@@ -34,6 +36,10 @@ public:
     using FileChooser = std::function<QString(const QString& caption, const QString& suggestedName,
                                               const QString& filter)>;
 
+    // More than this goes through an export: the clipboard would hold the text
+    // of a million rows twice over.
+    static constexpr int CopyLimit = 100'000;
+
     explicit MonitorWindow(qint64 rowCap = WireRowStore::DefaultCap, QWidget* parent = nullptr);
     ~MonitorWindow() override;
 
@@ -41,8 +47,13 @@ public:
     WireLog& log() { return m_log; }
     QTableView* view() const { return m_view; }
     QTabWidget* tabs() const { return m_tabs; }
+    StatisticsPane* statisticsPane() const { return m_statisticsPane; }
 
     void setFileChooser(FileChooser chooser);
+
+    // Records what `comm` reports of the line, from now on, in the view and
+    // (while logging) in the log file.
+    void attach(MSComm& comm);
 
     // True while the view keeps the newest row in sight.
     bool isFollowing() const { return m_following; }
@@ -88,15 +99,17 @@ private:
     void showStatus(const QString& text);
     void updateCounts();
     void updateLogState();
-    bool writeExport(const QString& path, const QByteArray& content);
+    bool writeExport(const QString& path, const QByteArray& heading,
+                     const std::function<void(int row, QByteArray& out)>& appendRow);
 
     WireRecordModel m_model;
     WireLog m_log;
     FileChooser m_chooseFile;
 
     QTabWidget* m_tabs = nullptr;
+    StatisticsPane* m_statisticsPane = nullptr;  // the 统计 tab
     QTableView* m_view = nullptr;
-    HexBytesDelegate* m_bytesDelegate = nullptr;
+    RecordDelegate* m_delegate = nullptr;
     QAction* m_pauseAction = nullptr;
     QAction* m_followAction = nullptr;
     QAction* m_clearAction = nullptr;

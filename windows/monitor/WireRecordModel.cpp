@@ -251,39 +251,87 @@ QString WireRecordModel::rowText(int row) const
     return fields.join(u'\t');
 }
 
+QString WireRecordModel::displayText(int row, int column) const
+{
+    const qint64 id = idAt(row);
+    if (id < 0 || !m_store.contains(id))
+        return {};
+    const WireRowStore::Row& r = m_store.row(id);
+    switch (column) {
+    case TimeColumn:
+        return QString::fromLatin1(WireTime::timeOfDay(WireTime::wallMs(r.timeUs)));
+    case SincePreviousColumn: {
+        const qint64 previous = idAt(row - 1);
+        return previous < 0 ? QString() : milliseconds(r.timeUs - m_store.row(previous).timeUs, 3);
+    }
+    case DirectionColumn:
+        return WireRecord::displayName(r.direction);
+    case KindColumn:
+        return WireRecord::displayName(r.kind);
+    case LengthColumn:
+        return QString::number(r.length);
+    case ResponseColumn:
+        return r.responseUs >= 0 ? milliseconds(r.responseUs, 2) : QString();
+    case NoteColumn:
+        return WireRecord::note(m_store.facts(id));
+    case BytesColumn:
+        return QString::fromLatin1(WireRecord::hex(m_store.bytes(id)));
+    default:
+        return {};
+    }
+}
+
+QColor WireRecordModel::rowColour(int row) const
+{
+    const qint64 id = idAt(row);
+    if (id < 0)
+        return {};
+    const WireRowStore::Row& r = m_store.row(id);
+    switch (r.kind) {
+    case Kind::Timeout:
+    case Kind::Discarded:
+    case Kind::PortLost:
+        return QColor(0xB0, 0x00, 0x00);
+    case Kind::Stray:
+    case Kind::Clear:
+        return QColor(0xA0, 0x50, 0x00);
+    case Kind::InitReply:
+        if (r.verdict != WireRecord::Verdict::Accepted)
+            return QColor(0xB0, 0x00, 0x00);
+        break;
+    default:
+        break;
+    }
+    if (r.direction == Direction::Tx)
+        return QColor(0x00, 0x30, 0x90);
+    return {};
+}
+
+QByteArrayView WireRecordModel::bytesAt(int row) const
+{
+    const qint64 id = idAt(row);
+    return id < 0 ? QByteArrayView() : m_store.bytes(id);
+}
+
+QList<bool> WireRecordModel::differencesAt(int row) const
+{
+    const qint64 id = idAt(row);
+    return id < 0 ? QList<bool>() : m_store.differences(id);
+}
+
 QVariant WireRecordModel::data(const QModelIndex& index, int role) const
 {
-    const qint64 id = idAt(index.row());
+    const int row = index.row();
+    const qint64 id = idAt(row);
     if (id < 0 || !m_store.contains(id))
         return {};
     const WireRowStore::Row& r = m_store.row(id);
 
     switch (role) {
     case Qt::DisplayRole:
-        switch (index.column()) {
-        case TimeColumn:
-            return QString::fromLatin1(WireTime::timeOfDay(WireTime::wallMs(r.timeUs)));
-        case SincePreviousColumn: {
-            const qint64 previous = idAt(index.row() - 1);
-            if (previous < 0)
-                return QString();
-            return milliseconds(r.timeUs - m_store.row(previous).timeUs, 3);
-        }
-        case DirectionColumn:
-            return WireRecord::displayName(r.direction);
-        case KindColumn:
-            return WireRecord::displayName(r.kind);
-        case LengthColumn:
+        if (index.column() == LengthColumn)
             return r.length;
-        case ResponseColumn:
-            return r.responseUs >= 0 ? milliseconds(r.responseUs, 2) : QString();
-        case NoteColumn:
-            return WireRecord::note(m_store.facts(id));
-        case BytesColumn:
-            return QString::fromLatin1(WireRecord::hex(m_store.bytes(id)));
-        default:
-            return {};
-        }
+        return displayText(row, index.column());
     case Qt::ToolTipRole:
         if (index.column() == BytesColumn && r.length > 0)
             return hexLines(m_store.bytes(id));
@@ -294,23 +342,10 @@ QVariant WireRecordModel::data(const QModelIndex& index, int role) const
         if (index.column() == SincePreviousColumn || index.column() == LengthColumn || index.column() == ResponseColumn)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
-    case Qt::ForegroundRole:
-        switch (r.kind) {
-        case WireRecord::Kind::Timeout:
-        case WireRecord::Kind::Discarded:
-        case WireRecord::Kind::PortLost:
-            return QColor(0xB0, 0x00, 0x00);
-        case WireRecord::Kind::Stray:
-        case WireRecord::Kind::Clear:
-            return QColor(0xA0, 0x50, 0x00);
-        default:
-            break;
-        }
-        if (r.kind == WireRecord::Kind::InitReply && r.verdict != WireRecord::Verdict::Accepted)
-            return QColor(0xB0, 0x00, 0x00);
-        if (r.direction == WireRecord::Direction::Tx)
-            return QColor(0x00, 0x30, 0x90);
-        return {};
+    case Qt::ForegroundRole: {
+        const QColor colour = rowColour(row);
+        return colour.isValid() ? QVariant(colour) : QVariant();
+    }
     case BytesRole:
         return m_store.bytes(id).toByteArray();
     case DifferencesRole:

@@ -6,6 +6,7 @@
 #include "WireRowStore.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QTimer>
 
 #include <optional>
@@ -27,7 +28,9 @@ public:
         KindRole,                      // int: WireRecord::Kind
         DirectionRole,                 // int: WireRecord::Direction
     };
-    static constexpr int PublishInterval = 50;  // ms
+    // Often enough to watch, rarely enough that a view following a fast
+    // exchange costs little: every batch repaints all rows in sight.
+    static constexpr int PublishInterval = 100;  // ms
 
     explicit WireRecordModel(qint64 cap = WireRowStore::DefaultCap, QObject* parent = nullptr);
 
@@ -59,6 +62,11 @@ public:
 
     // The store's id of a row of the view.
     qint64 idAt(int row) const;
+    // What data() gives, without the QVariant, for painting many cells fast.
+    QString displayText(int row, int column) const;
+    QColor rowColour(int row) const;  // invalid: the view's own
+    QByteArrayView bytesAt(int row) const;
+    QList<bool> differencesAt(int row) const;
     // The first row from `start` on (backwards with `forward` false), wrapping
     // round, whose bytes contain `needle`; -1 when none does.
     enum class SearchDirection { Forward, Backward };

@@ -21,8 +21,9 @@
 class WireRowStore
 {
 public:
-    // Enough for more than two hours of a 50/50 continuous run at 115200 baud;
-    // about 100 MB then, 310 MB with 255-byte frames.
+    // An hour and a half of a 50/50 continuous run at 115200 baud, about 90 MB;
+    // 310 MB with 255-byte frames. After the first trim at least 1,000,000 rows
+    // are always there.
     static constexpr qint64 DefaultCap = 1'050'000;
 
     struct Row

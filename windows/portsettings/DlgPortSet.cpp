@@ -149,6 +149,17 @@ bool DlgPortSet::applyChoice()
     return true;
 }
 
+bool DlgPortSet::applySettings(int port, qint32 baudRate)
+{
+    const int portIndex = m_cmbComport->findText(QString::number(port));
+    const int baudIndex = m_cmbBoundary->findText(QString::number(baudRate));
+    if (portIndex < 0 || baudIndex < 0)
+        return false;
+    m_cmbComport->setCurrentIndex(portIndex);
+    m_cmbBoundary->setCurrentIndex(baudIndex);
+    return applyChoice();
+}
+
 void DlgPortSet::OKButton_Click()
 {
     if (!applyChoice()) {
