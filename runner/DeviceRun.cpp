@@ -3,6 +3,7 @@
 #include "Checksum.h"
 #include "ExchangeFrames.h"
 #include "InitMessage.h"
+#include "LineSettings.h"
 #include "LinkStatistics.h"
 #include "MSComm.h"
 #include "ReplyTransaction.h"
@@ -98,8 +99,9 @@ void DeviceRun::start()
     connect(m_comm.get(), &MSComm::wireEvent, this, &DeviceRun::observe);
     m_transaction = std::make_unique<ReplyTransaction>(*m_comm);
     m_comm->SetInputMode(MSComm::InputModeKind::Binary);
-    const QString settings = QStringLiteral("%1,e,8,1").arg(m_job.baudRate);
-    if (!m_comm->SetCommPort(m_job.port) || !m_comm->SetSettings(settings) || !m_comm->SetPortOpen(true)) {
+    LineSettings settings;  // even parity, 8 data bits, 1 stop bit, as the tool always uses
+    settings.baudRate = m_job.baudRate;
+    if (!m_comm->SetCommPort(m_job.port) || !m_comm->SetSettings(settings.toText()) || !m_comm->SetPortOpen(true)) {
         finish(3, m_comm->ErrorDescription());
         return;
     }
