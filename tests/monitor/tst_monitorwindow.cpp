@@ -1,6 +1,7 @@
 #include "Fonts.h"
 #include "MessageBoxRecorder.h"
 #include "MonitorWindow.h"
+#include "StatisticsPane.h"
 #include "WireEvents.h"
 #include "WireTime.h"
 
@@ -68,6 +69,7 @@ private slots:
     void cleanup();
 
     void looksLikeTheOtherWindows();
+    void statisticsTabSeesTheSameEvents();
     void pauseKeepsCapturing();
     void autoScrollStopsWhenScrolledUpAndResumesAtTheBottom();
     void filterByKindAndDirection();
@@ -126,11 +128,31 @@ void MonitorWindowTest::looksLikeTheOtherWindows()
     QCOMPARE(m_window->windowTitle(), QStringLiteral("通讯记录"));
     // No parent: a modal initialisation or exchange window does not block it.
     QVERIFY(m_window->parentWidget() == nullptr);
-    QCOMPARE(m_window->tabs()->count(), 1);
+    QCOMPARE(m_window->tabs()->count(), 2);
     QCOMPARE(m_window->tabs()->tabText(0), QStringLiteral("记录"));
     QCOMPARE(m_window->tabs()->widget(0), m_window->view());
+    QCOMPARE(m_window->tabs()->tabText(1), QStringLiteral("统计"));
+    QCOMPARE(m_window->tabs()->widget(1), m_window->statisticsPane());
     QCOMPARE(QFontInfo(m_window->view()->font()).family(), QStringLiteral("AR PL UMing CN"));
     QVERIFY(QFontInfo(m_window->findChild<QWidget*>(QStringLiteral("findField"))->font()).fixedPitch());
+}
+
+// The 统计 tab is fed from the same stream as the record, paused view or not.
+void MonitorWindowTest::statisticsTabSeesTheSameEvents()
+{
+    const QList<WireEvent> run = runOf(400, m_start);
+    const auto count = [&](WireEvent::Kind kind, WireEvent::Purpose purpose) {
+        return std::count_if(run.cbegin(), run.cend(),
+                             [&](const WireEvent& e) { return e.kind == kind && e.purpose == purpose; });
+    };
+    m_window->setPaused(true);
+    for (const WireEvent& event : run)
+        m_window->record(event);
+    const LinkStatistics::Snapshot figures = m_window->statisticsPane()->statistics().snapshot();
+    QCOMPARE(figures.exchanges, qint64(count(WireEvent::Kind::Written, WireEvent::Purpose::ExchangeFrame)));
+    QCOMPARE(figures.answered, qint64(count(WireEvent::Kind::Reply, WireEvent::Purpose::ExchangeFrame)));
+    QVERIFY(figures.exchanges > 0);
+    m_window->setPaused(false);
 }
 
 void MonitorWindowTest::pauseKeepsCapturing()
