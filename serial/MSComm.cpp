@@ -19,6 +19,9 @@
 
 namespace {
 
+// The component takes any port number the component of the window design
+// takes (1 to 255); the settings dialog and --com offer 1 to 4, and a number
+// without a device fails at opening with a message that says so.
 constexpr int HighestCommPort = 255;
 
 const QMetaMethod& wireEventSignal()

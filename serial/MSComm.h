@@ -59,6 +59,8 @@ public:
     QString Settings() const;  // e.g. "115200,e,8,1"
     bool SetSettings(const QString& text);
 
+    // Kept for parity with the component of the window design, which the main
+    // window sets to binary at start; bytes pass as they are in either mode.
     InputModeKind InputMode() const;
     void SetInputMode(InputModeKind mode);
 

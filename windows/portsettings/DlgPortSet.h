@@ -18,10 +18,6 @@ class DlgPortSet : public QDialog
 public:
     explicit DlgPortSet(MSComm& comm, QWidget* parent = nullptr);
 
-    float SavedBaud() const { return m_savedBaud; }
-    float SavedDataBits() const { return m_savedDataBits; }
-    float SavedStopBits() const { return m_savedStopBits; }
-
 public slots:
     void OKButton_Click();
     void CancelButton_Click();
@@ -42,7 +38,9 @@ private:
     QLineEdit* m_txtDatalen = nullptr;
     QLineEdit* m_txtStopbit = nullptr;
 
-    float m_savedBaud = 115200;
-    float m_savedDataBits = 8;
-    float m_savedStopBits = 1;
+    // The confirmed baud rate, shown again when the dialog comes back. The
+    // window design also kept data and stop bits here; with the line format
+    // fixed they never change, so only the baud rate is kept.
+    static constexpr int StartBaud = 115200;
+    int m_savedBaud = StartBaud;
 };
