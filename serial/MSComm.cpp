@@ -146,6 +146,9 @@ struct MSComm::Private
         // Bytes still queued for the device are gone with it, never written.
         pendingWrites.clear();
         queuedBytes = 0;
+        closeDescription = kind == WireEvent::Kind::PortLost
+            ? note
+            : QStringLiteral("%1已关闭。").arg(portLabel(commPort, openDevice));
         reportUnshown(kind, note);
         dropReceived();
     }
@@ -336,6 +339,7 @@ struct MSComm::Private
     InputModeKind inputMode = InputModeKind::Text;
     QString errorDescription;
     QString openDevice;
+    QString closeDescription;  // why the port last closed, for a wait it ended
 
     bool applyingSettings = false;
     bool closing = false;
@@ -695,6 +699,11 @@ QByteArray MSComm::endReplyWait(WaitResult result, int replyLength, const ReplyC
     --d->awaitingReply;
     d->context = outer;
     return reply;
+}
+
+QString MSComm::closeDescription() const
+{
+    return d->closeDescription;
 }
 
 void MSComm::dropShownReceived()

@@ -129,6 +129,8 @@ private:
     QByteArray endReplyWait(WaitResult result, int replyLength, const ReplyContext& outer);
     // Drops the received bytes the tool holds (all shown already).
     void dropShownReceived();
+    // Why the port last closed: the loss, or a close by the tool ("端口 1（…）已关闭。").
+    QString closeDescription() const;
 
     struct Private;
     std::unique_ptr<Private> d;

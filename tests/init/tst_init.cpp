@@ -94,6 +94,7 @@ private slots:
     void closingDuringWait();
     void handOverDuringWaitThroughMainWindow();
     void destroyedDuringWait();
+    void portLostDuringWait_data();
     void portLostDuringWait();
     void confirmClearAndNestedSendDuringWait();
 
@@ -646,12 +647,30 @@ void InitWindowTest::destroyedDuringWait()
     QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("发送数据次数:1"));
 }
 
+enum class PortEnd { FarEndHungUp, ClosedByToolbar };
+Q_DECLARE_METATYPE(PortEnd)
+
+void InitWindowTest::portLostDuringWait_data()
+{
+    QTest::addColumn<PortEnd>("end");
+    QTest::newRow("far end hung up") << PortEnd::FarEndHungUp;
+    QTest::newRow("closed from the toolbar") << PortEnd::ClosedByToolbar;
+}
+
 void InitWindowTest::portLostDuringWait()
 {
+    QFETCH(PortEnd, end);
+
     openWindow();
     click("Okbutton");
     setOptions([](SimOptions& o) { o.silent = true; });
-    duringNextWait([&] { m_tool->bridge.hangUp(); });
+    duringNextWait([&] {
+        if (end == PortEnd::FarEndHungUp)
+            m_tool->bridge.hangUp();
+        else
+            m_tool->main->Toolbar_ButtonClick(frmMain::ToolbarButton::PortOpen);
+    });
+    const QString device = m_tool->bridge.devicePath();
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -660,14 +679,23 @@ void InitWindowTest::portLostDuringWait()
     QVERIFY2(elapsed.elapsed() < PromptEndMs, qPrintable(QString::number(elapsed.elapsed())));
     QVERIFY(!m_tool->comm().PortOpen());
     QVERIFY(!m_window->indicatorShowsOk());
-    QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("信息提示:应答超时！"));
-    QTRY_COMPARE(m_boxes->count(), 1);  // the main window's port-lost box
-    QCOMPARE(m_boxes->last().title, Texts::AppTitle);
+    // The panel names the cause, as the main window's box does, not a missing reply.
+    int boxes = 0;
+    if (end == PortEnd::FarEndHungUp) {
+        QTRY_COMPARE(m_boxes->count(), 1);  // the main window's port-lost box
+        QCOMPARE(m_boxes->last().title, Texts::AppTitle);
+        QVERIFY2(m_boxes->last().text.contains(QStringLiteral("已断开")), qPrintable(m_boxes->last().text));
+        QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("信息提示:") + m_boxes->last().text);
+        boxes = 1;
+    } else {
+        QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("信息提示:端口 1（%1）已关闭。").arg(device));
+        QCOMPARE(m_boxes->count(), 0);
+    }
 
     // With the port gone a send cannot go out: it says so and counts nothing.
     click("ClearButton");
     click("SendButton");
-    QCOMPARE(m_boxes->count(), 2);
+    QCOMPARE(m_boxes->count(), boxes + 1);
     QCOMPARE(m_boxes->last().text, m_tool->comm().ErrorDescription());
     QCOMPARE(frmInit::InitSendCount(), 1);
     QVERIFY(!button("SendButton")->isEnabled());

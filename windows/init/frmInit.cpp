@@ -375,8 +375,11 @@ void frmInit::SendButton_Click()
                             MessageBoxes::Buttons::Ok});
         return;
     case ReplyTransaction::Outcome::TimedOut:
+        endWithoutReply(Texts::ReplyTimedOutNotice);
+        return;
     case ReplyTransaction::Outcome::PortLost:
-        endWithoutReply();
+        // Named as the main window's box names it, not as a missing reply.
+        endWithoutReply(Texts::PortNotice(result.error));
         return;
     case ReplyTransaction::Outcome::Ready:
         takeReply(result.reply);
@@ -418,12 +421,12 @@ void frmInit::judgeReply()
     m_status.setPanelText(StatusPanel::Comm, Texts::ReceivingNotice);
 }
 
-void frmInit::endWithoutReply()
+void frmInit::endWithoutReply(const QString& notice)
 {
     // The transaction dropped whatever part of a reply came, so the next send
     // starts on a clean stream; InitReply and the reply fields keep the last full reply.
     showIndicator(Indicator::Err);
-    m_status.setPanelText(StatusPanel::Comm, Texts::ReplyTimedOutNotice);
+    m_status.setPanelText(StatusPanel::Comm, notice);
 }
 
 void frmInit::ClearButton_Click()

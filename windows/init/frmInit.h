@@ -79,7 +79,7 @@ private:
     void refuseConfirm(const ConfirmOutcome& outcome);
     void takeReply(const QByteArray& block);
     void judgeReply();
-    void endWithoutReply();
+    void endWithoutReply(const QString& notice);
     void showIndicator(Indicator indicator);
     void updateScrollRange();
 
