@@ -37,6 +37,14 @@ ConfirmOutcome BuildSendFrame(const QStringList& sendFieldTexts)
     return ConfirmOutcome::success(ExchangeOutput.back());
 }
 
+QStringList DefaultSendTexts(int n)
+{
+    QStringList texts;
+    for (int i = 0; i <= n - 2; ++i)
+        texts << FormatHexByte(static_cast<std::uint8_t>(i));
+    return texts;
+}
+
 void AdvanceTestPattern(std::int32_t count)
 {
     const int n = static_cast<int>(ExchangeOutput.size());

@@ -17,6 +17,11 @@ bool SizeExchangeBuffers();
 // Refused when n is 0.
 ConfirmOutcome BuildSendFrame(const QStringList& sendFieldTexts);
 
+// The texts the exchange window's send fields show when it opens for a frame
+// of `n` bytes: data field i holds i, the checksum field (the last) stays empty,
+// so n - 1 texts. None for n of 0 or 1.
+QStringList DefaultSendTexts(int n);
+
 // One step of the continuous test pattern, in place, before a frame is sent.
 // `count` is the number of exchanges counted before this one.
 void AdvanceTestPattern(std::int32_t count);

@@ -22,6 +22,15 @@ inline QString FieldOutOfRangeNotice(int fieldIndex)
 {
     return QStringLiteral("信息提示:第 %1 字节超出范围(0-FF)！").arg(fieldIndex);
 }
+inline const QString PendingAssistantNotice = QStringLiteral("信息提示:配置助手的数值将在打开初始化窗口时填入");
+inline QString ProfileOpenedNotice(const QString& fileName)
+{
+    return QStringLiteral("信息提示:已打开配置 %1").arg(fileName);
+}
+inline QString ProfileSavedNotice(const QString& fileName)
+{
+    return QStringLiteral("信息提示:配置已保存到 %1").arg(fileName);
+}
 // A failure the serial component described (port lost, write refused).
 inline QString PortNotice(const QString& description)
 {

@@ -1,5 +1,7 @@
 #include "MSComm.h"
 
+#include "LineTime.h"
+
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMetaMethod>
@@ -724,7 +726,7 @@ bool MSComm::isWaiting() const
 
 std::chrono::milliseconds MSComm::replyTimeLimit(int bytes) const
 {
-    const qint64 bits = qint64(std::max(bytes, 0)) * 11 * 1000;
+    const qint64 bits = qint64(std::max(bytes, 0)) * LineBitsPerByte * 1000;
     const qint64 baud = std::max<qint64>(d->settings.baudRate, 1);
     return std::chrono::milliseconds((bits + baud - 1) / baud + 1000);
 }

@@ -4,12 +4,16 @@
 #include "ModalDriver.h"
 #include "PubType.h"
 #include "ToolState.h"
+#include "Version.h"
 #include "frmMain.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
+
+Q_DECLARE_METATYPE(CommandLine::Action)
 
 namespace {
 
@@ -59,6 +63,12 @@ private slots:
     void failedOpenShowsClosedState();
     void commandLine_data();
     void commandLine();
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void programAnswersAndExits_data();
+    void programAnswersAndExits();
+    void commandLineLog_data();
+    void commandLineLog();
 };
 
 void MainWindowTest::captionsAndPanelsAtStart()
@@ -243,7 +253,7 @@ void MainWindowTest::commandLine_data()
     QTest::newRow("no device") << QStringList{"--com", "1="} << false << "" << "";
     QTest::newRow("no value") << QStringList{"--com"} << false << "" << "";
     QTest::newRow("not a number") << QStringList{"--com", "x=/dev/a"} << false << "" << "";
-    QTest::newRow("other option") << QStringList{"--help"} << false << "" << "";
+    QTest::newRow("other option") << QStringList{"--verbose"} << false << "" << "";
     QTest::newRow("Qt option is not ours") << QStringList{"-platform", "xcb"} << false << "" << "";
 }
 
@@ -264,6 +274,111 @@ void MainWindowTest::commandLine()
         QCOMPARE(parsed->portMap.deviceFor(1), port1);
     if (!port4.isEmpty())
         QCOMPARE(parsed->portMap.deviceFor(4), port4);
+}
+
+void MainWindowTest::helpAndVersion_data()
+{
+    using Action = CommandLine::Action;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<Action>("action");
+
+    QTest::newRow("help") << QStringList{"--help"} << true << Action::ShowUsage;
+    QTest::newRow("short help") << QStringList{"-h"} << true << Action::ShowUsage;
+    QTest::newRow("version") << QStringList{"--version"} << true << Action::ShowVersion;
+    QTest::newRow("version after a port") << QStringList{"--com", "1=/dev/a", "--version"} << true
+                                          << Action::ShowVersion;
+    QTest::newRow("first of help and version") << QStringList{"--version", "--help"} << true << Action::ShowVersion;
+    QTest::newRow("rest unread after help") << QStringList{"--help", "--bogus"} << true << Action::ShowUsage;
+    QTest::newRow("unknown before help") << QStringList{"--bogus", "--help"} << false << Action::StartTool;
+    QTest::newRow("bad port before version") << QStringList{"--com", "9=/dev/a", "--version"} << false
+                                             << Action::StartTool;
+    QTest::newRow("value is not an option") << QStringList{"--version=1"} << false << Action::StartTool;
+    QTest::newRow("ports only") << QStringList{"--com", "2=/dev/b"} << true << Action::StartTool;
+}
+
+void MainWindowTest::helpAndVersion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, accepted);
+    QFETCH(CommandLine::Action, action);
+    const auto parsed = CommandLine::parse(arguments);
+    QCOMPARE(parsed.has_value(), accepted);
+    if (parsed)
+        QCOMPARE(parsed->action, action);
+}
+
+// The program itself: answers go to standard output with status 0, before any window or display is needed.
+void MainWindowTest::programAnswersAndExits_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("standardOutput");
+    QTest::addColumn<QString>("standardErrorStart");
+
+    QTest::newRow("help") << QStringList{"--help"} << 0 << CommandLine::usage() << "";
+    QTest::newRow("version") << QStringList{"--version"} << 0
+                             << QStringLiteral("lorvik %1\n").arg(QLatin1String(Lorvik::Version)) << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
+                                    << QStringLiteral("lorvik: unknown argument: --bogus\n") + CommandLine::usage();
+}
+
+void MainWindowTest::programAnswersAndExits()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, standardOutput);
+    QFETCH(QString, standardErrorStart);
+
+    QProcess program;
+    // Without a display the tool could not start a window; an answer must not need one.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(LORVIK_PATH), arguments);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), standardOutput);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(standardErrorStart.isEmpty() ? errors.isEmpty() : errors.startsWith(standardErrorStart),
+             qPrintable(errors));
+}
+
+void MainWindowTest::commandLineLog_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("logFile");
+
+    QTest::newRow("none") << QStringList{} << true << "";
+    QTest::newRow("separate value") << QStringList{"--log", "/tmp/line.csv"} << true << "/tmp/line.csv";
+    QTest::newRow("joined value") << QStringList{"--log=run 1.csv"} << true << "run 1.csv";
+    QTest::newRow("with --com") << QStringList{"--com", "1=/dev/pts/7", "--log", "a.csv"} << true << "a.csv";
+    QTest::newRow("--com after") << QStringList{"--log", "a.csv", "--com=2=/dev/ttyUSB0"} << true << "a.csv";
+    QTest::newRow("later wins") << QStringList{"--log", "a.csv", "--log", "b.csv"} << true << "b.csv";
+    QTest::newRow("no value") << QStringList{"--log"} << false << "";
+    QTest::newRow("empty value") << QStringList{"--log="} << false << "";
+}
+
+void MainWindowTest::commandLineLog()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, accepted);
+    QFETCH(QString, logFile);
+    QString error;
+    const auto parsed = CommandLine::parse(arguments, &error);
+    QCOMPARE(parsed.has_value(), accepted);
+    if (!accepted) {
+        QVERIFY(error.contains(QLatin1String("--log")));
+        return;
+    }
+    QCOMPARE(parsed->logFile, logFile);
+    if (arguments.contains(QLatin1String("--com=2=/dev/ttyUSB0")))
+        QCOMPARE(parsed->portMap.deviceFor(2), QStringLiteral("/dev/ttyUSB0"));
+    QVERIFY(CommandLine::usage().contains(QLatin1String("--log FILE")));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -176,6 +176,9 @@ void ProtocolTest::checkInitReply()
     InitReply = reply;
     QCOMPARE(CheckInitReply(), verdict);
     QCOMPARE(InitReply, reply);  // judging changes nothing
+    // A reply held elsewhere is judged by the same rule, whatever the shared buffer holds.
+    InitReply.fill(0x5A);
+    QCOMPARE(CheckInitReply(reply), verdict);
 }
 
 void ProtocolTest::initConfirmIsAllOrNothing_data()

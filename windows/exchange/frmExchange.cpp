@@ -5,6 +5,7 @@
 #include "Texts.h"
 
 #include "ConfirmOutcome.h"
+#include "ExchangeFrames.h"
 #include "HexByte.h"
 #include "KeyedStatusBar.h"
 #include "MSComm.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 
 #include <algorithm>
 #include <array>
@@ -132,6 +134,8 @@ frmExchange::frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     connect(&m_session, &ExchangeSession::replyTimedOut, this, &frmExchange::showPendingNow);
     connect(&m_session, &ExchangeSession::runEnded, this, &frmExchange::showPendingNow);
     connect(&m_session, &ExchangeSession::notice, this, &frmExchange::showNotice);
+    auto* monitorKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    connect(monitorKey, &QShortcut::activated, this, &frmExchange::monitorRequested);
 
     m_displayTimer.setSingleShot(true);
     m_displayTimer.setInterval(LatestRefreshMs);
@@ -226,9 +230,7 @@ void frmExchange::Form_Load()
     buildGrid(m_sendLength, m_lbladdr, m_txtchSend, SendGrid);
     buildGrid(m_replyLength, m_lblRaddr, m_txtChReceive, ReceiveGrid);
 
-    // Default pattern: each data field holds its own index; the checksum field stays empty.
-    for (int i = 0; i <= m_sendLength - 2; ++i)
-        m_txtchSend[static_cast<std::size_t>(i)]->setText(hexText(static_cast<std::uint8_t>(i)));
+    fillSendFields(DefaultSendTexts(m_sendLength));
 
     m_continueButton->setEnabled(false);
     m_singleButton->setEnabled(false);
@@ -269,6 +271,14 @@ void frmExchange::buildGrid(int length, std::vector<QLabel*>& labels, std::vecto
     }
 }
 
+void frmExchange::fillSendFields(const QStringList& texts)
+{
+    // The checksum field is left alone: it shows a checksum only once one is computed.
+    const int dataFields = std::min<int>(m_sendLength - 1, static_cast<int>(texts.size()));
+    for (int i = 0; i < dataFields; ++i)
+        m_txtchSend[static_cast<std::size_t>(i)]->setText(texts[i]);
+}
+
 void frmExchange::done(int result)
 {
     // Ends a wait under way at once; the window itself stays alive until
@@ -289,6 +299,7 @@ void frmExchange::Okbutton_Click()
     const ConfirmOutcome outcome = m_session.confirm(texts);
     if (outcome.ok()) {
         checksumField()->setText(hexText(outcome.checksum));
+        emit sendFieldsConfirmed(texts);
         // The refusal has been dealt with; any other notice stays.
         if (!m_confirmNotice.isEmpty() && m_status.panelText(StatusPanel::Comm) == m_confirmNotice)
             ClearCommStatus();

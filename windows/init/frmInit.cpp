@@ -5,6 +5,10 @@
 #include "Texts.h"
 #include "ToolState.h"
 
+#include "AssistantSettings.h"
+#include "DlgAssistant.h"
+#include "InitHintPanel.h"
+
 #include "ConfirmOutcome.h"
 #include "HexByte.h"
 #include "InitMessage.h"
@@ -22,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 
 using namespace InitWindowRules;
 
@@ -88,6 +93,8 @@ constexpr int SendLeft = 3600, SendWidth = 1100;
 constexpr int ClearLeft = 4920, ClearWidth = 1100;
 constexpr int ExLeft = 6240, ExWidth = 975;
 constexpr int ExitLeft = 7440, ExitWidth = 1100;
+// Not one of the window's designed controls: it takes the free end of the button line.
+constexpr int AssistantLeft = 8760, AssistantWidth = 1335;
 
 } // namespace Layout
 
@@ -123,8 +130,20 @@ frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     buildFrame1();
     buildFrame2();
     buildButtons();
+    buildAssistantEntry();
+
+    // Beside the designed controls: profiles, which the owner reads and writes.
+    auto* openProfile = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    openProfile->setObjectName(QStringLiteral("openProfileShortcut"));
+    connect(openProfile, &QShortcut::activated, this, &frmInit::openProfileRequested);
+    auto* saveProfile = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    saveProfile->setObjectName(QStringLiteral("saveProfileShortcut"));
+    connect(saveProfile, &QShortcut::activated, this, &frmInit::saveProfileRequested);
+    auto* monitorKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    connect(monitorKey, &QShortcut::activated, this, &frmInit::monitorRequested);
 
     Form_Load();
+    m_hints = new InitHintPanel(m_frame1, m_text1, this);
 }
 
 void frmInit::buildFrame1()
@@ -210,6 +229,19 @@ void frmInit::buildButtons()
     m_exButton = addButton("exButton", QStringLiteral("数据交换"), Layout::ExLeft, Layout::ExWidth, &frmInit::exButton_Click);
     m_exitButton = addButton("ExitButton", QStringLiteral("退出"), Layout::ExitLeft, Layout::ExitWidth,
                              &frmInit::ExitButton_Click);
+}
+
+void frmInit::buildAssistantEntry()
+{
+    m_assistantButton = new QPushButton(QStringLiteral("配置助手..."), m_frame4);
+    m_assistantButton->setObjectName(QStringLiteral("AssistantButton"));
+    m_assistantButton->setGeometry(
+        Twips::rect(Layout::AssistantLeft, Layout::ButtonTop, Layout::AssistantWidth, Layout::ButtonHeight));
+    m_assistantButton->setAutoDefault(false);
+    m_assistantButton->setToolTip(QStringLiteral("由模块或 GSD 文件生成站号、ID号和 I/O 配置 (Ctrl+G)"));
+    connect(m_assistantButton, &QPushButton::clicked, this, &frmInit::AssistantButton_Click);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
+    connect(shortcut, &QShortcut::activated, this, &frmInit::AssistantButton_Click);
 }
 
 QLabel* frmInit::addLabel(QWidget* frame, const QString& name, const QString& text, int left, int top, int width)
@@ -307,7 +339,7 @@ void frmInit::VScroll1_Change(int value)
     m_frame4->move(0, -value);
 }
 
-QStringList frmInit::messageTexts() const
+QStringList frmInit::messageFieldTexts() const
 {
     QStringList texts;
     for (int i = 0; i < ChecksumIndex; ++i)
@@ -315,10 +347,18 @@ QStringList frmInit::messageTexts() const
     return texts;
 }
 
+void frmInit::fillMessageFields(const QStringList& texts)
+{
+    for (int i = 0; i < ChecksumIndex && i < texts.size(); ++i)
+        m_text1[i]->setText(texts[i]);
+    m_text1[ChecksumIndex]->clear();
+}
+
 void frmInit::Okbutton_Click()
 {
     // The checksum field is never read: whatever was typed there is overwritten.
-    const ConfirmOutcome outcome = ConfirmInitMessage(messageTexts());
+    const QStringList texts = messageFieldTexts();
+    const ConfirmOutcome outcome = ConfirmInitMessage(texts);
     if (!outcome.ok()) {
         refuseConfirm(outcome);
         return;
@@ -331,6 +371,7 @@ void frmInit::Okbutton_Click()
     if (!m_refusalNotice.isEmpty() && m_status.panelText(StatusPanel::Comm) == m_refusalNotice)
         m_status.setPanelText(StatusPanel::Comm, QString());
     m_refusalNotice.clear();
+    emit messageConfirmed(texts);
 }
 
 void frmInit::refuseConfirm(const ConfirmOutcome& outcome)
@@ -448,6 +489,26 @@ void frmInit::exButton_Click()
 void frmInit::ExitButton_Click()
 {
     done(QDialog::Rejected);
+}
+
+void frmInit::AssistantButton_Click()
+{
+    const AssistantSettings start = ConfigAssistant::FromFields(messageFieldTexts(), DlgAssistant::remembered());
+    DlgAssistant dialog(start, this);
+    const QPointer<frmInit> self(this);
+    const int result = dialog.exec();
+    if (self && result == QDialog::Accepted)
+        applyAssistantSettings(dialog.settings());
+}
+
+bool frmInit::applyAssistantSettings(const AssistantSettings& settings)
+{
+    const QList<QPair<int, QString>> texts = ConfigAssistant::FieldTexts(settings);
+    for (const auto& [index, text] : texts) {
+        m_text1[index]->setText(text);
+        m_text1[index]->setModified(true);
+    }
+    return !texts.isEmpty();
 }
 
 void frmInit::showIndicator(Indicator indicator)

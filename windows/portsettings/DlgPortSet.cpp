@@ -1,5 +1,6 @@
 #include "DlgPortSet.h"
 
+#include "LineSettings.h"
 #include "MSComm.h"
 #include "MessageBoxes.h"
 #include "Texts.h"
@@ -48,7 +49,10 @@ DlgPortSet::DlgPortSet(MSComm& comm, QWidget* parent)
     QLabel* port = addLabel("LblPort", QStringLiteral("通讯端口："), Twips::rect(120, 210, 1095, 330));
     m_cmbComport = addList("cmbComport", {"1", "2", "3", "4"}, Twips::rect(1260, 210, 1095, 330));
     QLabel* baud = addLabel("LblBoundary", QStringLiteral("波特率："), Twips::rect(120, 690, 1095, 330));
-    m_cmbBoundary = addList("CmbBoundary", {"9600", "19200", "38400", "57600", "115200"}, Twips::rect(1260, 690, 1095, 330));
+    QStringList baudTexts;
+    for (const qint32 rate : LineSettings::offeredBaudRates())
+        baudTexts << QString::number(rate);
+    m_cmbBoundary = addList("CmbBoundary", baudTexts, Twips::rect(1260, 690, 1095, 330));
     QLabel* parity = addLabel("Label5", QStringLiteral("校验"), Twips::rect(120, 1170, 1095, 330));
     m_txtParity = addFixedField("txtParity", QStringLiteral("偶校验"), Twips::rect(1260, 1170, 1095, 330));
     QLabel* dataBits = addLabel("Label3", QStringLiteral("字长"), Twips::rect(2520, 690, 855, 330));
@@ -130,6 +134,17 @@ bool DlgPortSet::applyChoice()
         return false;
     m_savedBaud = baudText.toInt();
     return true;
+}
+
+bool DlgPortSet::applySettings(int port, qint32 baudRate)
+{
+    const int portIndex = m_cmbComport->findText(QString::number(port));
+    const int baudIndex = m_cmbBoundary->findText(QString::number(baudRate));
+    if (portIndex < 0 || baudIndex < 0)
+        return false;
+    m_cmbComport->setCurrentIndex(portIndex);
+    m_cmbBoundary->setCurrentIndex(baudIndex);
+    return applyChoice();
 }
 
 void DlgPortSet::OKButton_Click()

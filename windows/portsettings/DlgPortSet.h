@@ -18,6 +18,12 @@ class DlgPortSet : public QDialog
 public:
     explicit DlgPortSet(MSComm& comm, QWidget* parent = nullptr);
 
+    // Chooses port and baud rate and applies them as 确认 does, without showing
+    // the dialog or a message: for a profile being opened. false (the component
+    // refused, for example while the port is open) leaves the values written
+    // before the failing step, as 确认 does.
+    bool applySettings(int port, qint32 baudRate);
+
 public slots:
     void OKButton_Click();
     void CancelButton_Click();
