@@ -1,23 +1,19 @@
 #include "ProfileDialogs.h"
 
+#include "Fonts.h"
+
 #include <QFileDialog>
-#include <QFont>
 #include <QInputDialog>
 
 namespace {
 
 const QString Filter = QStringLiteral("Lorvik 配置 (*.lorvik.json *.json);;所有文件 (*)");
 
-QFont songFont()
-{
-    return QFont(QStringLiteral("SimSun"), 9);
-}
-
 QString askForFile(QWidget* parent, const QString& title, const QString& path, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(parent, title, path, Filter);
     dialog.setObjectName(QStringLiteral("ProfileFileDialog"));
-    dialog.setFont(songFont());
+    dialog.setFont(SongFont(9));
     dialog.setAcceptMode(mode);
     // No Qt translation is loaded: the dialog's own words are given here.
     dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围："));
@@ -52,7 +48,7 @@ ProfileDialogs ProfileDialogs::standard()
     dialogs.description = [](QWidget* parent, const QString& current) -> std::optional<QString> {
         QInputDialog dialog(parent);
         dialog.setObjectName(QStringLiteral("ProfileDescriptionDialog"));
-        dialog.setFont(songFont());
+        dialog.setFont(SongFont(9));
         dialog.setWindowTitle(QStringLiteral("保存配置"));
         dialog.setLabelText(QStringLiteral("配置说明（站点、用途等，可以留空）："));
         dialog.setOption(QInputDialog::UsePlainTextEditForTextInput);

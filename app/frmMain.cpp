@@ -11,6 +11,7 @@
 #include "MonitorWindow.h"
 #include "Pictures.h"
 #include "PubType.h"
+#include "Texts.h"
 #include "Twips.h"
 #include "frmExchange.h"
 #include "frmInit.h"
@@ -26,13 +27,6 @@
 
 namespace {
 
-const QString StatusKey = QStringLiteral("Status");
-const QString SettingsKey = QStringLiteral("Settings");
-const QString RunTimeKey = QStringLiteral("RunTime");
-const QString PortSelectionLabel = QStringLiteral("端口选择：");
-const QString SettingsLabel = QStringLiteral("设置: ");
-const QString PendingAssistantNotice = QStringLiteral("信息提示:配置助手的数值将在打开初始化窗口时填入");
-const QString CommKey = QStringLiteral("comm");
 const QString OpenProfileTitle = QStringLiteral("打开配置");
 const QString SaveProfileTitle = QStringLiteral("保存配置");
 
@@ -78,7 +72,7 @@ MonitorWindow& frmMain::ensureMonitor()
         m_monitor = std::make_unique<MonitorWindow>();
         m_monitor->attach(m_comm);
         connect(m_monitor.get(), &MonitorWindow::logFailed, this, [this](const QString& text) {
-            m_status->setPanelText(QStringLiteral("comm"), QStringLiteral("信息提示:") + text);
+            m_status->setPanelText(StatusPanel::Comm, Texts::NoticePrefix + text);
         });
     }
     return *m_monitor;
@@ -160,16 +154,20 @@ void frmMain::buildToolbar()
 {
     struct Button
     {
+        ToolbarButton button;
         QString caption;
         QString pictureKey;
+        std::function<void()> handler;
     };
     const QList<Button> buttons{
-        {QStringLiteral("初始化"), QStringLiteral("ini")},
-        {QStringLiteral("数据交换"), QStringLiteral("exchange")},
-        {QStringLiteral("端口设置"), QStringLiteral("properties")},
-        {QStringLiteral("开启端口"), QStringLiteral("portopen")},
-        {QStringLiteral("帮助"), QStringLiteral("help")},
-        {QStringLiteral("退出"), QStringLiteral("exit")},
+        {ToolbarButton::Init, QStringLiteral("初始化"), QStringLiteral("ini"), [this] { openInitWindow(); }},
+        {ToolbarButton::Exchange, QStringLiteral("数据交换"), QStringLiteral("exchange"), [this] { exchangeGate(); }},
+        {ToolbarButton::PortSettings, QStringLiteral("端口设置"), QStringLiteral("properties"),
+         [this] { openPortSettings(); }},
+        {ToolbarButton::PortOpen, QStringLiteral("开启端口"), QStringLiteral("portopen"),
+         [this] { TogglePort(ToggleVariant::Toolbar); }},
+        {ToolbarButton::Help, QStringLiteral("帮助"), QStringLiteral("help"), [this] { openAbout(); }},
+        {ToolbarButton::Exit, QStringLiteral("退出"), QStringLiteral("exit"), [] { QCoreApplication::exit(0); }},
     };
 
     QToolBar* toolbar = addToolBar(QStringLiteral("Toolbar"));
@@ -180,23 +178,22 @@ void frmMain::buildToolbar()
     toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
 
-    for (int i = 0; i < buttons.size(); ++i) {
-        const int index = i + 1;
-        QAction* action = toolbar->addAction(QIcon(Pictures::toolbarPicture(buttons[i].pictureKey)), buttons[i].caption);
-        action->setObjectName(QStringLiteral("Toolbar_%1").arg(index));
-        connect(action, &QAction::triggered, this, [this, index] { Toolbar_ButtonClick(index); });
-        m_toolbarButtons << action;
+    for (const Button& button : buttons) {
+        QAction* action = toolbar->addAction(QIcon(Pictures::toolbarPicture(button.pictureKey)), button.caption);
+        action->setObjectName(QStringLiteral("Toolbar_%1").arg(int(button.button)));
+        connect(action, &QAction::triggered, this, [this, which = button.button] { Toolbar_ButtonClick(which); });
+        m_toolbar[button.button] = {action, button.handler};
     }
 }
 
 void frmMain::buildStatusBar()
 {
     m_status = new KeyedStatusBar({
-                                      {StatusKey, PortSelectionLabel, QStringLiteral("通讯端口状态"), 2540},
-                                      {SettingsKey, QStringLiteral("设置："), QStringLiteral("通讯端口设置"), 3600},
-                                      {QStringLiteral("comm"), QString(), QString(), 6138},
-                                      {QStringLiteral("comm1"), QString(), QString(), 6138},
-                                      {RunTimeKey, QString(), QStringLiteral("运行时间"), 1958},
+                                      {StatusPanel::Status, Texts::PortSelectionLabel, QStringLiteral("通讯端口状态"), 2540},
+                                      {StatusPanel::Settings, Texts::SettingsPanelInitial, QStringLiteral("通讯端口设置"), 3600},
+                                      {StatusPanel::Comm, QString(), QString(), 6138},
+                                      {StatusPanel::Comm1, QString(), QString(), 6138},
+                                      {StatusPanel::RunTime, QString(), QStringLiteral("运行时间"), 1958},
                                   },
                                   this);
     setStatusBar(m_status);
@@ -240,13 +237,14 @@ void frmMain::Form_Load()
     const bool open = m_comm.PortOpen();
     m_mnuInit->setEnabled(open);
     m_mnuExchange->setEnabled(open);
-    toolbarButton(1)->setEnabled(false);
-    toolbarButton(2)->setEnabled(false);
+    toolbarButton(ToolbarButton::Init)->setEnabled(false);
+    toolbarButton(ToolbarButton::Exchange)->setEnabled(false);
 }
 
-QAction* frmMain::toolbarButton(int index) const
+QAction* frmMain::toolbarButton(ToolbarButton button) const
 {
-    return m_toolbarButtons.value(index - 1);
+    const auto entry = m_toolbar.find(button);
+    return entry == m_toolbar.end() ? nullptr : entry->second.action;
 }
 
 bool frmMain::lampShowsConnected() const
@@ -270,7 +268,7 @@ void frmMain::StartRunClock()
 void frmMain::StopRunClock()
 {
     m_timer1.stop();
-    m_status->setPanelText(RunTimeKey, QString());
+    m_status->setPanelText(StatusPanel::RunTime, QString());
 }
 
 void frmMain::Timer1_Timer()
@@ -279,13 +277,13 @@ void frmMain::Timer1_Timer()
     if (elapsed < 0)
         elapsed += SecondsPerDay;  // the system clock was set back
     const QString text = QTime(0, 0).addSecs(static_cast<int>(elapsed)).toString(QStringLiteral("hh:mm:ss"));
-    m_status->setPanelText(RunTimeKey, text + QLatin1Char(' '));
+    m_status->setPanelText(StatusPanel::RunTime, text + QLatin1Char(' '));
 }
 
 void frmMain::TogglePort(ToggleVariant variant)
 {
     if (!m_comm.SetPortOpen(!m_comm.PortOpen())) {
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, MessageBoxes::AppTitle, m_comm.ErrorDescription(),
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, m_comm.ErrorDescription(),
                             MessageBoxes::Buttons::Ok});
     }
     showPortState(variant);
@@ -299,24 +297,24 @@ void frmMain::showPortState(ToggleVariant variant)
     if (variant == ToggleVariant::Menu)
         m_mnuExchange->setEnabled(open);
     else
-        toolbarButton(1)->setEnabled(open);
+        toolbarButton(ToolbarButton::Init)->setEnabled(open);
 
     if (open) {
         m_imgConnected->raise();
-        m_status->setPanelText(SettingsKey, SettingsLabel + m_comm.Settings());
-        m_status->setPanelText(StatusKey, PortSelectionLabel + QString::number(m_comm.CommPort()));
+        m_status->setPanelText(StatusPanel::Settings, Texts::SettingsLabel + m_comm.Settings());
+        m_status->setPanelText(StatusPanel::Status, Texts::PortSelectionLabel + QString::number(m_comm.CommPort()));
         if (variant == ToggleVariant::Menu) {
-            toolbarButton(1)->setEnabled(true);
-            toolbarButton(2)->setEnabled(true);
+            toolbarButton(ToolbarButton::Init)->setEnabled(true);
+            toolbarButton(ToolbarButton::Exchange)->setEnabled(true);
         }
         StartRunClock();
     } else {
         m_imgNotConnected->raise();
-        m_status->setPanelText(SettingsKey, SettingsLabel);
-        m_status->setPanelText(StatusKey, PortSelectionLabel);
+        m_status->setPanelText(StatusPanel::Settings, Texts::SettingsLabel);
+        m_status->setPanelText(StatusPanel::Status, Texts::PortSelectionLabel);
         if (variant == ToggleVariant::Menu) {
-            toolbarButton(1)->setEnabled(false);
-            toolbarButton(2)->setEnabled(false);
+            toolbarButton(ToolbarButton::Init)->setEnabled(false);
+            toolbarButton(ToolbarButton::Exchange)->setEnabled(false);
         }
         StopRunClock();
     }
@@ -330,7 +328,7 @@ void frmMain::onPortLost(const QString& description)
     QMetaObject::invokeMethod(
         this,
         [this, description] {
-            MessageBoxes::show({this, MessageBoxes::Icon::Warning, MessageBoxes::AppTitle, description,
+            MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, description,
                                 MessageBoxes::Buttons::Ok});
         },
         Qt::QueuedConnection);
@@ -339,7 +337,7 @@ void frmMain::onPortLost(const QString& description)
 void frmMain::enableDataExchange()
 {
     m_mnuExchange->setEnabled(true);
-    toolbarButton(2)->setEnabled(true);
+    toolbarButton(ToolbarButton::Exchange)->setEnabled(true);
 }
 
 void frmMain::mnuInit_Click()
@@ -377,30 +375,11 @@ void frmMain::mnuExit_Click()
     QCoreApplication::exit(0);
 }
 
-void frmMain::Toolbar_ButtonClick(int index)
+void frmMain::Toolbar_ButtonClick(ToolbarButton button)
 {
-    switch (index) {
-    case 1:
-        openInitWindow();
-        break;
-    case 2:
-        exchangeGate();
-        break;
-    case 3:
-        openPortSettings();
-        break;
-    case 4:
-        TogglePort(ToggleVariant::Toolbar);
-        break;
-    case 5:
-        openAbout();
-        break;
-    case 6:
-        QCoreApplication::exit(0);
-        break;
-    default:
-        break;
-    }
+    const auto entry = m_toolbar.find(button);
+    if (entry != m_toolbar.end())
+        entry->second.handler();
 }
 
 void frmMain::exchangeGate()
@@ -409,8 +388,7 @@ void frmMain::exchangeGate()
         openExchangeWindow();
         return;
     }
-    MessageBoxes::show({this, MessageBoxes::Icon::Warning, QStringLiteral("信息提示"),
-                        QStringLiteral("初始化正确后才可以进行数据交换或参数设置不被允许！"),
+    MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::ExchangeGateTitle, Texts::ExchangeGateText,
                         MessageBoxes::Buttons::Ok});
     openInitWindow();
 }
@@ -429,8 +407,8 @@ void frmMain::openInitWindow()
     if (m_pendingAssistant) {
         window.applyAssistantSettings(*m_pendingAssistant);
         m_pendingAssistant.reset();
-        if (m_status->panelText(QStringLiteral("comm")) == PendingAssistantNotice)
-            m_status->setPanelText(QStringLiteral("comm"), QString());
+        if (m_status->panelText(StatusPanel::Comm) == Texts::PendingAssistantNotice)
+            m_status->setPanelText(StatusPanel::Comm, QString());
     }
     connect(&window, &frmInit::monitorRequested, this, &frmMain::mnuMonitor_Click);
     // Modal to the main window only, so the 通讯记录 window stays usable beside it.
@@ -465,7 +443,7 @@ void frmMain::openAssistant()
         openInitWindow();
         return;
     }
-    m_status->setPanelText(QStringLiteral("comm"), PendingAssistantNotice);
+    m_status->setPanelText(StatusPanel::Comm, Texts::PendingAssistantNotice);
 }
 
 void frmMain::openExchangeWindow()
@@ -556,7 +534,7 @@ bool frmMain::openProfileFile(const QString& path, QWidget* parent, frmInit* edi
     // its modules become the assistant's.
     m_pendingAssistant.reset();
     AssistantProfile::restore(profile);
-    m_status->setPanelText(CommKey, QStringLiteral("信息提示:已打开配置 %1").arg(QFileInfo(path).fileName()));
+    m_status->setPanelText(StatusPanel::Comm, Texts::ProfileOpenedNotice(QFileInfo(path).fileName()));
     applyProfilePort(profile, parent);
     return true;
 }
@@ -641,7 +619,7 @@ void frmMain::saveProfileFrom(frmInit* editor)
     }
     m_recentProfiles.add(path);
     m_profiles.saved(*profile, path);
-    m_status->setPanelText(CommKey, QStringLiteral("信息提示:配置已保存到 %1").arg(QFileInfo(path).fileName()));
+    m_status->setPanelText(StatusPanel::Comm, Texts::ProfileSavedNotice(QFileInfo(path).fileName()));
 }
 
 void frmMain::closeEvent(QCloseEvent* event)

@@ -13,8 +13,9 @@
 #include <QTimer>
 
 #include <functional>
-#include <optional>
+#include <map>
 #include <memory>
+#include <optional>
 
 class DlgPortSet;
 class MonitorWindow;
@@ -32,6 +33,8 @@ class frmMain : public QMainWindow
 
 public:
     enum class ToggleVariant { Menu, Toolbar };
+    // The toolbar's buttons, numbered left to right as the window design numbers them.
+    enum class ToolbarButton { Init = 1, Exchange, PortSettings, PortOpen, Help, Exit };
     using Clock = std::function<QDateTime()>;
 
     explicit frmMain(const PortMap& portMap = {}, QWidget* parent = nullptr);
@@ -44,8 +47,7 @@ public:
     void StopRunClock();
     void TogglePort(ToggleVariant variant);
 
-    // Index 1 to 6, as the toolbar numbers its buttons.
-    QAction* toolbarButton(int index) const;
+    QAction* toolbarButton(ToolbarButton button) const;
     bool lampShowsConnected() const;
 
     // Tests drive the run-time clock with their own time.
@@ -78,7 +80,7 @@ public slots:
     void mnuOpenProfile_Click();
     void mnuSaveProfile_Click();
     void mnuMonitor_Click();
-    void Toolbar_ButtonClick(int index);
+    void Toolbar_ButtonClick(frmMain::ToolbarButton button);
     void Timer1_Timer();
 
 protected:
@@ -115,7 +117,12 @@ private:
     KeyedStatusBar* m_status = nullptr;
     QLabel* m_imgConnected = nullptr;
     QLabel* m_imgNotConnected = nullptr;
-    QList<QAction*> m_toolbarButtons;
+    struct ToolbarEntry
+    {
+        QAction* action = nullptr;
+        std::function<void()> handler;
+    };
+    std::map<ToolbarButton, ToolbarEntry> m_toolbar;
     QAction* m_mnuInit = nullptr;
     QAction* m_mnuExchange = nullptr;
     QAction* m_mnuPortOpen = nullptr;

@@ -6,6 +6,7 @@
 #include "HexByte.h"
 #include "InitMessage.h"
 #include "LinkStatistics.h"
+#include "MSComm.h"
 #include "MessageBoxes.h"
 #include "MonitorRun.h"
 #include "ProcessStats.h"
@@ -14,6 +15,7 @@
 #include "PubType.h"
 #include "RawLoop.h"
 #include "RunPlan.h"
+#include "ReplyTransaction.h"
 #include "SimProcess.h"
 #include "ToolRig.h"
 
@@ -28,6 +30,8 @@
 #include <QTimer>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -143,6 +147,7 @@ public:
     bool monitorCpu();
     bool monitorMemory();
     bool runnerParallel();
+    bool transactionLoop();
 
     const std::vector<Row>& rows() const { return m_rows; }
     const QStringList& failures() const { return m_failures; }
@@ -528,6 +533,99 @@ bool Bench::rawLoop()
     return true;
 }
 
+// What the console runner does: ReplyTransaction on MSComm in a loop, no
+// window, once with nobody watching the line and once with an observer of
+// every WireEvent, to show what observing costs and that not observing costs
+// nothing beyond the transaction itself.
+bool Bench::transactionLoop()
+{
+    const QString id = QStringLiteral("13");
+    constexpr int Length = 50;
+    progress(QStringLiteral("13: reply transaction %1/%1, unpaced, without and with a wire observer").arg(Length));
+    PubType::Reset();
+    QStringList texts = DefaultInitTexts();
+    texts[PubType::SD_in_len] = FormatHexByte(std::uint8_t(Length));
+    texts[PubType::SD_out_len] = FormatHexByte(std::uint8_t(Length));
+    if (!ConfirmInitMessage(texts).ok())
+        return failed(id, QStringLiteral("initialisation message refused"));
+
+    SimProcess sim(m_simProgram, {});
+    QString error;
+    if (!sim.start(&error))
+        return failed(id, error);
+    PortMap map;
+    map.setDevice(1, sim.devicePath());
+    MSComm comm(map);
+    if (!comm.SetPortOpen(true))
+        return failed(id, comm.ErrorDescription());
+    ReplyTransaction transaction(comm);
+    ReplyTransaction::Request request;
+    request.frame = QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength);
+    request.replyLength = PubType::InitBlockLength;
+    request.purpose = WireEvent::Purpose::InitMessage;
+    if (transaction.run(request).outcome != ReplyTransaction::Outcome::Ready)
+        return failed(id, QStringLiteral("no initialisation reply from the simulator"));
+
+    // The exchange window's default send fields, checksum last.
+    QByteArray frame(Length, '\0');
+    int sum = 0;
+    for (int i = 0; i < Length - 1; ++i) {
+        frame[i] = char(i);
+        sum += i;
+    }
+    frame[Length - 1] = char(sum & 0xFF);
+    request.frame = frame;
+    request.replyLength = Length;
+    request.purpose = WireEvent::Purpose::ExchangeFrame;
+
+    std::optional<double> cpuUnobserved;
+    for (const bool observed : {false, true}) {
+        qint64 bytesSeen = 0;
+        QMetaObject::Connection observer;
+        if (observed)
+            observer = QObject::connect(&comm, &MSComm::wireEvent, &comm,
+                                        [&bytesSeen](const WireEvent& event) { bytesSeen += event.bytes.size(); });
+        std::vector<double> rates;
+        std::vector<double> cpu;
+        for (int run = 0; run < m_plan.runs; ++run) {
+            double cpuStart = 0;
+            QElapsedTimer clock;
+            for (int i = 0; i < m_plan.warmUp + m_plan.rawCount; ++i) {
+                if (i == m_plan.warmUp) {
+                    cpuStart = ProcessStats::cpuSeconds();
+                    clock.start();
+                }
+                request.sequence = i + 1;
+                if (transaction.run(request).outcome != ReplyTransaction::Outcome::Ready)
+                    return failed(id, QStringLiteral("exchange %1 got no reply").arg(i + 1));
+            }
+            const double wall = clock.nsecsElapsed() / 1e9;
+            rates.push_back(m_plan.rawCount / wall);
+            cpu.push_back((ProcessStats::cpuSeconds() - cpuStart) / m_plan.rawCount);
+            progress(QStringLiteral("  %1 run %2: %3 /s, %4 us CPU each")
+                         .arg(observed ? QStringLiteral("observed") : QStringLiteral("unobserved"))
+                         .arg(run + 1)
+                         .arg(rates.back(), 0, 'f', 0)
+                         .arg(cpu.back() * 1e6, 0, 'f', 1));
+        }
+        QObject::disconnect(observer);
+        if (observed && bytesSeen == 0)
+            return failed(id, QStringLiteral("the observer saw nothing"));
+        const double cpuEach = median(cpu);
+        QString figure = QStringLiteral("%1 /s, %2 ms CPU per exchange").arg(median(rates), 0, 'f', 0).arg(cpuEach * 1e3, 0, 'f', 3);
+        if (observed && cpuUnobserved && *cpuUnobserved > 0)
+            figure += QStringLiteral(" (%1 x unobserved)").arg(cpuEach / *cpuUnobserved, 0, 'f', 2);
+        m_rows.push_back({observed ? QStringLiteral("13b") : id,
+                          QStringLiteral("reply transaction %1/%1, no window, unpaced, %2")
+                              .arg(Length)
+                              .arg(observed ? QStringLiteral("observed") : QStringLiteral("unobserved")),
+                          figure, QStringLiteral("figure"), QString()});
+        if (!observed)
+            cpuUnobserved = cpuEach;
+    }
+    return true;
+}
+
 bool Bench::statisticsEngine()
 {
     progress(QStringLiteral("10: statistics engine, %1 wire events").arg(m_plan.statisticsEvents));
@@ -871,7 +969,8 @@ int main(int argc, char* argv[])
         "against closed, 8 CPU per exchange the monitor and its log add (50/50, 255/255),\n"
         "9 the monitor's resident memory over a compressed 24-hour run, 10 the statistics engine's\n"
         "CPU per exchange, 11 continuous runs with the statistics pane shown and not, 12 lorvik-run\n"
-        "with 4 bridges in parallel against one alone."));
+        "with 4 bridges in parallel against one alone, 13 the reply transaction without a window,\n"
+        "unobserved and with a wire observer."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Run only these measurements, e.g. 1,3,6."),
@@ -911,6 +1010,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("10"), [&] { return bench.statisticsEngine(); }},
         {QStringLiteral("11"), [&] { return bench.statisticsPane(); }},
         {QStringLiteral("12"), [&] { return bench.runnerParallel(); }},
+        {QStringLiteral("13"), [&] { return bench.transactionLoop(); }},
     };
     QSet<QString> chosen;
     if (parser.isSet(onlyOption)) {
@@ -920,7 +1020,7 @@ int main(int argc, char* argv[])
             const bool known = std::any_of(measurements.cbegin(), measurements.cend(),
                                            [&](const auto& measurement) { return measurement.first == id; });
             if (!known) {
-                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 12)\n", qPrintable(id));
+                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 13)\n", qPrintable(id));
                 return 2;
             }
         }

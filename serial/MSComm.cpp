@@ -21,6 +21,9 @@
 
 namespace {
 
+// The component takes any port number the component of the window design
+// takes (1 to 255); the settings dialog and --com offer 1 to 4, and a number
+// without a device fails at opening with a message that says so.
 constexpr int HighestCommPort = 255;
 
 const QMetaMethod& wireEventSignal()
@@ -145,6 +148,9 @@ struct MSComm::Private
         // Bytes still queued for the device are gone with it, never written.
         pendingWrites.clear();
         queuedBytes = 0;
+        closeDescription = kind == WireEvent::Kind::PortLost
+            ? note
+            : QStringLiteral("%1已关闭。").arg(portLabel(commPort, openDevice));
         reportUnshown(kind, note);
         dropReceived();
     }
@@ -335,6 +341,7 @@ struct MSComm::Private
     InputModeKind inputMode = InputModeKind::Text;
     QString errorDescription;
     QString openDevice;
+    QString closeDescription;  // why the port last closed, for a wait it ended
 
     bool applyingSettings = false;
     bool closing = false;
@@ -694,6 +701,11 @@ QByteArray MSComm::endReplyWait(WaitResult result, int replyLength, const ReplyC
     --d->awaitingReply;
     d->context = outer;
     return reply;
+}
+
+QString MSComm::closeDescription() const
+{
+    return d->closeDescription;
 }
 
 void MSComm::dropShownReceived()

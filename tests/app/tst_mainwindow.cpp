@@ -3,6 +3,7 @@
 #include "MessageBoxRecorder.h"
 #include "ModalDriver.h"
 #include "PubType.h"
+#include "ToolState.h"
 #include "Version.h"
 #include "frmMain.h"
 
@@ -44,7 +45,11 @@ class MainWindowTest : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { PubType::Reset(); }
+    void init()
+    {
+        PubType::Reset();
+        ToolState::reset();
+    }
 
     void captionsAndPanelsAtStart();
     void enablingAtStart();
@@ -72,21 +77,21 @@ void MainWindowTest::captionsAndPanelsAtStart()
     QCOMPARE(window.windowTitle(), QStringLiteral("嵌入式总线桥开发调试系统————Quillon有限公司"));
     KeyedStatusBar& status = window.SbrStatus();
     QCOMPARE(status.keys(), (QStringList{"Status", "Settings", "comm", "comm1", "RunTime"}));
-    QCOMPARE(status.panelText("Status"), QStringLiteral("端口选择："));
-    QCOMPARE(status.panelText("Settings"), QStringLiteral("设置："));
-    QCOMPARE(status.panelText("comm"), QString());
-    QCOMPARE(status.panel("Status")->toolTip(), QStringLiteral("通讯端口状态"));
-    QCOMPARE(status.panel("RunTime")->toolTip(), QStringLiteral("运行时间"));
+    QCOMPARE(status.panelText(StatusPanel::Status), QStringLiteral("端口选择："));
+    QCOMPARE(status.panelText(StatusPanel::Settings), QStringLiteral("设置："));
+    QCOMPARE(status.panelText(StatusPanel::Comm), QString());
+    QCOMPARE(status.panel(StatusPanel::Status)->toolTip(), QStringLiteral("通讯端口状态"));
+    QCOMPARE(status.panel(StatusPanel::RunTime)->toolTip(), QStringLiteral("运行时间"));
 
     // A notice panel shows its whole text as a tooltip; the others keep their own.
-    status.setPanelText("comm", QStringLiteral("信息提示:第 25 字节超出范围(0-FF)！"));
-    QCOMPARE(status.panel("comm")->toolTip(), QStringLiteral("信息提示:第 25 字节超出范围(0-FF)！"));
-    status.setPanelText("Status", QStringLiteral("端口选择：1"));
-    QCOMPARE(status.panel("Status")->toolTip(), QStringLiteral("通讯端口状态"));
+    status.setPanelText(StatusPanel::Comm, QStringLiteral("信息提示:第 25 字节超出范围(0-FF)！"));
+    QCOMPARE(status.panel(StatusPanel::Comm)->toolTip(), QStringLiteral("信息提示:第 25 字节超出范围(0-FF)！"));
+    status.setPanelText(StatusPanel::Status, QStringLiteral("端口选择：1"));
+    QCOMPARE(status.panel(StatusPanel::Status)->toolTip(), QStringLiteral("通讯端口状态"));
 
     const QStringList captions{"初始化", "数据交换", "端口设置", "开启端口", "帮助", "退出"};
     for (int i = 1; i <= 6; ++i)
-        QCOMPARE(window.toolbarButton(i)->text(), captions[i - 1]);
+        QCOMPARE(window.toolbarButton(frmMain::ToolbarButton(i))->text(), captions[i - 1]);
     QCOMPARE(action(window, "mnuAbout")->text(), QStringLiteral("关于Embeded Sys...(&A)"));
     QCOMPARE(window.MSComm1().InputMode(), MSComm::InputModeKind::Binary);
 }
@@ -96,12 +101,12 @@ void MainWindowTest::enablingAtStart()
     frmMain window;
     QVERIFY(!action(window, "mnuInit")->isEnabled());
     QVERIFY(!action(window, "mnuExchange")->isEnabled());
-    QVERIFY(!window.toolbarButton(1)->isEnabled());
-    QVERIFY(!window.toolbarButton(2)->isEnabled());
+    QVERIFY(!window.toolbarButton(frmMain::ToolbarButton::Init)->isEnabled());
+    QVERIFY(!window.toolbarButton(frmMain::ToolbarButton::Exchange)->isEnabled());
     for (const char* name : {"mnuPortOpen", "mnuSettings", "mnuContent", "mnuAbout", "mnuExit"})
         QVERIFY2(action(window, name)->isEnabled(), name);
     for (int i = 3; i <= 6; ++i)
-        QVERIFY(window.toolbarButton(i)->isEnabled());
+        QVERIFY(window.toolbarButton(frmMain::ToolbarButton(i))->isEnabled());
     QVERIFY(!window.lampShowsConnected());
     QVERIFY(!action(window, "mnuPortOpen")->isChecked());
 
@@ -136,7 +141,7 @@ void MainWindowTest::exchangeGate()
     frmMain window;
     window.show();
     MessageBoxRecorder boxes;
-    const QString opened = modalOpenedBy([&] { window.Toolbar_ButtonClick(2); });
+    const QString opened = modalOpenedBy([&] { window.Toolbar_ButtonClick(frmMain::ToolbarButton::Exchange); });
     QCOMPARE(opened, opens);
     if (opens == QLatin1String("frmInit")) {
         QCOMPARE(boxes.count(), 1);
@@ -178,10 +183,10 @@ void MainWindowTest::runClockFormatAndWrap()
     window.StartRunClock();
     now = now.addSecs(elapsedSeconds);
     window.Timer1_Timer();
-    QCOMPARE(window.SbrStatus().panelText("RunTime"), text);
+    QCOMPARE(window.SbrStatus().panelText(StatusPanel::RunTime), text);
 
     window.StopRunClock();
-    QCOMPARE(window.SbrStatus().panelText("RunTime"), QString());
+    QCOMPARE(window.SbrStatus().panelText(StatusPanel::RunTime), QString());
 }
 
 void MainWindowTest::aboutBoxGivesTheMainWindowBack_data()
@@ -206,7 +211,7 @@ void MainWindowTest::aboutBoxGivesTheMainWindowBack()
         else
             modal->close();
     });
-    window.Toolbar_ButtonClick(5);
+    window.Toolbar_ButtonClick(frmMain::ToolbarButton::Help);
     QCOMPARE(caption, QStringLiteral("关于MODBUS通讯系统"));
     QVERIFY(mainDisabledMeanwhile);
     QVERIFY(window.isEnabled());
@@ -227,9 +232,9 @@ void MainWindowTest::failedOpenShowsClosedState()
     QVERIFY(!window.lampShowsConnected());
     QVERIFY(!action(window, "mnuPortOpen")->isChecked());
     QVERIFY(!action(window, "mnuInit")->isEnabled());
-    QCOMPARE(window.SbrStatus().panelText("Status"), QStringLiteral("端口选择："));
-    QCOMPARE(window.SbrStatus().panelText("Settings"), QStringLiteral("设置: "));
-    QCOMPARE(window.SbrStatus().panelText("RunTime"), QString());
+    QCOMPARE(window.SbrStatus().panelText(StatusPanel::Status), QStringLiteral("端口选择："));
+    QCOMPARE(window.SbrStatus().panelText(StatusPanel::Settings), QStringLiteral("设置: "));
+    QCOMPARE(window.SbrStatus().panelText(StatusPanel::RunTime), QString());
 }
 
 void MainWindowTest::commandLine_data()

@@ -261,7 +261,7 @@ void ProfilesTest::menuOpenFillsEditorAtNextOpeningOnly()
     // Port closed: applied as the port dialog's 确认 would.
     QCOMPARE(m_tool->comm().CommPort(), 1);
     QCOMPARE(m_tool->comm().Settings(), QStringLiteral("9600,e,8,1"));
-    QCOMPARE(m_tool->status().panelText("comm"), QStringLiteral("信息提示:已打开配置 station7.lorvik.json"));
+    QCOMPARE(m_tool->status().panelText(StatusPanel::Comm), QStringLiteral("信息提示:已打开配置 station7.lorvik.json"));
     QCOMPARE(bytesOf(PubType::InitMessage), QByteArray(49, '\0'));
 
     QVERIFY(m_tool->openPort());
@@ -329,7 +329,7 @@ void ProfilesTest::keysSaveEditorTexts()
         field(window, "Text1", 48)->setText("99");  // never read
         typed = window->messageFieldTexts();
         pressKeys(window, Qt::Key_S);
-        notice = m_tool->status().panelText("comm");
+        notice = m_tool->status().panelText(StatusPanel::Comm);
     });
     QCOMPARE(m_boxes->count(), 0);
     const ProfileLoadResult loaded = Profile::load(m_saveAnswer);

@@ -197,7 +197,7 @@ void mainWindow()
 
     // Toolbar button 2 before any initialisation: the gate's warning, then the init window.
     withModal(QStringLiteral("frmInit"), [&] {
-        pictureMessageBox(QStringLiteral("message-exchange-gate"), [&] { tool.main->Toolbar_ButtonClick(2); });
+        pictureMessageBox(QStringLiteral("message-exchange-gate"), [&] { tool.main->Toolbar_ButtonClick(frmMain::ToolbarButton::Exchange); });
     }, [](QWidget* init) { click(init, "ExitButton"); });
 
     // The bridge goes away while the port is open.

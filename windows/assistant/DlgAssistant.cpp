@@ -1,6 +1,7 @@
 #include "DlgAssistant.h"
 
 #include "ConfigIdentifiers.h"
+#include "Fonts.h"
 #include "InitMessageHints.h"
 #include "MessageBoxes.h"
 
@@ -49,7 +50,7 @@ DlgAssistant::DlgAssistant(const AssistantSettings& start, QWidget* parent)
 {
     setObjectName(QStringLiteral("DlgAssistant"));
     setWindowTitle(Title);
-    setFont(QFont(QStringLiteral("SimSun"), 9));
+    setFont(SongFont(9));
     buildLayout();
 
     m_station->setValue(start.stationAddress);

@@ -1,6 +1,8 @@
 #include "frmExchange.h"
 
 #include "Controls.h"
+#include "Fonts.h"
+#include "Texts.h"
 
 #include "ConfirmOutcome.h"
 #include "ExchangeFrames.h"
@@ -80,9 +82,6 @@ constexpr int ScrollPageStep = 10 * RowPitch;
 // Should no frame follow, what is held back is shown after this long.
 constexpr int LatestRefreshMs = 3 * frmExchange::DisplayInterval;
 
-const QString CommKey = QStringLiteral("comm");
-const QString CountKey = QStringLiteral("comm1");
-const QString SongFace = QStringLiteral("宋体");
 
 // Replies are shown many times a second: the 256 texts are made once.
 const QString& hexText(std::uint8_t value)
@@ -101,13 +100,6 @@ void showText(QLineEdit* field, const QString& text)
 {
     if (field->text() != text)
         field->setText(text);
-}
-
-QFont songFont(qreal pointSize)
-{
-    QFont font(SongFace);
-    font.setPointSizeF(pointSize);
-    return font;
 }
 
 } // namespace
@@ -177,7 +169,7 @@ void frmExchange::buildControls()
         auto* label = new QLabel(text, m_frame1);
         label->setObjectName(QLatin1String(name));
         label->setGeometry(geometry);
-        label->setFont(songFont(12));
+        label->setFont(SongFont(12));
         // Text from the top, so both headings share a line although their heights differ.
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Controls::setTextColour(label, colour);
@@ -189,7 +181,7 @@ void frmExchange::buildControls()
     auto* lbladdr0 = new QLabel(QStringLiteral("0"), m_frame1);
     lbladdr0->setObjectName(Controls::elementName("lbladdr", 0));
     lbladdr0->setGeometry(Twips::rect(120, 720, FirstLabelWidth, LabelHeight));
-    lbladdr0->setFont(songFont(9.75));
+    lbladdr0->setFont(SongFont(9.75));
     m_lbladdr.push_back(lbladdr0);
 
     auto* txtchSend0 = new QLineEdit(m_frame1);
@@ -211,7 +203,7 @@ void frmExchange::buildControls()
         auto* pushButton = new QPushButton(text, m_frame1);
         pushButton->setObjectName(QLatin1String(name));
         pushButton->setGeometry(geometry);
-        pushButton->setFont(songFont(9.75));
+        pushButton->setFont(SongFont(9.75));
         // Enter in a byte field must not press a button behind the user's back.
         pushButton->setAutoDefault(false);
         connect(pushButton, &QPushButton::clicked, this, slot);
@@ -309,7 +301,7 @@ void frmExchange::Okbutton_Click()
         checksumField()->setText(hexText(outcome.checksum));
         emit sendFieldsConfirmed(texts);
         // The refusal has been dealt with; any other notice stays.
-        if (!m_confirmNotice.isEmpty() && m_status.panelText(CommKey) == m_confirmNotice)
+        if (!m_confirmNotice.isEmpty() && m_status.panelText(StatusPanel::Comm) == m_confirmNotice)
             ClearCommStatus();
         m_confirmNotice.clear();
         return;
@@ -360,7 +352,7 @@ void frmExchange::VScroll1_Change(int value)
 
 void frmExchange::ClearCommStatus()
 {
-    m_status.setPanelText(CommKey, QString());
+    m_status.setPanelText(StatusPanel::Comm, QString());
 }
 
 QLineEdit* frmExchange::checksumField() const
@@ -373,7 +365,7 @@ QLineEdit* frmExchange::checksumField() const
 void frmExchange::showChecksumGuard()
 {
     // Either answer ends the handler: nothing is sent.
-    MessageBoxes::show({this, MessageBoxes::Icon::None, QStringLiteral("出错提示"), QStringLiteral("请计算校验和"),
+    MessageBoxes::show({this, MessageBoxes::Icon::None, Texts::ChecksumGuardTitle, Texts::ChecksumGuardText,
                         MessageBoxes::Buttons::OkCancel});
 }
 
@@ -422,12 +414,12 @@ void frmExchange::dropPending()
 
 void frmExchange::showCount(std::int32_t count)
 {
-    m_status.setPanelText(CountKey, QStringLiteral("通讯次数：") + QString::number(count));
+    m_status.setPanelText(StatusPanel::Comm1, Texts::ExchangeCountLabel + QString::number(count));
 }
 
 void frmExchange::showNotice(const QString& text)
 {
-    m_status.setPanelText(CommKey, text);
+    m_status.setPanelText(StatusPanel::Comm, text);
 }
 
 void frmExchange::setSendButtonsEnabled(bool enabled)

@@ -1,6 +1,9 @@
 #include "frmInit.h"
 
 #include "Controls.h"
+#include "Fonts.h"
+#include "Texts.h"
+#include "ToolState.h"
 
 #include "AssistantSettings.h"
 #include "DlgAssistant.h"
@@ -111,7 +114,7 @@ frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmInit"));
     setWindowTitle(QStringLiteral("通讯初始化"));
-    setFont(QFont(QStringLiteral("SimSun"), 9));
+    setFont(SongFont(9));
 
     m_frame4 = new QWidget(this);
     m_frame4->setObjectName(QStringLiteral("Frame4"));
@@ -293,7 +296,7 @@ void frmInit::Form_Load()
     for (int i = 0; i < ChecksumIndex; ++i)
         m_text1[i]->setText(defaults.value(i));
 
-    m_status.setPanelText(Comm1Key, SendCountLabel);
+    m_status.setPanelText(StatusPanel::Comm1, Texts::SendCountLabel);
     showIndicator(Indicator::Err);
     // InitMessage keeps what was last confirmed: after a reopening the fields
     // show the defaults while a send still writes the confirmed bytes.
@@ -301,7 +304,7 @@ void frmInit::Form_Load()
 
 void frmInit::Form_Unload()
 {
-    m_status.setPanelText(CommKey, QString());
+    m_status.setPanelText(StatusPanel::Comm, QString());
 }
 
 void frmInit::done(int result)
@@ -324,6 +327,11 @@ void frmInit::updateScrollRange()
     m_vScroll1->setRange(0, overflow);
     m_vScroll1->setPageStep(std::max(1, height()));
     m_vScroll1->setSingleStep(Twips::toPixels(360));
+}
+
+std::int16_t frmInit::InitSendCount()
+{
+    return ToolState::current().initSendCount;
 }
 
 void frmInit::VScroll1_Change(int value)
@@ -360,8 +368,8 @@ void frmInit::Okbutton_Click()
 
     // A confirm that goes through says nothing, so a refusal notice of ours
     // still standing would now be wrong.
-    if (!m_refusalNotice.isEmpty() && m_status.panelText(CommKey) == m_refusalNotice)
-        m_status.setPanelText(CommKey, QString());
+    if (!m_refusalNotice.isEmpty() && m_status.panelText(StatusPanel::Comm) == m_refusalNotice)
+        m_status.setPanelText(StatusPanel::Comm, QString());
     m_refusalNotice.clear();
     emit messageConfirmed(texts);
 }
@@ -378,7 +386,7 @@ void frmInit::refuseConfirm(const ConfirmOutcome& outcome)
         field->selectAll();
     }
     m_refusalNotice = ConfirmNotice(outcome);
-    m_status.setPanelText(CommKey, m_refusalNotice);
+    m_status.setPanelText(StatusPanel::Comm, m_refusalNotice);
 }
 
 void frmInit::SendButton_Click()
@@ -394,21 +402,25 @@ void frmInit::SendButton_Click()
     request.purpose = WireEvent::Purpose::InitMessage;
     request.surplus = ReplyTransaction::Surplus::Discard;
     const ReplyTransaction::Result result = m_send.run(request, [this] {
-        m_status.setPanelText(CommKey, SentNotice);
-        InitSendCount = NextSendCount(InitSendCount);
-        m_status.setPanelText(CommKey, SendCountText(InitSendCount));
+        m_status.setPanelText(StatusPanel::Comm, Texts::InitSentNotice);
+        std::int16_t& sends = ToolState::current().initSendCount;
+        sends = NextSendCount(sends);
+        m_status.setPanelText(StatusPanel::Comm, SendCountText(sends));
     });
     switch (result.outcome) {
     case ReplyTransaction::Outcome::Abandoned:
         return;  // the window is closing or gone: leave it as it is
     case ReplyTransaction::Outcome::WriteRefused:
         // The window opens only with the port open, so the port went away while it was up.
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, MessageBoxes::AppTitle, result.error,
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, result.error,
                             MessageBoxes::Buttons::Ok});
         return;
     case ReplyTransaction::Outcome::TimedOut:
+        endWithoutReply(Texts::ReplyTimedOutNotice);
+        return;
     case ReplyTransaction::Outcome::PortLost:
-        endWithoutReply();
+        // Named as the main window's box names it, not as a missing reply.
+        endWithoutReply(Texts::PortNotice(result.error));
         return;
     case ReplyTransaction::Outcome::Ready:
         takeReply(result.reply);
@@ -430,7 +442,7 @@ void frmInit::judgeReply()
     switch (CheckInitReply()) {
     case InitReplyVerdict::ReplyChecksumError: {
         const QPointer<frmInit> self(this);
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, ChecksumErrorTitle, ChecksumErrorText,
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::InitChecksumErrorTitle, Texts::InitChecksumErrorText,
                             MessageBoxes::Buttons::Ok});
         if (self)
             m_exButton->setEnabled(true);
@@ -447,15 +459,15 @@ void frmInit::judgeReply()
         showIndicator(Indicator::Err);
         break;
     }
-    m_status.setPanelText(CommKey, ReceivingNotice);
+    m_status.setPanelText(StatusPanel::Comm, Texts::ReceivingNotice);
 }
 
-void frmInit::endWithoutReply()
+void frmInit::endWithoutReply(const QString& notice)
 {
     // The transaction dropped whatever part of a reply came, so the next send
     // starts on a clean stream; InitReply and the reply fields keep the last full reply.
     showIndicator(Indicator::Err);
-    m_status.setPanelText(CommKey, NoReplyNotice);
+    m_status.setPanelText(StatusPanel::Comm, notice);
 }
 
 void frmInit::ClearButton_Click()
@@ -466,7 +478,7 @@ void frmInit::ClearButton_Click()
     if (m_comm.PortOpen())
         m_comm.ClearInBuffer();
     m_sendButton->setEnabled(true);
-    m_status.setPanelText(CommKey, SendCountText(InitSendCount));
+    m_status.setPanelText(StatusPanel::Comm, SendCountText(InitSendCount()));
 }
 
 void frmInit::exButton_Click()

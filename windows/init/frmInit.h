@@ -34,9 +34,9 @@ public:
     // exec() result when the user goes on to the exchange window ("数据交换").
     static constexpr int HandOverToExchange = 2;
 
-    // Initialisation messages sent in this process. It outlives every opening of
-    // the window; it stops at 32767 instead of overflowing.
-    static inline std::int16_t InitSendCount = 0;
+    // Initialisation messages sent in this process (ToolState::initSendCount).
+    // It outlives every opening of the window; it stops at 32767 instead of overflowing.
+    static std::int16_t InitSendCount();
 
     frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent = nullptr);
 
@@ -104,7 +104,7 @@ private:
     void refuseConfirm(const ConfirmOutcome& outcome);
     void takeReply(const QByteArray& block);
     void judgeReply();
-    void endWithoutReply();
+    void endWithoutReply(const QString& notice);
     void showIndicator(Indicator indicator);
     void updateScrollRange();
 

@@ -2,8 +2,10 @@
 
 #include "RecordDelegate.h"
 #include "StatisticsPane.h"
+#include "Fonts.h"
 #include "MSComm.h"
 #include "MessageBoxes.h"
+#include "Texts.h"
 #include "WireTime.h"
 
 #include <QAction>
@@ -52,7 +54,7 @@ MonitorWindow::MonitorWindow(qint64 rowCap, QWidget* parent)
 {
     setObjectName(QStringLiteral("MonitorWindow"));
     setWindowTitle(QStringLiteral("通讯记录"));
-    setFont(QFont(QStringLiteral("SimSun"), 9));
+    setFont(SongFont(9));
     setAttribute(Qt::WA_DeleteOnClose, false);  // closing only hides: capture goes on
 
     buildActions();
@@ -529,7 +531,7 @@ bool MonitorWindow::writeExport(const QString& path, const QByteArray& heading,
         const QString text = QStringLiteral("无法导出到 %1（%2）。").arg(path, file.errorString());
         showStatus(text);
         MessageBoxes::show(
-            {this, MessageBoxes::Icon::Warning, MessageBoxes::AppTitle, text, MessageBoxes::Buttons::Ok});
+            {this, MessageBoxes::Icon::Warning, Texts::AppTitle, text, MessageBoxes::Buttons::Ok});
         return false;
     }
     showStatus(QStringLiteral("已导出 %1 行到 %2。").arg(rows).arg(path));

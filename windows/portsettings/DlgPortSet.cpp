@@ -3,6 +3,7 @@
 #include "LineSettings.h"
 #include "MSComm.h"
 #include "MessageBoxes.h"
+#include "Texts.h"
 #include "Twips.h"
 
 #include <QComboBox>
@@ -93,9 +94,7 @@ DlgPortSet::DlgPortSet(MSComm& comm, QWidget* parent)
 
 void DlgPortSet::Form_Load()
 {
-    m_savedBaud = 115200;
-    m_savedDataBits = 8;
-    m_savedStopBits = 1;
+    m_savedBaud = StartBaud;
     Form_Activate();
 }
 
@@ -109,9 +108,7 @@ void DlgPortSet::showEvent(QShowEvent* event)
 void DlgPortSet::Form_Activate()
 {
     m_cmbComport->setCurrentIndex(m_cmbComport->findText(QString::number(m_comm.CommPort())));
-    m_cmbBoundary->setCurrentIndex(m_cmbBoundary->findText(QString::number(static_cast<qint64>(m_savedBaud))));
-    m_txtDatalen->setText(QString::number(m_savedDataBits));
-    m_txtStopbit->setText(QString::number(m_savedStopBits));
+    m_cmbBoundary->setCurrentIndex(m_cmbBoundary->findText(QString::number(m_savedBaud)));
     refreshPortToolTips();
 }
 
@@ -131,21 +128,11 @@ bool DlgPortSet::applyChoice()
     if (!converted || !m_comm.SetCommPort(port))
         return false;
 
+    // The line format is fixed (the parity, data bit and stop bit fields only show it).
     const QString baudText = m_cmbBoundary->currentText();
     if (!m_comm.SetSettings(baudText + QStringLiteral(",e,8,1")))
         return false;
-
-    bool baudOk = false;
-    bool dataBitsOk = false;
-    bool stopBitsOk = false;
-    const float baud = baudText.toFloat(&baudOk);
-    const float dataBits = m_txtDatalen->text().toFloat(&dataBitsOk);
-    const float stopBits = m_txtStopbit->text().toFloat(&stopBitsOk);
-    if (!baudOk || !dataBitsOk || !stopBitsOk)
-        return false;
-    m_savedBaud = baud;
-    m_savedDataBits = dataBits;
-    m_savedStopBits = stopBits;
+    m_savedBaud = baudText.toInt();
     return true;
 }
 
@@ -164,8 +151,8 @@ void DlgPortSet::OKButton_Click()
 {
     if (!applyChoice()) {
         // What was written before the failing step stays written.
-        MessageBoxes::show({this, MessageBoxes::Icon::Critical, QStringLiteral("错误"),
-                            QStringLiteral("端口设置错误，请检查！"), MessageBoxes::Buttons::Ok});
+        MessageBoxes::show({this, MessageBoxes::Icon::Critical, Texts::PortSettingsErrorTitle,
+                            Texts::PortSettingsErrorText, MessageBoxes::Buttons::Ok});
         return;
     }
     accept();  // hides; the owner keeps the dialog loaded

@@ -1,5 +1,6 @@
 #include "StatisticsPane.h"
 
+#include "Fonts.h"
 #include "LineSettings.h"
 #include "LineTime.h"
 #include "MSComm.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const QString SongFace = QStringLiteral("宋体");
 const QString None = QStringLiteral("—");
 constexpr int DistributionBins = 40;
 
@@ -58,9 +58,7 @@ StatisticsPane::StatisticsPane(QWidget* parent)
 {
     setObjectName(QStringLiteral("StatisticsPane"));
     setWindowTitle(QStringLiteral("统计"));
-    QFont song(SongFace);
-    song.setPointSizeF(9);
-    setFont(song);
+    setFont(SongFont(9));
     buildControls();
 
     m_refreshTimer.setInterval(RefreshInterval);
