@@ -269,7 +269,7 @@ void AssistantTest::mainWindowMenu()
 
     if (!portOpen) {
         QVERIFY(seen.isEmpty());
-        QVERIFY(m_tool->status().panelText(QStringLiteral("comm")).contains(QStringLiteral("配置助手")));
+        QVERIFY(m_tool->status().panelText(StatusPanel::Comm).contains(QStringLiteral("配置助手")));
         QVERIFY(m_tool->openPort());
         whenModalShows(readInitWindow);
         m_tool->main->mnuInit_Click();

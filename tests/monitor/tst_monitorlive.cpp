@@ -320,7 +320,7 @@ void MonitorLiveTest::logFailureShowsInTheMainWindow()
 {
     ToolWithBridge tool;
     QVERIFY(!tool.main->startLog(QStringLiteral("/dev/full")));
-    const QString notice = tool.status().panelText(QStringLiteral("comm"));
+    const QString notice = tool.status().panelText(StatusPanel::Comm);
     QVERIFY2(notice.startsWith(QStringLiteral("信息提示:")) && notice.contains(QStringLiteral("/dev/full")), qPrintable(notice));
     QVERIFY(tool.openPort());  // the tool goes on
 }
