@@ -3,6 +3,7 @@
 // pseudo-terminal, next to a bare write/poll/read loop on the same simulator.
 
 #include "Fonts.h"
+#include "GridRefresh.h"
 #include "HexByte.h"
 #include "InitMessage.h"
 #include "MessageBoxes.h"
@@ -46,6 +47,7 @@ struct Plan
     int memoryLast = 10000;
     int rawCount = 2000;
     int warmUp = 50;
+    int refreshCount = 500;
 
     static Plan quick()
     {
@@ -60,6 +62,7 @@ struct Plan
         plan.memoryLast = 300;
         plan.rawCount = 100;
         plan.warmUp = 5;
+        plan.refreshCount = 20;
         return plan;
     }
 };
@@ -108,6 +111,7 @@ public:
     bool silentBridge();
     bool memory();
     bool rawLoop();
+    bool gridRefresh();
 
     const std::vector<Row>& rows() const { return m_rows; }
     const QStringList& failures() const { return m_failures; }
@@ -176,9 +180,10 @@ bool Bench::pacedRate()
         QString id;
         int length;
         int count;
+        double cpuTargetMs;
     };
-    const Case cases[]{{QStringLiteral("1"), 50, m_plan.pacedCount},
-                       {QStringLiteral("1b"), 255, std::max(m_plan.pacedCount / 5, 2)}};
+    const Case cases[]{{QStringLiteral("1"), 50, m_plan.pacedCount, 0.3},
+                       {QStringLiteral("1b"), 255, std::max(m_plan.pacedCount / 5, 2), 1.5}};
     for (const Case& paced : cases) {
         progress(QStringLiteral("%1: continuous %2/%2, simulator paced at %3 baud").arg(paced.id).arg(paced.length).arg(LineBaud));
         const double lineLimit = double(LineBaud) / (BitsPerByte * (paced.length + paced.length));
@@ -194,6 +199,11 @@ bool Bench::pacedRate()
                               .arg(figures->typicalInterval * 1e3, 0, 'f', 2)
                               .arg(1.0 / figures->typicalInterval / lineLimit, 0, 'f', 3),
                           QStringLiteral(">= 0.97"), verdict(ratio >= 0.97)});
+        // What keeping pace costs: mostly showing the frames and replies.
+        const double cpuMs = figures->cpuPerExchange * 1e3;
+        m_rows.push_back({paced.id, QStringLiteral("continuous %1/%1, paced 115200 baud: tool CPU per exchange").arg(paced.length),
+                          QStringLiteral("%1 ms").arg(cpuMs, 0, 'f', 3),
+                          QStringLiteral("<= %1 ms").arg(paced.cpuTargetMs), verdict(cpuMs <= paced.cpuTargetMs)});
     }
     return true;
 }
@@ -324,11 +334,12 @@ bool Bench::rawLoop()
         int paceBaud;
         int count;
         std::optional<double> toolCpu;
+        double ratioTarget;  // the tool's CPU per exchange as a multiple of the loop's
     };
     const Lengths cases[]{
-        {50, 50, LineBaud, m_plan.pacedCount, std::nullopt},
-        {50, 50, 0, m_plan.rawCount, m_toolCpu50},
-        {255, 255, 0, m_plan.rawCount, m_toolCpu255},
+        {50, 50, LineBaud, m_plan.pacedCount, std::nullopt, 0},
+        {50, 50, 0, m_plan.rawCount, m_toolCpu50, 2.5},
+        {255, 255, 0, m_plan.rawCount, m_toolCpu255, 5},
     };
     for (const Lengths& lengths : cases) {
         const QString label = QStringLiteral("%1/%2").arg(lengths.n).arg(lengths.m);
@@ -393,14 +404,39 @@ bool Bench::rawLoop()
                               .arg(rawCpu * 1e3, 0, 'f', 3),
                           QStringLiteral("floor"), QString()});
         if (lengths.toolCpu && rawCpu > 0) {
+            const double ratio = *lengths.toolCpu / rawCpu;
             m_rows.push_back({QStringLiteral("6"), QStringLiteral("tool CPU per exchange / bare loop, %1").arg(label),
                               QStringLiteral("%1 x (%2 ms vs %3 ms)")
-                                  .arg(*lengths.toolCpu / rawCpu, 0, 'f', 1)
+                                  .arg(ratio, 0, 'f', 1)
                                   .arg(*lengths.toolCpu * 1e3, 0, 'f', 3)
                                   .arg(rawCpu * 1e3, 0, 'f', 3),
-                              QStringLiteral("ratio"), QString()});
+                              QStringLiteral("<= %1 x").arg(lengths.ratioTarget), verdict(ratio <= lengths.ratioTarget)});
         }
     }
+    return true;
+}
+
+bool Bench::gridRefresh()
+{
+    progress(QStringLiteral("7: one refresh of both 255-field grids, every text changed, %1 times").arg(m_plan.refreshCount));
+    GridRefresh refresh;
+    QString error;
+    if (!refresh.start(&error))
+        return failed(QStringLiteral("7"), error);
+    const auto cpu = refresh.measure(std::min(m_plan.warmUp, 20), m_plan.refreshCount, &error);
+    if (!cpu)
+        return failed(QStringLiteral("7"), error);
+    std::vector<double> sorted = *cpu;
+    std::sort(sorted.begin(), sorted.end());
+    const double ms = median(sorted) * 1e3;
+    const double p90 = sorted[sorted.size() * 9 / 10] * 1e3;
+    progress(QStringLiteral("  median %1 ms, 90th percentile %2 ms").arg(ms, 0, 'f', 3).arg(p90, 0, 'f', 3));
+    m_rows.push_back({QStringLiteral("7"), QStringLiteral("one full refresh of both 255-field grids: CPU"),
+                      QStringLiteral("%1 ms (90th percentile %2 ms; GUI thread, %3 refreshes)")
+                          .arg(ms, 0, 'f', 3)
+                          .arg(p90, 0, 'f', 3)
+                          .arg(cpu->size()),
+                      QStringLiteral("<= 1 ms"), verdict(ms <= 1.0)});
     return true;
 }
 
@@ -450,7 +486,7 @@ int main(int argc, char* argv[])
         "Measures the exchange window against the simulated bridge.\n"
         "Measurements: 1 paced rate 50/50, 2 unpaced rate 50/50, 3 CPU per exchange 255/255,\n"
         "4 CPU while waiting on a silent bridge, 5 resident memory over 10,000 exchanges,\n"
-        "6 a bare write/poll/read loop as the floor."));
+        "6 a bare write/poll/read loop as the floor, 7 one refresh of both full grids."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Run only these measurements, e.g. 1,3,6."),
@@ -484,6 +520,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("4"), [&] { return bench.silentBridge(); }},
         {QStringLiteral("5"), [&] { return bench.memory(); }},
         {QStringLiteral("6"), [&] { return bench.rawLoop(); }},
+        {QStringLiteral("7"), [&] { return bench.gridRefresh(); }},
     };
     QSet<QString> chosen;
     if (parser.isSet(onlyOption)) {
@@ -493,7 +530,7 @@ int main(int argc, char* argv[])
             const bool known = std::any_of(measurements.cbegin(), measurements.cend(),
                                            [&](const auto& measurement) { return measurement.first == id; });
             if (!known) {
-                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 6)\n", qPrintable(id));
+                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 7)\n", qPrintable(id));
                 return 2;
             }
         }
