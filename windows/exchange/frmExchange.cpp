@@ -3,6 +3,8 @@
 #include "Controls.h"
 
 #include "ConfirmOutcome.h"
+#include "GridField.h"
+#include "GridFrame.h"
 #include "HexByte.h"
 #include "KeyedStatusBar.h"
 #include "MSComm.h"
@@ -129,7 +131,8 @@ frmExchange::~frmExchange() = default;
 
 void frmExchange::buildControls()
 {
-    m_frame1 = new QFrame(this);
+    // The grids' fields are painted by the frame while nobody works in them.
+    m_frame1 = new GridFrame(this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
     m_frame1->setGeometry(Twips::rect(0, 0, FrameWidth, ClientHeight));
     m_frame1->setFrameShape(QFrame::NoFrame);
@@ -165,7 +168,7 @@ void frmExchange::buildControls()
     lbladdr0->setFont(songFont(9.75));
     m_lbladdr.push_back(lbladdr0);
 
-    auto* txtchSend0 = new QLineEdit(m_frame1);
+    auto* txtchSend0 = new GridField(m_frame1);
     txtchSend0->setObjectName(Controls::elementName("txtchSend", 0));
     txtchSend0->setGeometry(Twips::rect(600, 720, FieldWidth, FieldHeight));
     m_txtchSend.push_back(txtchSend0);
@@ -175,7 +178,7 @@ void frmExchange::buildControls()
     lblRaddr0->setGeometry(Twips::rect(5880, 720, FirstLabelWidth, LabelHeight));
     m_lblRaddr.push_back(lblRaddr0);
 
-    auto* txtChReceive0 = new QLineEdit(m_frame1);
+    auto* txtChReceive0 = new GridField(m_frame1);
     txtChReceive0->setObjectName(Controls::elementName("txtChReceive", 0));
     txtChReceive0->setGeometry(Twips::rect(6360, 720, FieldWidth, FieldHeight));
     m_txtChReceive.push_back(txtChReceive0);
@@ -210,6 +213,7 @@ void frmExchange::Form_Load()
     m_replyLength = PubType::ReplyFrameLength();
     buildGrid(m_sendLength, m_lbladdr, m_txtchSend, SendGrid);
     buildGrid(m_replyLength, m_lblRaddr, m_txtChReceive, ReceiveGrid);
+    m_frame1->uncoverFields();
 
     // Default pattern: each data field holds its own index; the checksum field stays empty.
     for (int i = 0; i <= m_sendLength - 2; ++i)
@@ -241,7 +245,7 @@ void frmExchange::buildGrid(int length, std::vector<QLabel*>& labels, std::vecto
         label->show();
         labels.push_back(label);
 
-        auto* field = new QLineEdit(m_frame1);
+        auto* field = new GridField(m_frame1);
         field->setObjectName(Controls::elementName(fieldArray, i));
         field->setFont(firstField->font());
         field->setPalette(firstField->palette());
@@ -342,6 +346,7 @@ void frmExchange::showChecksumGuard()
 
 void frmExchange::showSendFrame()
 {
+    const GridFrame::Batch batch(*m_frame1);
     const auto& frame = PubType::ExchangeOutput;
     const std::size_t count = std::min(frame.size(), m_txtchSend.size());
     for (std::size_t i = 0; i < count; ++i)
@@ -350,6 +355,7 @@ void frmExchange::showSendFrame()
 
 void frmExchange::showReply()
 {
+    const GridFrame::Batch batch(*m_frame1);
     const auto& reply = PubType::ExchangeInput;
     const std::size_t count = std::min(reply.size(), m_txtChReceive.size());
     for (std::size_t i = 0; i < count; ++i)
