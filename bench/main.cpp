@@ -48,6 +48,7 @@ struct Plan
     int rawCount = 2000;
     int warmUp = 50;
     int refreshCount = 500;
+    int refreshWarmUp = 256;
 
     static Plan quick()
     {
@@ -63,6 +64,7 @@ struct Plan
         plan.rawCount = 100;
         plan.warmUp = 5;
         plan.refreshCount = 20;
+        plan.refreshWarmUp = 5;
         return plan;
     }
 };
@@ -423,7 +425,9 @@ bool Bench::gridRefresh()
     QString error;
     if (!refresh.start(&error))
         return failed(QStringLiteral("7"), error);
-    const auto cpu = refresh.measure(std::min(m_plan.warmUp, 20), m_plan.refreshCount, &error);
+    // Every byte value once in every field before measuring: what a window
+    // keeps from showing frames is part of its steady state.
+    const auto cpu = refresh.measure(m_plan.refreshWarmUp, m_plan.refreshCount, &error);
     if (!cpu)
         return failed(QStringLiteral("7"), error);
     std::vector<double> sorted = *cpu;
