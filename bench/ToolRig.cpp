@@ -7,6 +7,7 @@
 #include "PortMap.h"
 #include "ProcessStats.h"
 #include "PubType.h"
+#include "ReplyTransaction.h"
 #include "frmExchange.h"
 #include "frmMain.h"
 
@@ -123,20 +124,18 @@ bool ToolRig::initialiseBridge(QString* error)
         return false;
     }
 
-    MSComm& comm = m_main->MSComm1();
     const auto& message = PubType::InitMessage;
-    comm.Output(QByteArray(reinterpret_cast<const char*>(message.data()), qsizetype(message.size())));
-    if (comm.waitForInput(PubType::InitBlockLength, 5s) != MSComm::WaitResult::Ready) {
+    ReplyTransaction transaction(m_main->MSComm1());
+    ReplyTransaction::Request request;
+    request.frame = QByteArray(reinterpret_cast<const char*>(message.data()), qsizetype(message.size()));
+    request.replyLength = PubType::InitBlockLength;
+    request.purpose = WireEvent::Purpose::InitMessage;
+    const ReplyTransaction::Result result = transaction.run(request);
+    if (result.outcome != ReplyTransaction::Outcome::Ready) {
         *error = QStringLiteral("no initialisation reply from the simulator");
         return false;
     }
-    comm.SetInputLen(PubType::InitBlockLength);
-    const std::optional<QByteArray> reply = comm.Input();
-    if (!reply || reply->size() != PubType::InitBlockLength) {
-        *error = QStringLiteral("short initialisation reply");
-        return false;
-    }
-    std::copy(reply->cbegin(), reply->cend(), PubType::InitReply.begin());
+    std::copy(result.reply.cbegin(), result.reply.cend(), PubType::InitReply.begin());
     if (CheckInitReply() != InitReplyVerdict::ReplyAccepted) {
         *error = QStringLiteral("the simulator did not accept the initialisation message");
         return false;

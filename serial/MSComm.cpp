@@ -2,8 +2,10 @@
 
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
@@ -12,10 +14,18 @@
 #endif
 
 #include <algorithm>
+#include <deque>
+#include <utility>
 
 namespace {
 
 constexpr int HighestCommPort = 255;
+
+const QMetaMethod& wireEventSignal()
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&MSComm::wireEvent);
+    return signal;
+}
 
 // Pseudo-terminals keep 8 data bits and no parity whatever is asked; a refusal
 // there says nothing about the line, so it must not stop the port from working.
@@ -120,13 +130,152 @@ struct MSComm::Private
         return ok;
     }
 
-    void closePort()
+    void closePort(WireEvent::Kind kind = WireEvent::Kind::PortClosed, const QString& note = {})
     {
         if (!port.isOpen())
             return;
-        const QScopedValueRollback closingNow(closing, true);
-        port.close();
+        drainPort();
+        {
+            const QScopedValueRollback closingNow(closing, true);
+            port.close();
+            port.clearError();
+        }
+        // Bytes still queued for the device are gone with it, never written.
+        pendingWrites.clear();
+        queuedBytes = 0;
+        reportUnshown(kind, note);
+        dropReceived();
+    }
+
+    // --- What observers see -------------------------------------------------
+
+    bool observed() const { return q->isSignalConnected(wireEventSignal()); }
+
+    WireEvent event(WireEvent::Kind kind, qint64 timeUs) const
+    {
+        WireEvent e;
+        e.kind = kind;
+        e.timeUs = timeUs;
+        e.purpose = context.purpose;
+        e.sequence = context.sequence;
+        return e;
+    }
+
+    // Takes what the port has received into `received`, stamped with the time
+    // of its arrival; shown at once as Stray unless a reply is awaited.
+    void drainPort()
+    {
+        if (!port.isOpen() || port.bytesAvailable() <= 0)
+            return;
+        const QByteArray bytes = port.readAll();
+        if (bytes.isEmpty())
+            return;
+        const qint64 now = WireEvent::nowUs();
+        received.append(bytes);
+        arrivals.push_back({bytes.size(), now});
+        if (awaitingReply == 0)
+            reportUnshown(WireEvent::Kind::Stray, {}, now, SkipWhenEmpty::Yes);
+    }
+
+    enum class SkipWhenEmpty { No, Yes };
+
+    // One event carrying the received bytes not shown before; they count as shown afterwards.
+    void reportUnshown(WireEvent::Kind kind, const QString& note = {}, qint64 timeUs = -1,
+                       SkipWhenEmpty skip = SkipWhenEmpty::No)
+    {
+        const qsizetype from = shown;
+        shown = received.size();
+        if (!observed() || (skip == SkipWhenEmpty::Yes && from == received.size()))
+            return;
+        WireEvent e = event(kind, timeUs < 0 ? WireEvent::nowUs() : timeUs);
+        e.bytes = received.mid(from);
+        e.note = note;
+        emit q->wireEvent(e);
+    }
+
+    // Removes `count` bytes from the front of `received`; bytes never shown are shown as Stray first.
+    QByteArray takeReceived(qsizetype count)
+    {
+        count = std::min(count, received.size());
+        if (shown < count)
+            reportUnshown(WireEvent::Kind::Stray);
+        const QByteArray taken = received.left(count);
+        received.remove(0, count);
+        shown -= count;
+        for (qsizetype left = count; left > 0 && !arrivals.empty();) {
+            Arrival& first = arrivals.front();
+            const qsizetype part = std::min(left, first.size);
+            first.size -= part;
+            left -= part;
+            if (first.size == 0)
+                arrivals.pop_front();
+        }
+        return taken;
+    }
+
+    // Empties the receive buffer and what the system holds for it, without an event.
+    bool discardReceived()
+    {
+        drainPort();
+        dropReceived();
+        const QScopedValueRollback configuring(applyingSettings, true);
         port.clearError();
+        return port.clear(QSerialPort::Input);
+    }
+
+    void dropReceived()
+    {
+        received.clear();
+        arrivals.clear();
+        shown = 0;
+    }
+
+    // When byte `index` of `received` arrived.
+    qint64 arrivalOf(qsizetype index) const
+    {
+        for (const Arrival& arrival : arrivals) {
+            if (index < arrival.size)
+                return arrival.timeUs;
+            index -= arrival.size;
+        }
+        return WireEvent::nowUs();
+    }
+
+    void queueWritten(const QByteArray& bytes)
+    {
+        // A copy of its own: a caller's frame may be raw data it changes next.
+        pendingWrites.push_back({QByteArray(bytes.constData(), bytes.size()), context.purpose, context.sequence});
+        queuedBytes += bytes.size();
+    }
+
+    // Written events for whatever left Qt's write queue since the last look.
+    void reportWritten()
+    {
+        qint64 handed = queuedBytes - port.bytesToWrite();
+        if (handed <= 0)
+            return;
+        const qint64 now = WireEvent::nowUs();
+        const bool tell = observed();
+        while (handed > 0 && !pendingWrites.empty()) {
+            PendingWrite& first = pendingWrites.front();
+            const qsizetype part = std::min<qint64>(handed, first.bytes.size());
+            if (tell) {
+                WireEvent e = event(WireEvent::Kind::Written, now);
+                e.purpose = first.purpose;
+                e.sequence = first.sequence;
+                e.bytes = first.bytes.left(part);
+                emit q->wireEvent(e);
+            }
+            first.bytes.remove(0, part);
+            handed -= part;
+            queuedBytes -= part;
+            if (first.bytes.isEmpty())
+                pendingWrites.pop_front();
+        }
+        if (pendingWrites.empty()) {
+            queuedBytes = 0;
+            lastWrittenUs = now;
+        }
     }
 
     void onPortError(QSerialPort::SerialPortError error)
@@ -153,13 +302,14 @@ struct MSComm::Private
         const QString text
             = QStringLiteral("%1已断开：%2%3").arg(portLabel(commPort, openDevice), problem, systemReason());
         // Closing here also ends the error storm Qt 6.4 raises after a hang-up.
-        closePort();
+        closePort(WireEvent::Kind::PortLost, text);
         errorDescription = text;
         emit q->portLost(text);
     }
 
     void onReadyRead()
     {
+        drainPort();
         // Handlers of bytesArrived may wait for more input; inside QSerialPort's
         // readyRead emission that wait would never see another readyRead.
         if (bytesArrivedPending)
@@ -189,6 +339,31 @@ struct MSComm::Private
     bool writingNow = false;
     bool bytesArrivedPending = false;
 
+    // Received bytes taken from the port and not yet read, with the arrival
+    // time of each chunk; the first `shown` of them observers have seen.
+    struct Arrival
+    {
+        qsizetype size = 0;
+        qint64 timeUs = 0;
+    };
+    QByteArray received;
+    std::deque<Arrival> arrivals;
+    qsizetype shown = 0;
+    int awaitingReply = 0;  // reply transactions in their wait: their bytes wait for its end
+
+    // Bytes handed to QSerialPort that it has not yet passed to the device.
+    struct PendingWrite
+    {
+        QByteArray bytes;
+        WireEvent::Purpose purpose = WireEvent::Purpose::None;
+        qint64 sequence = 0;
+    };
+    std::deque<PendingWrite> pendingWrites;
+    qint64 queuedBytes = 0;
+    qint64 lastWrittenUs = -1;  // when the last queued byte left for the device
+
+    ReplyContext context;  // the reply transaction the events belong to
+
     // A wait compares these with the values at its start, so that a close and
     // re-open or an abandon inside a nested handler still ends the outer wait.
     quint64 openGeneration = 0;
@@ -203,10 +378,14 @@ MSComm::MSComm(PortMap portMap, QObject* parent)
     connect(&d->port, &QSerialPort::errorOccurred, this,
         [this](QSerialPort::SerialPortError error) { d->onPortError(error); });
     connect(&d->port, &QSerialPort::readyRead, this, [this] { d->onReadyRead(); });
+    connect(&d->port, &QSerialPort::bytesWritten, this, [this] { d->reportWritten(); });
 }
 
 MSComm::~MSComm()
 {
+    // Observers hear nothing from a component being destroyed: their
+    // connections may reach into objects already gone with it.
+    const QSignalBlocker silent(this);
     d->closePort();
 }
 
@@ -244,6 +423,12 @@ bool MSComm::SetPortOpen(bool open)
     }
     d->port.clearError();
     ++d->openGeneration;
+    if (d->observed()) {
+        WireEvent e = d->event(WireEvent::Kind::PortOpened, WireEvent::nowUs());
+        e.baudRate = d->settings.baudRate;
+        e.note = QStringLiteral("%1 %2").arg(device, d->settings.toText());
+        emit wireEvent(e);
+    }
     return true;
 }
 
@@ -318,17 +503,19 @@ bool MSComm::Output(const QByteArray& bytes)
         d->fail(QStringLiteral("向%1发送数据失败。%2").arg(d->currentLabel(), d->systemReason()));
         return false;
     }
+    d->queueWritten(bytes);
     // QSerialPort would only queue the bytes and write them when the event loop
     // comes round, after whatever it has to do first (a repaint of the grids
     // can take milliseconds); the line time starts now instead. What the device
     // cannot take at once is written from the event loop as before.
     d->port.flush();
+    d->reportWritten();
     return true;
 }
 
 int MSComm::InBufferCount() const
 {
-    return d->port.isOpen() ? int(d->port.bytesAvailable()) : 0;
+    return d->port.isOpen() ? int(d->received.size() + d->port.bytesAvailable()) : 0;
 }
 
 bool MSComm::ClearInBuffer()
@@ -337,10 +524,10 @@ bool MSComm::ClearInBuffer()
         d->fail(QStringLiteral("%1未打开，不能清除接收缓冲区。").arg(d->currentLabel()));
         return false;
     }
-    const QScopedValueRollback configuring(d->applyingSettings, true);
-    d->port.clearError();
-    // Drops Qt's buffer and what the system holds but Qt has not read yet.
-    if (!d->port.clear(QSerialPort::Input)) {
+    d->drainPort();
+    d->reportUnshown(WireEvent::Kind::Cleared);
+    // Also what the system holds but the tool has not read yet.
+    if (!d->discardReceived()) {
         d->fail(QStringLiteral("%1清除接收缓冲区失败。%2").arg(d->currentLabel(), d->systemReason()));
         return false;
     }
@@ -363,7 +550,8 @@ std::optional<QByteArray> MSComm::Input()
         d->fail(QStringLiteral("%1未打开，不能读取数据。").arg(d->currentLabel()));
         return std::nullopt;
     }
-    return d->inputLen == 0 ? d->port.readAll() : d->port.read(d->inputLen);
+    d->drainPort();
+    return d->takeReceived(d->inputLen == 0 ? d->received.size() : d->inputLen);
 }
 
 QString MSComm::ErrorDescription() const
@@ -373,6 +561,18 @@ QString MSComm::ErrorDescription() const
 
 MSComm::WaitResult MSComm::waitForInput(int count, std::chrono::milliseconds limit)
 {
+    return wait(count, limit, nullptr);
+}
+
+void MSComm::WaitStop::request()
+{
+    requested = true;
+    if (loop)
+        loop->quit();
+}
+
+MSComm::WaitResult MSComm::wait(int count, std::chrono::milliseconds limit, WaitStop* stop)
+{
     if (!d->port.isOpen())
         return WaitResult::PortLost;
 
@@ -381,23 +581,32 @@ MSComm::WaitResult MSComm::waitForInput(int count, std::chrono::milliseconds lim
     const quint64 abandonGeneration = d->abandonGeneration;
 
     QEventLoop loop;
+    // Set by every wake-up of ours. The loop ending without one means the
+    // application is quitting: from then on every exec() returns at once, so
+    // waiting on would spin.
+    bool woken = false;
+    const auto wake = [&loop, &woken] {
+        woken = true;
+        loop.quit();
+    };
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(&d->port, &QSerialPort::readyRead, &loop, &QEventLoop::quit);
+    connect(&timer, &QTimer::timeout, &loop, wake);
+    connect(&d->port, &QSerialPort::readyRead, &loop, wake);
     // Covers a deliberate close inside a nested handler, a loss and our own destruction.
-    connect(&d->port, &QSerialPort::aboutToClose, &loop, &QEventLoop::quit);
-    connect(this, &MSComm::portLost, &loop, &QEventLoop::quit);
-    connect(this, &MSComm::waitsAbandoned, &loop, &QEventLoop::quit);
+    connect(&d->port, &QSerialPort::aboutToClose, &loop, wake);
+    connect(this, &MSComm::portLost, &loop, wake);
+    connect(this, &MSComm::waitsAbandoned, &loop, wake);
     timer.start(std::max(limit, std::chrono::milliseconds::zero()));
 
+    QEventLoop* const outerLoop = stop ? std::exchange(stop->loop, &loop) : nullptr;
     ++d->waitDepth;
     WaitResult result = WaitResult::TimedOut;
     // Waits nest: a handler run inside exec() may start its own wait and take
     // the bytes this one saw arrive, so every wake-up re-checks from scratch.
     for (;;) {
-        if (d->abandonGeneration != abandonGeneration) {
+        if (d->abandonGeneration != abandonGeneration || (stop && stop->requested)) {
             result = WaitResult::Abandoned;
             break;
         }
@@ -405,7 +614,7 @@ MSComm::WaitResult MSComm::waitForInput(int count, std::chrono::milliseconds lim
             result = WaitResult::PortLost;
             break;
         }
-        if (d->port.bytesAvailable() >= count) {
+        if (d->received.size() + d->port.bytesAvailable() >= count) {
             result = WaitResult::Ready;
             break;
         }
@@ -413,12 +622,81 @@ MSComm::WaitResult MSComm::waitForInput(int count, std::chrono::milliseconds lim
             result = WaitResult::TimedOut;
             break;
         }
+        woken = false;
         loop.exec();
-        if (!self)
+        if (!self) {
+            if (stop)
+                stop->loop = outerLoop;
             return WaitResult::Abandoned; // the component itself went away
+        }
+        if (!woken) {
+            result = WaitResult::Abandoned;
+            break;
+        }
     }
     --d->waitDepth;
+    if (stop)
+        stop->loop = outerLoop;
     return result;
+}
+
+MSComm::ReplyContext MSComm::beginReplyWait(WireEvent::Purpose purpose, qint64 sequence)
+{
+    ++d->awaitingReply;
+    return std::exchange(d->context, ReplyContext{purpose, sequence});
+}
+
+QByteArray MSComm::endReplyWait(WaitResult result, int replyLength, const ReplyContext& outer)
+{
+    // Still awaiting: whatever the port holds came during this wait.
+    d->drainPort();
+    const qint64 now = WireEvent::nowUs();
+    QByteArray reply;
+    switch (result) {
+    case WaitResult::Ready: {
+        const qsizetype length = std::min<qsizetype>(replyLength, d->received.size());
+        if (d->observed()) {
+            WireEvent e = d->event(WireEvent::Kind::Reply, now);
+            e.reply = d->received.left(length);
+            e.earlierBytes = int(std::min(d->shown, length));
+            e.bytes = e.reply.mid(e.earlierBytes);
+            const qint64 lastArrival = length > 0 ? d->arrivalOf(length - 1) : now;
+            if (d->lastWrittenUs >= 0 && lastArrival >= d->lastWrittenUs)
+                e.responseUs = lastArrival - d->lastWrittenUs;
+            emit wireEvent(e);
+        }
+        d->shown = std::max(d->shown, length);
+        reply = d->takeReceived(length);
+        // What came with the reply beyond its length.
+        d->reportUnshown(WireEvent::Kind::Stray, {}, now, Private::SkipWhenEmpty::Yes);
+        break;
+    }
+    case WaitResult::TimedOut:
+        d->reportUnshown(WireEvent::Kind::TimedOut, {}, now);
+        // A partial reply would shift every later reply.
+        if (d->port.isOpen())
+            d->discardReceived();
+        break;
+    case WaitResult::Abandoned:
+        d->reportUnshown(WireEvent::Kind::Abandoned, {}, now);
+        break;
+    case WaitResult::PortLost:
+        // The close showed what had come. Anything left came after a reopening
+        // inside the wait, with no reply awaited on that opening; it goes as a
+        // partial reply would.
+        d->reportUnshown(WireEvent::Kind::Stray, {}, now, Private::SkipWhenEmpty::Yes);
+        if (d->port.isOpen())
+            d->discardReceived();
+        break;
+    }
+    --d->awaitingReply;
+    d->context = outer;
+    return reply;
+}
+
+void MSComm::dropShownReceived()
+{
+    d->takeReceived(d->received.size());
 }
 
 void MSComm::abandonWaits()

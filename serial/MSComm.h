@@ -2,6 +2,7 @@
 
 #include "LineSettings.h"
 #include "PortMap.h"
+#include "WireEvent.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -11,6 +12,9 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+
+class QEventLoop;
+class ReplyTransaction;
 
 // The one serial port component of the tool (the main window owns it; every
 // other window reaches it through the main window). The operation names follow
@@ -24,6 +28,11 @@
 // The port is watched while open: an error that means the device is gone
 // (adapter pulled, other end hung up) closes the component at once, ends any
 // wait, and emits portLost() once.
+//
+// Everything that passes the line is also told to observers as WireEvents
+// (wireEvent(), see WireEvent.h). Received bytes are taken from the port as
+// they arrive, into the component's own buffer, so each has its arrival time;
+// InBufferCount, Input and ClearInBuffer work on that buffer.
 class MSComm : public QObject
 {
     Q_OBJECT
@@ -64,12 +73,14 @@ public:
 
     QString ErrorDescription() const;
 
-    // The one reply wait. Returns when `count` bytes are waiting, when `limit`
-    // passes, when the port is lost, or when abandonWaits() is called. Meanwhile
-    // the event loop runs (clicks, timers, repaints; handlers may nest inside)
+    // The wait beneath every reply transaction (windows use ReplyTransaction,
+    // which writes, waits, reads and reports in one step). Returns when `count`
+    // bytes are waiting, when `limit` passes, when the port is lost, or when
+    // abandonWaits() is called or the application is quitting. Meanwhile the
+    // event loop runs (clicks, timers, repaints; handlers may nest inside)
     // without polling: a silent port costs no CPU.
     WaitResult waitForInput(int count, std::chrono::milliseconds limit);
-    // Ends every wait in progress with Abandoned.
+    // Ends every wait in progress with Abandoned (ReplyTransaction::abandon ends just its own).
     void abandonWaits();
     bool isWaiting() const;
 
@@ -86,8 +97,37 @@ signals:
     void bytesArrived();
     // Emitted by abandonWaits(); every wait in progress ends with Abandoned.
     void waitsAbandoned();
+    // Everything on the line, in order, synchronously (see WireEvent.h). A
+    // handler must not write, read or wait on this component. Nothing is built
+    // while nobody is connected.
+    void wireEvent(const WireEvent& event);
 
 private:
+    friend class ReplyTransaction;
+
+    // How a reply transaction's own abandon() reaches the wait it is in.
+    struct WaitStop
+    {
+        bool requested = false;
+        QEventLoop* loop = nullptr;  // set while the wait runs
+        void request();
+    };
+    WaitResult wait(int count, std::chrono::milliseconds limit, WaitStop* stop);
+
+    // The purpose and sequence events are tagged with while a transaction runs.
+    struct ReplyContext
+    {
+        WireEvent::Purpose purpose = WireEvent::Purpose::None;
+        qint64 sequence = 0;
+    };
+    // From here received bytes are held for the end of the reply wait instead
+    // of being shown as Stray at once. Returns the context to restore.
+    ReplyContext beginReplyWait(WireEvent::Purpose purpose, qint64 sequence);
+    // Reports the end of the wait and, when Ready, takes the reply's bytes.
+    QByteArray endReplyWait(WaitResult result, int replyLength, const ReplyContext& outer);
+    // Drops the received bytes the tool holds (all shown already).
+    void dropShownReceived();
+
     struct Private;
     std::unique_ptr<Private> d;
 };

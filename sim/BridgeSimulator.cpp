@@ -294,6 +294,7 @@ void BridgeSimulator::Private::resetProtocolState()
 void BridgeSimulator::Private::readAvailable()
 {
     char buffer[4096];
+    const qsizetype pendingBefore = m_pending.size();
     for (;;) {
         const ssize_t got = ::read(m_device.get(), buffer, sizeof buffer);
         if (got > 0) {
@@ -308,6 +309,8 @@ void BridgeSimulator::Private::readAvailable()
         fail(got == 0 ? QStringLiteral("read: end of file") : systemError("read", errno));
         return;
     }
+    if (m_pending.size() > pendingBefore)
+        emit q->bytesReceived(m_pending.mid(pendingBefore));
     processPending();
     if (m_pending.isEmpty())
         m_idleTimer->stop();

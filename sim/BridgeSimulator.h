@@ -88,6 +88,8 @@ signals:
     void replySent(const QByteArray& reply);
     // Every byte written to the device, in order: replies (as shaped), raw and garbage bytes.
     void bytesWritten(const QByteArray& bytes);
+    // Every byte read from the device, in order, as it came.
+    void bytesReceived(const QByteArray& bytes);
     void faultInjected(const QString& name);
     // A random "vanish" fault hung the device up; it comes back on a new pseudo-terminal.
     void deviceVanished();

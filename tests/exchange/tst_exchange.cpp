@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaEnum>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -184,6 +185,8 @@ private slots:
     void portLostEndsRun();
     void countSaturates();
     void sessionStateTable();
+    void phaseTransitions_data();
+    void phaseTransitions();
 };
 
 void tst_exchange::initTestCase()
@@ -836,7 +839,7 @@ void tst_exchange::runRefreshesGridsSpacedAndEndsOnLastReply()
     rig.click("Okbutton");
     ExchangeSession& session = rig.window->session();
     QSignalSpy completed(&session, &ExchangeSession::exchangeCompleted);
-    QSignalSpy shown(&session, &ExchangeSession::replyStored);
+    QSignalSpy shown(rig.window.get(), &frmExchange::replyShown);
 
     QElapsedTimer clock;
     clock.start();
@@ -847,7 +850,7 @@ void tst_exchange::runRefreshesGridsSpacedAndEndsOnLastReply()
 
     // Every exchange is stored, but the grids are repainted at most about once
     // per display interval, plus the first reply and the one shown at 停止.
-    const qint64 allowed = elapsed / ExchangeSession::DisplayInterval + 3;
+    const qint64 allowed = elapsed / frmExchange::DisplayInterval + 3;
     QVERIFY2(shown.count() <= allowed, qPrintable(QStringLiteral("%1 refreshes in %2 ms").arg(shown.count()).arg(elapsed)));
     // What stays on screen is the last reply that came off the wire.
     const QByteArray last = rig.tool.bridge.repliesSent().last();
@@ -1137,6 +1140,59 @@ void tst_exchange::sessionStateTable()
     QCOMPARE(session.single(false), StartResult::Busy);
     QCOMPARE(session.startContinuous(false), StartResult::Busy);
     QVERIFY(buttons.count() >= 3);
+}
+
+using Phase = ExchangeSession::Phase;
+using Event = ExchangeSession::Event;
+
+void tst_exchange::phaseTransitions_data()
+{
+    QTest::addColumn<Phase>("phase");
+    QTest::addColumn<Event>("event");
+    QTest::addColumn<int>("next");  // a Phase, or -1: the phase does not take the event
+
+    constexpr int No = -1;
+    const Event events[] = {Event::SingleRequested, Event::RunRequested, Event::Tick,     Event::ReplyStored,
+                            Event::ReplyMissing,    Event::LinkFailed,   Event::StopRequested, Event::Leave};
+    const int Idle = int(Phase::Idle), Exchanging = int(Phase::Exchanging), StartingRun = int(Phase::StartingRun),
+              Running = int(Phase::Running), RunExchanging = int(Phase::RunExchanging), Left = int(Phase::Left);
+    struct Row
+    {
+        Phase phase;
+        int next[std::size(events)];
+    };
+    // clang-format off
+    const Row table[] = {
+        //                      single         run            tick           reply        missing      link failed  stop        leave
+        {Phase::Idle,          {Exchanging,    StartingRun,   No,            No,          No,          No,          Idle,       Left}},
+        {Phase::Exchanging,    {No,            No,            No,            Idle,        Idle,        Idle,        Exchanging, Left}},
+        {Phase::StartingRun,   {No,            No,            No,            Running,     Idle,        Idle,        Exchanging, Left}},
+        {Phase::Running,       {RunExchanging, RunExchanging, RunExchanging, No,          No,          Idle,        Idle,       Left}},
+        {Phase::RunExchanging, {No,            No,            No,            Running,     Running,     Idle,        Exchanging, Left}},
+        {Phase::Left,          {No,            No,            No,            No,          No,          No,          No,         No}},
+    };
+    // clang-format on
+    const QMetaEnum phaseNames = QMetaEnum::fromType<Phase>();
+    const QMetaEnum eventNames = QMetaEnum::fromType<Event>();
+    for (const Row& row : table) {
+        for (std::size_t i = 0; i < std::size(events); ++i) {
+            QTest::addRow("%s + %s", phaseNames.valueToKey(int(row.phase)), eventNames.valueToKey(int(events[i])))
+                << row.phase << events[i] << row.next[i];
+        }
+    }
+}
+
+// The exchange window's phases, written down: which event each phase takes and where it leads.
+void tst_exchange::phaseTransitions()
+{
+    QFETCH(Phase, phase);
+    QFETCH(Event, event);
+    QFETCH(int, next);
+
+    const std::optional<Phase> actual = ExchangeSession::transition(phase, event);
+    QCOMPARE(actual.has_value(), next >= 0);
+    if (actual)
+        QCOMPARE(*actual, Phase(next));
 }
 
 QTEST_MAIN(tst_exchange)

@@ -436,7 +436,7 @@ void SoakTest::driveExchange(frmExchange& window)
         m_toolBytes += n;
         startWait(limitMs);
     });
-    connect(&session, &ExchangeSession::replyStored, this, [this, receiveFields] {
+    connect(&window, &frmExchange::replyShown, this, [this, receiveFields] {
         endWait("a reply");
         ++m_repliesShown;
         const QByteArray reply = bytesOf(PubType::ExchangeInput);

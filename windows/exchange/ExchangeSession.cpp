@@ -5,7 +5,7 @@
 #include "PubType.h"
 
 #include <QByteArray>
-#include <QPointer>
+#include <QMetaObject>
 
 #include <chrono>
 #include <limits>
@@ -21,38 +21,111 @@ std::int32_t s_exchangeCount = 0;
 
 const QString ReplyTimeoutNotice = QStringLiteral("信息提示:应答超时！");
 
-// A run refreshes the grids right after a frame has gone out, so that the
-// repaint overlaps the line time instead of falling on the arrival of a reply.
-// Should no frame follow, what is held back is shown after this long.
-constexpr int LatestRefreshMs = 3 * ExchangeSession::DisplayInterval;
+bool inRun(ExchangeSession::Phase phase)
+{
+    using Phase = ExchangeSession::Phase;
+    return phase == Phase::StartingRun || phase == Phase::Running || phase == Phase::RunExchanging;
+}
 
 } // namespace
+
+std::optional<ExchangeSession::Phase> ExchangeSession::transition(Phase phase, Event event)
+{
+    if (phase == Phase::Left)
+        return std::nullopt;
+    if (event == Event::Leave)
+        return Phase::Left;
+
+    switch (phase) {
+    case Phase::Idle:
+        switch (event) {
+        case Event::SingleRequested:
+            return Phase::Exchanging;
+        case Event::RunRequested:
+            return Phase::StartingRun;
+        case Event::StopRequested:
+            return Phase::Idle;
+        default:
+            return std::nullopt;
+        }
+    case Phase::Exchanging:
+        switch (event) {
+        case Event::ReplyStored:
+        case Event::ReplyMissing:
+        case Event::LinkFailed:
+            return Phase::Idle;
+        case Event::StopRequested:
+            return Phase::Exchanging;
+        default:
+            return std::nullopt;
+        }
+    case Phase::StartingRun:
+        switch (event) {
+        case Event::ReplyStored:
+            return Phase::Running;
+        // A run starts only on a reply.
+        case Event::ReplyMissing:
+        case Event::LinkFailed:
+            return Phase::Idle;
+        // 停止 before the first reply: the run does not start once it comes.
+        case Event::StopRequested:
+            return Phase::Exchanging;
+        default:
+            return std::nullopt;
+        }
+    case Phase::Running:
+        switch (event) {
+        // A confirm may have enabled the send buttons during a run: a single
+        // exchange, or the first of a new run, then goes out between two ticks.
+        case Event::SingleRequested:
+        case Event::RunRequested:
+        case Event::Tick:
+            return Phase::RunExchanging;
+        case Event::LinkFailed:
+        case Event::StopRequested:
+            return Phase::Idle;
+        default:
+            return std::nullopt;
+        }
+    case Phase::RunExchanging:
+        switch (event) {
+        // A missing reply does not end a run: the bridge may answer the next frame.
+        case Event::ReplyStored:
+        case Event::ReplyMissing:
+            return Phase::Running;
+        case Event::LinkFailed:
+            return Phase::Idle;
+        case Event::StopRequested:
+            return Phase::Exchanging;
+        default:
+            return std::nullopt;
+        }
+    case Phase::Left:
+        break;
+    }
+    return std::nullopt;
+}
 
 ExchangeSession::ExchangeSession(MSComm& comm, QObject* parent)
     : QObject(parent)
     , m_comm(comm)
+    , m_transaction(comm)
 {
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     // The default coarse timer may fire several milliseconds late, which would
     // hold the run below the line's pace.
     m_timer1.setTimerType(Qt::PreciseTimer);
     connect(&m_timer1, &QTimer::timeout, this, &ExchangeSession::tick);
-    m_displayTimer.setSingleShot(true);
-    m_displayTimer.setInterval(LatestRefreshMs);
-    connect(&m_displayTimer, &QTimer::timeout, this, &ExchangeSession::showPendingNow);
-    // Between two ticks nothing waits, so a lost port would otherwise only be
-    // noticed by the next write.
+    // Between two exchanges of a run nothing waits, so a lost port would
+    // otherwise only be noticed by the next write.
     connect(&m_comm, &MSComm::portLost, this, [this] {
-        if (m_timer1.isActive())
+        if (m_phase == Phase::Running)
             endRun();
     });
 }
 
-ExchangeSession::~ExchangeSession()
-{
-    if (m_inExchange)
-        m_comm.abandonWaits();
-}
+// A waiting exchange ends Abandoned with m_transaction and touches nothing afterwards.
+ExchangeSession::~ExchangeSession() = default;
 
 std::int32_t ExchangeSession::exchangeCount()
 {
@@ -66,9 +139,56 @@ void ExchangeSession::setExchangeCount(std::int32_t count)
 
 ExchangeSession::State ExchangeSession::state() const
 {
-    if (m_timer1.isActive())
+    if (m_phase == Phase::Running || m_phase == Phase::RunExchanging)
         return State::Running;
     return m_sendButtonsEnabled ? State::Ready : State::Unconfirmed;
+}
+
+bool ExchangeSession::apply(Event event)
+{
+    const std::optional<Phase> next = transition(m_phase, event);
+    if (!next)
+        return false;
+    const Phase from = std::exchange(m_phase, *next);
+    schedule(from);
+    return true;
+}
+
+void ExchangeSession::schedule(Phase from)
+{
+    switch (m_phase) {
+    case Phase::Running:
+        m_timer1.setInterval(1);
+        m_timer1.start();
+        // The next frame goes out ahead of the repaint the reply just caused (a
+        // queued call outranks it), so painting overlaps the next line time
+        // instead of adding to it.
+        if (from == Phase::RunExchanging && !m_nextTickQueued) {
+            m_nextTickQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_nextTickQueued = false;
+                    tick();
+                },
+                Qt::QueuedConnection);
+        }
+        break;
+    case Phase::RunExchanging:
+        // Clicks, ticks and the closing of the window are handled inside the
+        // wait; a tick falling into it would only be dropped, so the timer is
+        // held off until the wait ends: against a silent bridge a 1 ms timer
+        // would wake the tool a thousand times a second for nothing.
+        m_timer1.setInterval(m_comm.replyTimeLimit(PubType::ReplyFrameLength()));
+        m_timer1.start();
+        break;
+    case Phase::Idle:
+    case Phase::Exchanging:
+    case Phase::StartingRun:
+    case Phase::Left:
+        m_timer1.stop();
+        break;
+    }
 }
 
 ConfirmOutcome ExchangeSession::confirm(const QStringList& sendFieldTexts)
@@ -83,10 +203,20 @@ ConfirmOutcome ExchangeSession::confirm(const QStringList& sendFieldTexts)
     return outcome;
 }
 
-// What stops a click on 单次发送 or 连续发送 before anything is written.
-std::optional<ExchangeSession::StartResult> ExchangeSession::refusal(bool checksumFieldEmpty)
+ExchangeSession::StartResult ExchangeSession::single(bool checksumFieldEmpty)
 {
-    if (m_left || m_inExchange)
+    return start(Kind::Single, checksumFieldEmpty);
+}
+
+ExchangeSession::StartResult ExchangeSession::startContinuous(bool checksumFieldEmpty)
+{
+    return start(Kind::FirstOfRun, checksumFieldEmpty);
+}
+
+// What stops a click on 单次发送 or 连续发送 before anything is written.
+ExchangeSession::StartResult ExchangeSession::start(Kind kind, bool checksumFieldEmpty)
+{
+    if (!transition(m_phase, kind == Kind::Single ? Event::SingleRequested : Event::RunRequested))
         return StartResult::Busy;
     if (checksumFieldEmpty)
         return StartResult::ChecksumMissing;
@@ -94,51 +224,18 @@ std::optional<ExchangeSession::StartResult> ExchangeSession::refusal(bool checks
         emit notice(ConfirmNotice(ConfirmOutcome::zeroLength()));
         return StartResult::ZeroLength;
     }
-    return std::nullopt;
-}
-
-ExchangeSession::StartResult ExchangeSession::single(bool checksumFieldEmpty)
-{
-    if (const auto refused = refusal(checksumFieldEmpty))
-        return *refused;
-    return exchange(Kind::Single);
-}
-
-ExchangeSession::StartResult ExchangeSession::startContinuous(bool checksumFieldEmpty)
-{
-    if (const auto refused = refusal(checksumFieldEmpty))
-        return *refused;
-
-    m_runStartPending = true;
-    const QPointer<ExchangeSession> self(this);
-    const StartResult result = exchange(Kind::FirstOfRun);
-    if (!self || result == StartResult::Abandoned)
-        return result;
-    const bool startRun = m_runStartPending && result == StartResult::Completed;
-    m_runStartPending = false;
-    if (!startRun)
-        return result;
-
-    m_timer1.setInterval(1);
-    m_timer1.start();
-    setSendButtonsEnabled(false);
-    return result;
+    return exchange(kind);
 }
 
 void ExchangeSession::stop()
 {
-    m_timer1.stop();
-    m_runStartPending = false;
-    showPendingNow();
-    setSendButtonsEnabled(true);
+    if (apply(Event::StopRequested))
+        setSendButtonsEnabled(true);
 }
 
 void ExchangeSession::exit()
 {
-    m_timer1.stop();
-    m_runStartPending = false;
-    m_displayTimer.stop();
-    m_displayPending = 0;  // the window goes
+    apply(Event::StopRequested);
     s_exchangeCount = 0;
     // A closed port has nothing buffered to discard.
     if (m_comm.PortOpen())
@@ -147,120 +244,85 @@ void ExchangeSession::exit()
 
 void ExchangeSession::leave()
 {
-    m_left = true;
-    m_timer1.stop();
-    m_runStartPending = false;
-    m_displayTimer.stop();
-    m_displayPending = 0;
-    if (m_inExchange)
-        m_comm.abandonWaits();
+    apply(Event::Leave);
+    m_transaction.abandon();
 }
 
 void ExchangeSession::tick()
 {
     // A tick that falls into a wait is dropped rather than nested: with a
     // silent bridge nested exchanges would pile up without bound.
-    if (m_left || m_inExchange)
-        return;
-    const QPointer<ExchangeSession> self(this);
-    const StartResult result = exchange(Kind::Tick);
-    if (!self || m_left || !m_timer1.isActive() || m_followingTickQueued)
-        return;
-    if (result != StartResult::Completed && result != StartResult::TimedOut)
-        return;
-    // The next frame goes out ahead of the repaint the reply just caused (a
-    // queued call outranks it), so painting overlaps the next line time
-    // instead of adding to it.
-    m_followingTickQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_followingTickQueued = false;
-            if (m_timer1.isActive())  // not after 停止 or 退出
-                tick();
-        },
-        Qt::QueuedConnection);
+    if (transition(m_phase, Event::Tick))
+        exchange(Kind::Tick);
 }
 
 ExchangeSession::StartResult ExchangeSession::exchange(Kind kind)
 {
-    const int m = PubType::ReplyFrameLength();
-    m_inExchange = true;
-
+    apply(kind == Kind::Single ? Event::SingleRequested : kind == Kind::FirstOfRun ? Event::RunRequested : Event::Tick);
     if (kind == Kind::Tick)
         AdvanceTestPattern(s_exchangeCount);
 
-    // The port copies the bytes into its own queue before Output returns.
+    ReplyTransaction::Request request;
+    // The port copies the bytes into its own queue before the write returns.
     const auto& frame = PubType::ExchangeOutput;
-    if (!m_comm.Output(QByteArray::fromRawData(reinterpret_cast<const char*>(frame.data()),
-                                               static_cast<qsizetype>(frame.size())))) {
-        m_inExchange = false;
-        emit notice(QStringLiteral("信息提示:") + m_comm.ErrorDescription());
+    request.frame = QByteArray::fromRawData(reinterpret_cast<const char*>(frame.data()),
+                                            static_cast<qsizetype>(frame.size()));
+    request.replyLength = PubType::ReplyFrameLength();
+    request.purpose = WireEvent::Purpose::ExchangeFrame;
+    const bool counted = kind != Kind::FirstOfRun;
+    if (counted) {
+        // Saturates: a count that cannot grow any further stays at its maximum.
+        request.sequence = s_exchangeCount < std::numeric_limits<std::int32_t>::max() ? s_exchangeCount + 1
+                                                                                       : s_exchangeCount;
+    }
+
+    const ReplyTransaction::Result result = m_transaction.run(request, [&] {
+        if (kind == Kind::Tick)
+            emit sendFrameAdvanced();
+        if (counted) {
+            s_exchangeCount = std::int32_t(request.sequence);
+            emit exchangeCounted(s_exchangeCount);
+        }
+    });
+
+    switch (result.outcome) {
+    case ReplyTransaction::Outcome::Abandoned:
+        // The window is going or gone: leave every field and panel as it is.
+        return StartResult::Abandoned;
+    case ReplyTransaction::Outcome::WriteRefused:
+        emit notice(QStringLiteral("信息提示:") + result.error);
         endRun();
         return StartResult::WriteFailed;
-    }
-
-    if (kind == Kind::Tick) {
-        holdForDisplay(SendFramePart);
-        // The frame is already on its way, so the refresh no longer delays it.
-        refreshDuringRun();
-    }
-    if (kind != Kind::FirstOfRun) {
-        // Saturates: a count that cannot grow any further stays at its maximum.
-        if (s_exchangeCount < std::numeric_limits<std::int32_t>::max())
-            ++s_exchangeCount;
-        emit exchangeCounted(s_exchangeCount);
-    }
-
-    // Clicks, ticks and the closing of the window are handled inside this wait.
-    // A tick falling into it would only be dropped (see tick()), so the run's
-    // timer is held off until the wait ends: against a silent bridge a 1 ms
-    // timer would wake the tool a thousand times a second for nothing.
-    const std::chrono::milliseconds limit = m_comm.replyTimeLimit(m);
-    if (m_timer1.isActive())
-        m_timer1.setInterval(limit);
-    const QPointer<ExchangeSession> self(this);
-    const MSComm::WaitResult waited = m_comm.waitForInput(m, limit);
-    if (!self)
-        return StartResult::Abandoned;
-    m_inExchange = false;
-    if (m_timer1.isActive())
-        m_timer1.setInterval(1);
-
-    switch (waited) {
-    case MSComm::WaitResult::Ready:
-        break;
-    case MSComm::WaitResult::TimedOut:
-        // A partial reply would shift every later reply; the last good reply stays shown.
-        m_comm.ClearInBuffer();
-        showPendingNow();
+    case ReplyTransaction::Outcome::PortLost:
+        endRun();
+        return StartResult::PortLost;
+    case ReplyTransaction::Outcome::TimedOut:
+        // The last good reply stays shown.
+        apply(Event::ReplyMissing);
         emit notice(ReplyTimeoutNotice);
         emit replyTimedOut();
         return StartResult::TimedOut;
-    case MSComm::WaitResult::PortLost:
-        endRun();
-        return StartResult::PortLost;
-    case MSComm::WaitResult::Abandoned:
-        // The window is going: leave every field and panel as it is.
-        return StartResult::Abandoned;
+    case ReplyTransaction::Outcome::Ready:
+        break;
     }
 
-    m_comm.SetInputLen(m);
-    const std::optional<QByteArray> reply = m_comm.Input();
-    if (!reply) {
-        endRun();
-        return StartResult::PortLost;
-    }
-    StoreReply(std::span(reinterpret_cast<const std::uint8_t*>(reply->constData()),
-                         static_cast<std::size_t>(reply->size())));
-    m_displayPending |= ReplyPart;
-    // During a run the next frame goes out first and shows this reply after it.
-    if (kind == Kind::Tick && m_timer1.isActive())
-        holdForDisplay(ReplyPart);
-    else
-        showPendingNow();
+    StoreReply(std::span(reinterpret_cast<const std::uint8_t*>(result.reply.constData()),
+                         static_cast<std::size_t>(result.reply.size())));
+    apply(Event::ReplyStored);
+    if (kind == Kind::FirstOfRun && m_phase == Phase::Running)
+        setSendButtonsEnabled(false);
+    emit replyStored(kind == Kind::Tick && m_phase == Phase::Running ? Origin::RunTick : Origin::OnItsOwn);
     emit exchangeCompleted();
     return StartResult::Completed;
+}
+
+void ExchangeSession::endRun()
+{
+    const bool wasRunning = inRun(m_phase);
+    apply(Event::LinkFailed);
+    setSendButtonsEnabled(true);
+    if (wasRunning)
+        emit runEnded();
 }
 
 void ExchangeSession::setSendButtonsEnabled(bool enabled)
@@ -269,46 +331,6 @@ void ExchangeSession::setSendButtonsEnabled(bool enabled)
         return;
     m_sendButtonsEnabled = enabled;
     emit sendButtonsEnabledChanged(enabled);
-}
-
-void ExchangeSession::endRun()
-{
-    const bool wasRunning = m_timer1.isActive() || m_runStartPending;
-    m_timer1.stop();
-    m_runStartPending = false;
-    showPendingNow();
-    setSendButtonsEnabled(true);
-    if (wasRunning)
-        emit runEnded();
-}
-
-// A run refreshes the grids at most every DisplayInterval, right after a frame
-// has gone out (see LatestRefreshMs). The buffers hold every frame and reply;
-// only their showing is spaced.
-void ExchangeSession::holdForDisplay(DisplayPart part)
-{
-    m_displayPending |= part;
-    if (!m_displayTimer.isActive())
-        m_displayTimer.start();
-}
-
-void ExchangeSession::refreshDuringRun()
-{
-    if (!m_lastRefresh.isValid() || m_lastRefresh.elapsed() >= DisplayInterval)
-        showPendingNow();
-}
-
-void ExchangeSession::showPendingNow()
-{
-    m_displayTimer.stop();
-    const int parts = std::exchange(m_displayPending, 0);
-    if (parts == 0)
-        return;
-    m_lastRefresh.start();
-    if (parts & SendFramePart)
-        emit sendFrameAdvanced();
-    if (parts & ReplyPart)
-        emit replyStored();
 }
 
 bool ExchangeSession::lengthsDefined()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ConfirmOutcome.h"
+#include "ReplyTransaction.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -18,6 +18,9 @@ class MSComm;
 // The window forwards its clicks here and shows what the signals report; a
 // benchmark can drive it without any window.
 //
+// Where the session stands is one Phase; every change of it goes through
+// transition(), and the run timer follows the phase (see schedule()).
+//
 // Frames live in PubType::ExchangeOutput / ExchangeInput; n and m are read from
 // the initialisation message at each step.
 class ExchangeSession : public QObject
@@ -25,12 +28,42 @@ class ExchangeSession : public QObject
     Q_OBJECT
 
 public:
+    // The window's state table.
     enum class State {
         Unconfirmed,  // just opened: send buttons disabled, timer idle
         Ready,        // send buttons enabled, timer idle
         Running       // timer ticking (send buttons disabled unless a confirm re-enabled them)
     };
     Q_ENUM(State)
+
+    // Where the session stands. Whether the send buttons are enabled is apart
+    // from it: a confirm enables them in any phase.
+    enum class Phase {
+        Idle,           // no run, no reply awaited
+        Exchanging,     // a single exchange awaits its reply (or one whose run was stopped meanwhile)
+        StartingRun,    // the first, uncounted exchange of a run awaits its reply
+        Running,        // a run, between two exchanges
+        RunExchanging,  // a run's exchange awaits its reply
+        Left            // the window is going: nothing starts any more
+    };
+    Q_ENUM(Phase)
+
+    // What moves the session from one phase to another.
+    enum class Event {
+        SingleRequested,  // 单次发送 passed the guard
+        RunRequested,     // 连续发送 passed the guard
+        Tick,             // the run's turn for its next exchange
+        ReplyStored,      // the awaited reply came
+        ReplyMissing,     // the time limit passed first
+        LinkFailed,       // the port refused the frame or went away
+        StopRequested,    // 停止, or the first steps of 退出
+        Leave             // the window goes
+    };
+    Q_ENUM(Event)
+
+    // The phase after `event`; nullopt when the phase does not take it (a click
+    // while a reply is awaited, a tick outside a run): nothing happens then.
+    static std::optional<Phase> transition(Phase phase, Event event);
 
     // What became of a click on 单次发送 or 连续发送.
     enum class StartResult {
@@ -45,10 +78,10 @@ public:
     };
     Q_ENUM(StartResult)
 
-    // A run shows its frames and replies at most this often (milliseconds),
-    // about one frame of a screen: repainting the grids for every exchange
-    // would cost more than the exchanges themselves.
-    static constexpr int DisplayInterval = 16;
+    // Whether a stored reply came from a run's tick (a window may space its
+    // refreshes then) or on its own (show it at once).
+    enum class Origin { OnItsOwn, RunTick };
+    Q_ENUM(Origin)
 
     explicit ExchangeSession(MSComm& comm, QObject* parent = nullptr);
     ~ExchangeSession() override;
@@ -58,9 +91,10 @@ public:
     // Only the exit step resets it; tests and benchmarks may set it directly.
     static void setExchangeCount(std::int32_t count);
 
+    Phase phase() const { return m_phase; }
     State state() const;
     bool sendButtonsEnabled() const { return m_sendButtonsEnabled; }
-    bool exchangeInProgress() const { return m_inExchange; }
+    bool exchangeInProgress() const { return m_transaction.isRunning(); }
     const QTimer& timer() const { return m_timer1; }
 
     // 发送数据确认: builds ExchangeOutput from the texts of send fields 0..n-2.
@@ -84,18 +118,15 @@ public:
 
 signals:
     void sendButtonsEnabledChanged(bool enabled);
-    // ExchangeOutput was advanced by a tick: the send fields show it again.
-    // During a run this and replyStored come at most once per DisplayInterval,
-    // for the latest frame and reply (see holdForDisplay).
+    // A tick advanced ExchangeOutput and wrote it: the send fields may show it again.
     void sendFrameAdvanced();
     // A counted exchange's frame was written.
     void exchangeCounted(std::int32_t count);
     // ExchangeInput holds a new reply.
-    void replyStored();
+    void replyStored(ExchangeSession::Origin origin);
     // A notice for the status panel ("信息提示:...").
     void notice(const QString& text);
-    // A reply arrived and was stored; what a benchmark counts. Comes for every
-    // reply, also those a run shows only at its next refresh.
+    // A reply arrived and was stored; what a benchmark counts.
     void exchangeCompleted();
     void replyTimedOut();
     // The run ended without 停止 (the port was lost or refused the frame).
@@ -103,27 +134,25 @@ signals:
 
 private:
     enum class Kind { Single, FirstOfRun, Tick };
-    enum DisplayPart { SendFramePart = 1, ReplyPart = 2 };
 
+    StartResult start(Kind kind, bool checksumFieldEmpty);
     StartResult exchange(Kind kind);
-    std::optional<StartResult> refusal(bool checksumFieldEmpty);
-    void setSendButtonsEnabled(bool enabled);
+    // Moves to the phase `event` leads to; false (nothing changed) when the phase does not take it.
+    bool apply(Event event);
+    // The one place that decides when a run's next exchange goes out: the run
+    // timer and the follow-up of an exchange follow the phase.
+    void schedule(Phase from);
+    // The port refused the frame or went away: the run, if any, ends.
     void endRun();
-    void holdForDisplay(DisplayPart part);
-    void refreshDuringRun();
-    void showPendingNow();
+    void setSendButtonsEnabled(bool enabled);
     static bool lengthsDefined();
 
     MSComm& m_comm;
-    QTimer m_timer1;
+    ReplyTransaction m_transaction;
+    Phase m_phase = Phase::Idle;
     bool m_sendButtonsEnabled = false;
-    bool m_inExchange = false;
-    bool m_left = false;
-    // Set while the first exchange of a run waits; 停止 pressed meanwhile clears it
-    // so that the run does not start after the user asked it to stop.
-    bool m_runStartPending = false;
-    bool m_followingTickQueued = false;
-    QTimer m_displayTimer;  // shows what a run held back if no frame follows
-    QElapsedTimer m_lastRefresh;
-    int m_displayPending = 0;  // DisplayPart flags not yet shown
+    QTimer m_timer1;
+    // Set when a run's exchange ended: the next one goes out before anything
+    // else the event loop has queued (a repaint included), not a timer period later.
+    bool m_nextTickQueued = false;
 };

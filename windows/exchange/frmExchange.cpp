@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -74,6 +75,11 @@ constexpr int ScrollMaximum = 9645;
 constexpr int ScrollSingleStep = RowPitch;
 constexpr int ScrollPageStep = 10 * RowPitch;
 
+// A run refreshes the grids right after a frame has gone out, so that the
+// repaint overlaps the line time instead of falling on the arrival of a reply.
+// Should no frame follow, what is held back is shown after this long.
+constexpr int LatestRefreshMs = 3 * frmExchange::DisplayInterval;
+
 const QString CommKey = QStringLiteral("comm");
 const QString CountKey = QStringLiteral("comm1");
 const QString SongFace = QStringLiteral("宋体");
@@ -119,10 +125,27 @@ frmExchange::frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     buildControls();
 
     connect(&m_session, &ExchangeSession::sendButtonsEnabledChanged, this, &frmExchange::setSendButtonsEnabled);
-    connect(&m_session, &ExchangeSession::sendFrameAdvanced, this, &frmExchange::showSendFrame);
+    connect(&m_session, &ExchangeSession::sendFrameAdvanced, this, [this] {
+        holdForDisplay(SendFramePart);
+        // The frame is already on its way, so a refresh no longer delays it.
+        if (!m_lastRefresh.isValid() || m_lastRefresh.elapsed() >= DisplayInterval)
+            showPendingNow();
+    });
     connect(&m_session, &ExchangeSession::exchangeCounted, this, &frmExchange::showCount);
-    connect(&m_session, &ExchangeSession::replyStored, this, &frmExchange::showReply);
+    connect(&m_session, &ExchangeSession::replyStored, this, [this](ExchangeSession::Origin origin) {
+        // During a run the next frame goes out first and shows this reply after it.
+        holdForDisplay(ReplyPart);
+        if (origin == ExchangeSession::Origin::OnItsOwn)
+            showPendingNow();
+    });
+    // Whatever a run held back is shown once nothing follows it.
+    connect(&m_session, &ExchangeSession::replyTimedOut, this, &frmExchange::showPendingNow);
+    connect(&m_session, &ExchangeSession::runEnded, this, &frmExchange::showPendingNow);
     connect(&m_session, &ExchangeSession::notice, this, &frmExchange::showNotice);
+
+    m_displayTimer.setSingleShot(true);
+    m_displayTimer.setInterval(LatestRefreshMs);
+    connect(&m_displayTimer, &QTimer::timeout, this, &frmExchange::showPendingNow);
 
     Form_Load();
 }
@@ -263,6 +286,7 @@ void frmExchange::done(int result)
     // Ends a wait under way at once; the window itself stays alive until
     // exec() returns, so the waiting handler unwinds safely.
     m_session.leave();
+    dropPending();
     QDialog::done(result);
 }
 
@@ -310,12 +334,14 @@ void frmExchange::ContinueButton_Click()
 void frmExchange::StopButton_Click()
 {
     m_session.stop();
+    showPendingNow();
     ClearCommStatus();
 }
 
 void frmExchange::ExitButton_Click()
 {
     m_session.exit();
+    dropPending();  // the window goes
     ClearCommStatus();
     accept();
 }
@@ -360,6 +386,33 @@ void frmExchange::showReply()
     const std::size_t count = std::min(reply.size(), m_txtChReceive.size());
     for (std::size_t i = 0; i < count; ++i)
         showText(m_txtChReceive[i], hexText(reply[i]));
+    emit replyShown();
+}
+
+void frmExchange::holdForDisplay(DisplayPart part)
+{
+    m_displayPending |= part;
+    if (!m_displayTimer.isActive())
+        m_displayTimer.start();
+}
+
+void frmExchange::showPendingNow()
+{
+    m_displayTimer.stop();
+    const int parts = std::exchange(m_displayPending, 0);
+    if (parts == 0)
+        return;
+    m_lastRefresh.start();
+    if (parts & SendFramePart)
+        showSendFrame();
+    if (parts & ReplyPart)
+        showReply();
+}
+
+void frmExchange::dropPending()
+{
+    m_displayTimer.stop();
+    m_displayPending = 0;
 }
 
 void frmExchange::showCount(std::int32_t count)

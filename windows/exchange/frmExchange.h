@@ -3,6 +3,8 @@
 #include "ExchangeSession.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <cstdint>
 #include <vector>
@@ -28,6 +30,11 @@ class frmExchange : public QDialog
     Q_OBJECT
 
 public:
+    // A run shows its frames and replies at most this often (milliseconds),
+    // about one frame of a screen: repainting the grids for every exchange
+    // would cost more than the exchanges themselves.
+    static constexpr int DisplayInterval = 16;
+
     frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent = nullptr);
     ~frmExchange() override;
 
@@ -48,6 +55,10 @@ public slots:
     void VScroll1_Change(int value);
     void ClearCommStatus();
 
+signals:
+    // The receive grid was refreshed with the reply in ExchangeInput.
+    void replyShown();
+
 private:
     void buildControls();
     void Form_Load();
@@ -57,6 +68,10 @@ private:
     void showChecksumGuard();
     void showSendFrame();
     void showReply();
+    enum DisplayPart { SendFramePart = 1, ReplyPart = 2 };
+    void holdForDisplay(DisplayPart part);
+    void showPendingNow();
+    void dropPending();
     void showCount(std::int32_t count);
     void showNotice(const QString& text);
     void setSendButtonsEnabled(bool enabled);
@@ -81,4 +96,10 @@ private:
     int m_sendLength = 0;   // n as the grids were built
     int m_replyLength = 0;  // m as the grids were built
     QString m_confirmNotice;  // the last refusal this window put in panel "comm"
+
+    // During a run the grids are refreshed at most every DisplayInterval, for
+    // the latest frame and reply; the buffers hold every one of them.
+    QTimer m_displayTimer;  // shows what a run held back if no frame follows
+    QElapsedTimer m_lastRefresh;
+    int m_displayPending = 0;  // DisplayPart flags not yet shown
 };

@@ -100,7 +100,7 @@ frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     : QDialog(parent)
     , m_comm(comm)
     , m_status(status)
-    , m_commAlive(&comm)
+    , m_send(comm)
 {
     setObjectName(QStringLiteral("frmInit"));
     setWindowTitle(QStringLiteral("通讯初始化"));
@@ -122,14 +122,6 @@ frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     buildButtons();
 
     Form_Load();
-}
-
-frmInit::~frmInit()
-{
-    // Destroyed without being closed (its owner went away): a handler still
-    // waiting must not come back to a window that is gone.
-    if (m_waitsInProgress > 0 && m_commAlive)
-        m_commAlive->abandonWaits();
 }
 
 void frmInit::buildFrame1()
@@ -282,8 +274,7 @@ void frmInit::Form_Unload()
 
 void frmInit::done(int result)
 {
-    if (m_waitsInProgress > 0)
-        m_comm.abandonWaits();
+    m_send.abandon();
     Form_Unload();
     QDialog::done(result);
 }
@@ -355,46 +346,40 @@ void frmInit::SendButton_Click()
 
     // What was last confirmed goes out, not what the fields show now; nothing
     // waiting is discarded first, so stray bytes count towards the reply.
-    const QByteArray block(reinterpret_cast<const char*>(PubType::InitMessage.data()), BlockLength);
-    if (!m_comm.Output(block)) {
+    // Bytes beyond the 49th that came with the reply go with it.
+    ReplyTransaction::Request request;
+    request.frame = QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), BlockLength);
+    request.replyLength = BlockLength;
+    request.purpose = WireEvent::Purpose::InitMessage;
+    request.surplus = ReplyTransaction::Surplus::Discard;
+    const ReplyTransaction::Result result = m_send.run(request, [this] {
+        m_status.setPanelText(CommKey, SentNotice);
+        InitSendCount = NextSendCount(InitSendCount);
+        m_status.setPanelText(CommKey, SendCountText(InitSendCount));
+    });
+    switch (result.outcome) {
+    case ReplyTransaction::Outcome::Abandoned:
+        return;  // the window is closing or gone: leave it as it is
+    case ReplyTransaction::Outcome::WriteRefused:
         // The window opens only with the port open, so the port went away while it was up.
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, MessageBoxes::AppTitle, m_comm.ErrorDescription(),
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, MessageBoxes::AppTitle, result.error,
                             MessageBoxes::Buttons::Ok});
         return;
-    }
-    m_status.setPanelText(CommKey, SentNotice);
-    InitSendCount = NextSendCount(InitSendCount);
-    m_status.setPanelText(CommKey, SendCountText(InitSendCount));
-
-    const QPointer<frmInit> self(this);
-    ++m_waitsInProgress;
-    const MSComm::WaitResult result = m_comm.waitForInput(BlockLength, m_comm.replyTimeLimit(BlockLength));
-    if (!self)
-        return;
-    --m_waitsInProgress;
-    switch (result) {
-    case MSComm::WaitResult::Abandoned:
-        return;  // the window is closing: leave it as it is
-    case MSComm::WaitResult::TimedOut:
-    case MSComm::WaitResult::PortLost:
+    case ReplyTransaction::Outcome::TimedOut:
+    case ReplyTransaction::Outcome::PortLost:
         endWithoutReply();
         return;
-    case MSComm::WaitResult::Ready:
-        takeReply();
+    case ReplyTransaction::Outcome::Ready:
+        takeReply(result.reply);
         judgeReply();
         return;
     }
 }
 
-void frmInit::takeReply()
+void frmInit::takeReply(const QByteArray& block)
 {
-    m_comm.SetInputLen(0);
-    // Everything waiting is read as one block; bytes beyond the 49th go with it.
-    const std::optional<QByteArray> block = m_comm.Input();
     for (int i = 0; i < BlockLength; ++i) {
-        // A byte that cannot be taken keeps its previous value and is shown with it.
-        if (block && i < block->size())
-            PubType::InitReply[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(block->at(i));
+        PubType::InitReply[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(block.at(i));
         m_txtReceive[i]->setText(FormatHexByte(PubType::InitReply[static_cast<std::size_t>(i)]));
     }
 }
@@ -426,10 +411,8 @@ void frmInit::judgeReply()
 
 void frmInit::endWithoutReply()
 {
-    // Whatever part of a reply came is dropped, so the next send starts on a
-    // clean stream; InitReply and the reply fields keep the last full reply.
-    if (m_comm.PortOpen())
-        m_comm.ClearInBuffer();
+    // The transaction dropped whatever part of a reply came, so the next send
+    // starts on a clean stream; InitReply and the reply fields keep the last full reply.
     showIndicator(Indicator::Err);
     m_status.setPanelText(CommKey, NoReplyNotice);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ReplyTransaction.h"
+
 #include <QDialog>
 #include <QList>
-#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -20,9 +21,9 @@ struct ConfirmOutcome;
 // initialisation message and shows the bridge's reply.
 //
 // A send waits for the reply with the event loop running, so the window's own
-// buttons stay live during it. However the window closes, it ends its waits
-// first, and a handler whose wait was ended that way returns without touching
-// anything.
+// buttons stay live during it. However the window closes or goes away, its
+// transaction ends the wait as Abandoned and the handler returns without
+// touching anything.
 class frmInit : public QDialog
 {
     Q_OBJECT
@@ -36,7 +37,6 @@ public:
     static inline std::int16_t InitSendCount = 0;
 
     frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent = nullptr);
-    ~frmInit() override;
 
     // Which dot is in front: the green one after an accepted reply, the red one
     // when the window opens and after a rejected or missing reply.
@@ -77,7 +77,7 @@ private:
 
     QStringList messageTexts() const;
     void refuseConfirm(const ConfirmOutcome& outcome);
-    void takeReply();
+    void takeReply(const QByteArray& block);
     void judgeReply();
     void endWithoutReply();
     void showIndicator(Indicator indicator);
@@ -85,10 +85,7 @@ private:
 
     MSComm& m_comm;
     KeyedStatusBar& m_status;
-    // The main window's component goes before its children do; a window torn
-    // down with it must not reach for it.
-    QPointer<MSComm> m_commAlive;
-    int m_waitsInProgress = 0;
+    ReplyTransaction m_send;
     int m_addressLabels = 0;
     QString m_refusalNotice;
 

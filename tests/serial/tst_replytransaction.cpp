@@ -1,0 +1,405 @@
+#include "BridgeSimulator.h"
+#include "InitMessage.h"
+#include "MSComm.h"
+#include "PubType.h"
+#include "ReplyTransaction.h"
+#include "WireEvent.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <time.h>
+
+using namespace std::chrono_literals;
+using Kind = WireEvent::Kind;
+using Outcome = ReplyTransaction::Outcome;
+
+namespace {
+
+constexpr qint64 Sequence = 7;
+
+QString kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::PortOpened: return QStringLiteral("PortOpened");
+    case Kind::PortClosed: return QStringLiteral("PortClosed");
+    case Kind::PortLost: return QStringLiteral("PortLost");
+    case Kind::Written: return QStringLiteral("Written");
+    case Kind::Reply: return QStringLiteral("Reply");
+    case Kind::TimedOut: return QStringLiteral("TimedOut");
+    case Kind::Stray: return QStringLiteral("Stray");
+    case Kind::Abandoned: return QStringLiteral("Abandoned");
+    case Kind::Cleared: return QStringLiteral("Cleared");
+    }
+    return QStringLiteral("?");
+}
+
+bool isReceiving(Kind kind)
+{
+    return kind != Kind::PortOpened && kind != Kind::Written;
+}
+
+std::chrono::milliseconds processorTime()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+}
+
+QByteArray initMessage()
+{
+    PubType::Reset();
+    if (!ConfirmInitMessage(DefaultInitTexts()).ok())
+        qFatal("the default initialisation message was refused");
+    return QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength);
+}
+
+// The component on port 1, wired to an in-process simulated bridge, with
+// everything each side saw recorded.
+struct Line
+{
+    Line()
+    {
+        if (!bridge.openPseudoTerminal())
+            qFatal("cannot open a pseudo-terminal: %s", qPrintable(bridge.errorString()));
+        PortMap map;
+        map.setDevice(1, bridge.devicePath());
+        comm = std::make_unique<MSComm>(map);
+        QObject::connect(comm.get(), &MSComm::wireEvent, comm.get(), [this](const WireEvent& e) { events << e; });
+        QObject::connect(&bridge, &BridgeSimulator::bytesReceived, &bridge,
+                         [this](const QByteArray& bytes) { bridgeReceived += bytes; });
+        QObject::connect(&bridge, &BridgeSimulator::bytesWritten, &bridge,
+                         [this](const QByteArray& bytes) { bridgeSent += bytes; });
+    }
+
+    QByteArray written() const
+    {
+        QByteArray all;
+        for (const WireEvent& e : events)
+            if (e.kind == Kind::Written)
+                all += e.bytes;
+        return all;
+    }
+    QByteArray receivedByTool() const
+    {
+        QByteArray all;
+        for (const WireEvent& e : events)
+            if (isReceiving(e.kind))
+                all += e.bytes;
+        return all;
+    }
+    QString kinds() const
+    {
+        QStringList names;
+        for (const WireEvent& e : events)
+            names << kindName(e.kind);
+        return names.join(u' ');
+    }
+    const WireEvent* first(Kind kind) const
+    {
+        for (const WireEvent& e : events)
+            if (e.kind == kind)
+                return &e;
+        return nullptr;
+    }
+
+    BridgeSimulator bridge;
+    std::unique_ptr<MSComm> comm;
+    QList<WireEvent> events;
+    QByteArray bridgeReceived;
+    QByteArray bridgeSent;
+};
+
+ReplyTransaction::Request initRequest(ReplyTransaction::Surplus surplus = ReplyTransaction::Surplus::Keep)
+{
+    ReplyTransaction::Request request;
+    request.frame = initMessage();
+    request.replyLength = PubType::InitBlockLength;
+    request.purpose = WireEvent::Purpose::InitMessage;
+    request.sequence = Sequence;
+    request.surplus = surplus;
+    return request;
+}
+
+} // namespace
+
+enum class Scenario
+{
+    GoodReply,
+    StrayBeforeReply,
+    SurplusKept,
+    SurplusDiscarded,
+    ShortReply,
+    Silence,
+    LateReply,
+    ClearDuringWait,
+    AbandonDuringWait,
+    CloseDuringWait,
+    LostDuringWait,
+    PortClosedBefore
+};
+
+class tst_ReplyTransaction : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wireEvents_data();
+    void wireEvents();
+    void ownerGoesAwayDuringWait();
+    void abandonEndsOnlyItsOwnRun();
+    void quitDuringWaitEndsAbandonedAtOnce();
+};
+
+void tst_ReplyTransaction::wireEvents_data()
+{
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("kinds");
+    QTest::addColumn<int>("leftBuffered");
+
+    const QString opened = QStringLiteral("PortOpened ");
+    QTest::newRow("good reply") << Scenario::GoodReply << Outcome::Ready << opened + "Written Reply" << 0;
+    QTest::newRow("stray bytes begin the reply")
+        << Scenario::StrayBeforeReply << Outcome::Ready << opened + "Stray Written Reply Stray" << 3;
+    QTest::newRow("surplus kept") << Scenario::SurplusKept << Outcome::Ready << opened + "Written Reply Stray" << 4;
+    QTest::newRow("surplus discarded")
+        << Scenario::SurplusDiscarded << Outcome::Ready << opened + "Written Reply Stray" << 0;
+    QTest::newRow("short reply times out")
+        << Scenario::ShortReply << Outcome::TimedOut << opened + "Written TimedOut" << 0;
+    QTest::newRow("silence") << Scenario::Silence << Outcome::TimedOut << opened + "Written TimedOut" << 0;
+    QTest::newRow("late reply after the time-out")
+        << Scenario::LateReply << Outcome::TimedOut << opened + "Written TimedOut Stray" << 49;
+    QTest::newRow("clear during the wait")
+        << Scenario::ClearDuringWait << Outcome::TimedOut << opened + "Written Cleared TimedOut" << 0;
+    QTest::newRow("abandoned during the wait")
+        << Scenario::AbandonDuringWait << Outcome::Abandoned << opened + "Written Abandoned" << 2;
+    QTest::newRow("closed by the tool during the wait")
+        << Scenario::CloseDuringWait << Outcome::PortLost << opened + "Written PortClosed" << 0;
+    QTest::newRow("port lost during the wait")
+        << Scenario::LostDuringWait << Outcome::PortLost << opened + "Written PortLost" << 0;
+    QTest::newRow("port closed before the write")
+        << Scenario::PortClosedBefore << Outcome::WriteRefused << opened + "PortClosed" << 0;
+}
+
+// Whatever happens, every byte either side wrote is told once, in order, as
+// the kind it turned out to be.
+void tst_ReplyTransaction::wireEvents()
+{
+    QFETCH(Scenario, scenario);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, kinds);
+    QFETCH(int, leftBuffered);
+
+    Line line;
+    SimOptions options;
+    options.shortBy = scenario == Scenario::ShortReply ? 10 : 0;
+    options.surplusBytes = scenario == Scenario::SurplusKept || scenario == Scenario::SurplusDiscarded ? 4 : 0;
+    options.silent = scenario >= Scenario::Silence && scenario != Scenario::LateReply;
+    options.replyDelayMs = scenario == Scenario::LateReply ? 1400 : 0;
+    line.bridge.setOptions(options);
+    QVERIFY2(line.comm->SetPortOpen(true), qPrintable(line.comm->ErrorDescription()));
+    MSComm& comm = *line.comm;
+    ReplyTransaction transaction(comm);
+
+    if (scenario == Scenario::StrayBeforeReply) {
+        line.bridge.sendRaw("abc");
+        QTRY_COMPARE(comm.InBufferCount(), 3);
+    }
+    if (scenario == Scenario::PortClosedBefore)
+        QVERIFY(comm.SetPortOpen(false));
+
+    // Something happens once the first bytes of the wait are in.
+    bool acted = false;
+    const auto act = [&](const std::function<void()>& action) {
+        QObject::connect(&comm, &MSComm::bytesArrived, &comm, [&acted, action] {
+            if (!std::exchange(acted, true))
+                action();
+        });
+    };
+    switch (scenario) {
+    case Scenario::ClearDuringWait:
+        act([&] { QVERIFY(comm.ClearInBuffer()); });
+        break;
+    case Scenario::AbandonDuringWait:
+        act([&] { transaction.abandon(); });
+        break;
+    case Scenario::CloseDuringWait:
+        act([&] { QVERIFY(comm.SetPortOpen(false)); });
+        break;
+    case Scenario::LostDuringWait:
+        act([&] { line.bridge.hangUp(); });
+        break;
+    default:
+        break;
+    }
+    const bool partialComes = scenario >= Scenario::ClearDuringWait && scenario <= Scenario::LostDuringWait;
+
+    const ReplyTransaction::Request request
+        = initRequest(scenario == Scenario::SurplusDiscarded ? ReplyTransaction::Surplus::Discard
+                                                             : ReplyTransaction::Surplus::Keep);
+    const qsizetype firstOfRun = line.events.size();
+    const ReplyTransaction::Result result = transaction.run(request, [&] {
+        if (partialComes)
+            line.bridge.sendRaw("pa");
+    });
+    const qsizetype pastRun = line.events.size();
+    QCOMPARE(result.outcome, outcome);
+    QVERIFY(!transaction.isRunning());
+    if (scenario == Scenario::LateReply)
+        QTRY_COMPARE_WITH_TIMEOUT(line.bridgeSent.size(), PubType::InitBlockLength, 5000);
+    QTRY_COMPARE(line.receivedByTool().size(), line.bridgeSent.size());
+
+    QCOMPARE(line.kinds(), kinds);
+    QCOMPARE(line.written(), line.bridgeReceived);
+    QCOMPARE(line.receivedByTool(), line.bridgeSent);
+    QCOMPARE(comm.InBufferCount(), leftBuffered);
+    if (outcome == Outcome::WriteRefused || scenario == Scenario::LostDuringWait)
+        QVERIFY(!result.error.isEmpty());
+
+    qint64 previousTime = 0;
+    for (qsizetype i = 0; i < line.events.size(); ++i) {
+        const WireEvent& e = line.events.at(i);
+        QVERIFY2(e.timeUs >= previousTime, qPrintable(kindName(e.kind)));
+        previousTime = e.timeUs;
+        if (i >= firstOfRun && i < pastRun) {
+            QCOMPARE(e.purpose, WireEvent::Purpose::InitMessage);
+            QCOMPARE(e.sequence, Sequence);
+        } else {
+            QCOMPARE(e.purpose, WireEvent::Purpose::None);
+            QCOMPARE(e.sequence, qint64(0));
+        }
+    }
+    if (partialComes || scenario == Scenario::ShortReply) {
+        // A clear during the wait takes the partial reply; otherwise the wait's end does.
+        const WireEvent& carrier = line.events.at(line.events.size() - (scenario == Scenario::ClearDuringWait ? 2 : 1));
+        QCOMPARE(carrier.bytes, scenario == Scenario::ShortReply ? line.bridgeSent : QByteArray("pa"));
+    }
+
+    if (outcome == Outcome::Ready) {
+        const WireEvent* reply = line.first(Kind::Reply);
+        QVERIFY(reply);
+        QCOMPARE(reply->reply, result.reply);
+        QCOMPARE(result.reply.size(), PubType::InitBlockLength);
+        const int earlier = scenario == Scenario::StrayBeforeReply ? 3 : 0;
+        QCOMPARE(reply->earlierBytes, earlier);
+        QCOMPARE(reply->bytes, result.reply.mid(earlier));
+        QCOMPARE(result.reply, line.bridgeSent.left(PubType::InitBlockLength));
+        if (earlier == 0) {
+            QVERIFY2(reply->responseUs >= 0, qPrintable(QString::number(reply->responseUs)));
+            QVERIFY(reply->responseUs <= reply->timeUs - line.first(Kind::Written)->timeUs);
+        }
+    }
+}
+
+void tst_ReplyTransaction::ownerGoesAwayDuringWait()
+{
+    Line line;
+    line.bridge.setOptions([] {
+        SimOptions options;
+        options.silent = true;
+        return options;
+    }());
+    QVERIFY(line.comm->SetPortOpen(true));
+
+    auto* owner = new QObject;
+    auto* transaction = new ReplyTransaction(*line.comm, owner);
+    QTimer::singleShot(50ms, owner, [owner] { delete owner; });
+    QElapsedTimer clock;
+    clock.start();
+    const ReplyTransaction::Result result = transaction->run(initRequest());
+    QCOMPARE(result.outcome, Outcome::Abandoned);
+    QVERIFY2(clock.elapsed() < 900, qPrintable(QString::number(clock.elapsed())));  // the limit is 1005 ms
+    QVERIFY(!line.comm->isWaiting());
+    QCOMPARE(line.kinds(), QStringLiteral("PortOpened Written Abandoned"));
+
+    // The component works on for the next transaction.
+    line.bridge.setOptions({});
+    ReplyTransaction next(*line.comm);
+    QCOMPARE(next.run(initRequest()).outcome, Outcome::Ready);
+}
+
+void tst_ReplyTransaction::abandonEndsOnlyItsOwnRun()
+{
+    Line line;
+    line.bridge.setOptions([] {
+        SimOptions options;
+        options.silent = true;
+        return options;
+    }());
+    QVERIFY(line.comm->SetPortOpen(true));
+    ReplyTransaction outer(*line.comm);
+    ReplyTransaction inner(*line.comm);
+
+    std::optional<ReplyTransaction::Result> innerResult;
+    QTimer::singleShot(20ms, line.comm.get(), [&] {
+        ReplyTransaction::Request request;
+        request.frame = "?";
+        request.replyLength = 3;
+        innerResult = inner.run(request, [&] {
+            outer.abandon();
+            QTimer::singleShot(50ms, &line.bridge, [&] { line.bridge.sendRaw("xyz"); });
+        });
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const ReplyTransaction::Result outerResult = outer.run(initRequest());
+    QCOMPARE(outerResult.outcome, Outcome::Abandoned);
+    QVERIFY2(clock.elapsed() < 900, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(innerResult);
+    QCOMPARE(innerResult->outcome, Outcome::Ready);
+    QCOMPARE(innerResult->reply, QByteArray("xyz"));
+    QCOMPARE(line.kinds(), QStringLiteral("PortOpened Written Written Reply Abandoned"));
+}
+
+// Once the application is asked to quit, every event loop returns at once: a
+// wait that simply looped again would spin at full speed and never end.
+void tst_ReplyTransaction::quitDuringWaitEndsAbandonedAtOnce()
+{
+    Line line;
+    line.bridge.setOptions([] {
+        SimOptions options;
+        options.silent = true;
+        return options;
+    }());
+    // 960 bytes at 9600 baud: a limit of 2.1 s.
+    QVERIFY(line.comm->SetSettings(QStringLiteral("9600,e,8,1")));
+    QVERIFY(line.comm->SetPortOpen(true));
+    ReplyTransaction transaction(*line.comm);
+    ReplyTransaction::Request request = initRequest();
+    request.replyLength = 960;
+    const auto limit = line.comm->replyTimeLimit(request.replyLength);
+    QCOMPARE(limit, 2100ms);
+
+    std::optional<ReplyTransaction::Result> result;
+    qint64 waitedMs = -1;
+    std::chrono::milliseconds processorUsed {};
+    QTimer::singleShot(0, line.comm.get(), [&] {
+        QElapsedTimer clock;
+        clock.start();
+        const auto before = processorTime();
+        QTimer::singleShot(100ms, qApp, [] { QCoreApplication::quit(); });
+        result = transaction.run(request);
+        processorUsed = processorTime() - before;
+        waitedMs = clock.elapsed();
+    });
+    QCoreApplication::exec();
+
+    QVERIFY(result);
+    QCOMPARE(result->outcome, Outcome::Abandoned);
+    QVERIFY2(waitedMs < limit.count() - 500, qPrintable(QString::number(waitedMs)));
+    QVERIFY2(processorUsed < 300ms, qPrintable(QStringLiteral("%1 ms of processor time").arg(processorUsed.count())));
+    QVERIFY(!line.comm->isWaiting());
+    QCOMPARE(line.kinds(), QStringLiteral("PortOpened Written Abandoned"));
+}
+
+QTEST_GUILESS_MAIN(tst_ReplyTransaction)
+#include "tst_replytransaction.moc"
