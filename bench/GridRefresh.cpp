@@ -100,9 +100,10 @@ bool GridRefresh::refreshOnce(PaintWatch& watch)
     watch.loop = &loop;
     const int paintsBefore = watch.paints;
 
+    // As a single exchange reports its frame and reply: shown at once.
     ExchangeSession& session = m_window->session();
     emit session.sendFrameAdvanced();
-    emit session.replyStored();
+    emit session.replyStored(ExchangeSession::Origin::OnItsOwn);
     loop.exec();
     watch.loop = nullptr;
     return watch.paints > paintsBefore;

@@ -372,7 +372,6 @@ void frmExchange::showChecksumGuard()
 
 void frmExchange::showSendFrame()
 {
-    const GridFrame::Batch batch(*m_frame1);
     const auto& frame = PubType::ExchangeOutput;
     const std::size_t count = std::min(frame.size(), m_txtchSend.size());
     for (std::size_t i = 0; i < count; ++i)
@@ -381,7 +380,6 @@ void frmExchange::showSendFrame()
 
 void frmExchange::showReply()
 {
-    const GridFrame::Batch batch(*m_frame1);
     const auto& reply = PubType::ExchangeInput;
     const std::size_t count = std::min(reply.size(), m_txtChReceive.size());
     for (std::size_t i = 0; i < count; ++i)
@@ -403,6 +401,8 @@ void frmExchange::showPendingNow()
     if (parts == 0)
         return;
     m_lastRefresh.start();
+    // Both grids in one repaint.
+    const GridFrame::Batch batch(*m_frame1);
     if (parts & SendFramePart)
         showSendFrame();
     if (parts & ReplyPart)
