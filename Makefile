@@ -1,8 +1,11 @@
 # Two commands do everything on a fresh Debian 12 machine (as root):
 #   make run    install what is missing, build, start the tool wired to the simulated bridge
-#   make test   install what is missing, build, run every test headless, then again under
-#               AddressSanitizer + UndefinedBehaviorSanitizer, then a short run of each fuzzer
+#   make test   install what is missing, build, run every test headless, build and check the
+#               Debian package, then run the tests again under AddressSanitizer +
+#               UndefinedBehaviorSanitizer, then a short run of each fuzzer
 #   make fuzz   a longer run of each fuzzer (FUZZ_SECONDS each)
+#   make package          the Debian package from the normal build: build/lorvik_<version>_<arch>.deb
+#   make package-check    builds it and checks it (lintian, validators, --version, file list); part of make test
 SHELL := /bin/bash
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -19,9 +22,11 @@ CMAKE_ARGS ?=
 PACKAGES := g++ cmake ninja-build make pkg-config ccache \
             qt6-base-dev qt6-serialport-dev libgl-dev \
             fonts-arphic-uming fonts-dejavu-core xvfb xauth x11-utils \
-            clang libclang-rt-14-dev imagemagick
+            clang libclang-rt-14-dev imagemagick python3-jsonschema \
+            dpkg-dev lintian desktop-file-utils appstream librsvg2-bin file
 
-.PHONY: all deps build test test-normal test-sanitize build-sanitize fuzz-build fuzz-smoke fuzz run clean
+.PHONY: all deps build test test-normal test-sanitize build-sanitize fuzz-build fuzz-smoke fuzz run clean \
+        package package-check
 
 all: build
 
@@ -40,14 +45,16 @@ $(BUILD_DIR)/build.ninja:
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The three stages run one after the other and stop at the first failure. The
+# The stages run one after the other and stop at the first failure. The
 # recap names what passed and ends with the normal suite's CTest summary.
 test: build
 	@$(MAKE) --no-print-directory test-normal
+	@$(MAKE) --no-print-directory package-check
 	@$(MAKE) --no-print-directory test-sanitize
 	@$(MAKE) --no-print-directory fuzz-smoke
 	@echo
 	@echo "== make test: all stages passed =="
+	@echo "package: $$(cat $(BUILD_DIR)/package-check.txt)"
 	@echo "fuzzers: $(words $(FUZZ_TARGETS)) targets, $(FUZZ_SMOKE_SECONDS) s each, no findings"
 	@echo "suite under ASan+UBSan: $$(grep -h 'tests passed' $(ASAN_DIR)/ctest.log) ($$(cat $(ASAN_DIR)/duration.txt))"
 	@echo "suite:"
@@ -56,6 +63,14 @@ test: build
 test-normal: build
 	@cd $(BUILD_DIR) && set -o pipefail && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j $(JOBS) \
 	    | tee ctest.log
+
+# The Debian package, built by CPack from the normal build (packaging/), and its
+# checks (packaging/check-package.sh; what they are: README, "The Debian package").
+package: build
+	cmake --build $(BUILD_DIR) --target package
+
+package-check: package
+	packaging/check-package.sh $(BUILD_DIR)
 
 # Sanitized build and suite in a directory of their own. Any sanitizer report,
 # from a test or from a process it started, fails the stage: the tests write

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Version.h"
+
 std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QString* error)
 {
     auto fail = [error](const QString& why) -> std::optional<CommandLine> {
@@ -12,6 +14,42 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
     for (int i = 0; i < arguments.size(); ++i) {
         QString value;
         const QString& argument = arguments[i];
+        // As in GNU programs, --help or --version answers at once and what follows is not read.
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            result.action = Action::ShowUsage;
+            return result;
+        }
+        if (argument == QLatin1String("--version")) {
+            result.action = Action::ShowVersion;
+            return result;
+        }
+        if (argument == QLatin1String("--profile") || argument.startsWith(QLatin1String("--profile="))) {
+            if (!result.profilePath.isEmpty())
+                return fail(QStringLiteral("--profile may be given once"));
+            const qsizetype equals = argument.indexOf(QLatin1Char('='));
+            if (equals >= 0)
+                result.profilePath = argument.mid(equals + 1);
+            else if (i + 1 < arguments.size())
+                result.profilePath = arguments[++i];
+            if (result.profilePath.isEmpty())
+                return fail(QStringLiteral("--profile needs FILE"));
+            continue;
+        }
+
+        if (argument == QLatin1String("--log") || argument.startsWith(QLatin1String("--log="))) {
+            if (argument == QLatin1String("--log")) {
+                if (i + 1 >= arguments.size())
+                    return fail(QStringLiteral("--log needs FILE"));
+                value = arguments[++i];
+            } else {
+                value = argument.mid(6);
+            }
+            if (value.isEmpty())
+                return fail(QStringLiteral("--log: no file given"));
+            result.logFile = value;
+            continue;
+        }
+
         if (argument == QLatin1String("--com")) {
             if (i + 1 >= arguments.size())
                 return fail(QStringLiteral("--com needs N=DEVICE"));
@@ -37,9 +75,20 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
 
 QString CommandLine::usage()
 {
-    return QStringLiteral("usage: lorvik [--com N=DEVICE]...\n"
+    return QStringLiteral("usage: lorvik [--com N=DEVICE]... [--profile FILE] [--log FILE]\n"
+                          "       lorvik --help | --version\n"
                           "  --com N=DEVICE  use DEVICE (for example /dev/ttyUSB0) as port N, N from 1 to 4;\n"
                           "                  may be given once for each port\n"
+                          "  --profile FILE  open the profile FILE at start-up, as the menu's open-profile item does\n"
+                          "  --log FILE      from start-up, write every byte on the line to FILE (CSV,\n"
+                          "                  see docs/wire-log.md); an existing FILE is replaced\n"
+                          "  -h, --help      show this text\n"
+                          "  --version       show the version number\n"
                           "Without --com, port N is the N-th serial port the system reports\n"
                           "(ttyS first, then ttyUSB, ttyACM and others); on Windows port N is COMN.\n");
+}
+
+QString CommandLine::versionText()
+{
+    return QStringLiteral("lorvik %1\n").arg(QLatin1String(Lorvik::Version));
 }

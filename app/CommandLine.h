@@ -7,13 +7,22 @@
 
 #include <optional>
 
-// The one launch option: --com N=DEVICE (repeatable, N from 1 to 4) names the
-// device behind port N. Anything else is refused with the usage text.
+// The launch options: --com N=DEVICE (repeatable, N from 1 to 4) names the
+// device behind port N; --profile FILE opens a profile at start-up; --log FILE
+// logs the line to FILE from start-up. Anything unknown is refused with the
+// usage text.
 struct CommandLine
 {
+    // --help and --version answer on standard output and end the program before any window opens.
+    enum class Action { StartTool, ShowUsage, ShowVersion };
+
     PortMap portMap;
+    Action action = Action::StartTool;
+    QString profilePath;  // empty: none
+    QString logFile;      // empty: no log until the user starts one
 
     // arguments without the program name; nullopt on anything unusable
     static std::optional<CommandLine> parse(const QStringList& arguments, QString* error = nullptr);
     static QString usage();
+    static QString versionText();
 };

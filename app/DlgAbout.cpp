@@ -1,5 +1,6 @@
 #include "DlgAbout.h"
 
+#include "Fonts.h"
 #include "Twips.h"
 
 #include <QLabel>
@@ -23,7 +24,7 @@ DlgAbout::DlgAbout(QWidget* mainWindow)
         label->setGeometry(place);
         return label;
     };
-    const QFont song(QStringLiteral("SimSun"), 9);
+    const QFont song = SongFont(9);
     addLabel("Label2", QStringLiteral("Embeded Bridge Communication System"), Twips::rect(120, 120, 4980, 375),
              QFont(QStringLiteral("MS Sans Serif"), 12));
     addLabel("Label1", QStringLiteral("嵌入式PROFIBUS总线桥调试系统"), Twips::rect(120, 600, 3135, 255), song);

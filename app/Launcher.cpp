@@ -4,9 +4,13 @@
 #include "frmLoad.h"
 #include "frmSetup.h"
 
-Launcher::Launcher(PortMap portMap, QObject* parent)
+#include <utility>
+
+Launcher::Launcher(PortMap portMap, StartFiles files, QObject* parent)
     : QObject(parent)
     , m_portMap(std::move(portMap))
+    , m_profilePath(std::move(files.profile))
+    , m_logFile(std::move(files.log))
 {
 }
 
@@ -23,10 +27,21 @@ void Launcher::start()
 
 void Launcher::showMainWindow()
 {
-    if (!m_main)
+    if (!m_main) {
         m_main = std::make_unique<frmMain>(m_portMap);
+        // Before the port can be opened, so the log misses nothing; a failure shows in the status bar.
+        if (!m_logFile.isEmpty())
+            m_main->startLog(m_logFile);
+    }
     // Maximised: at its designed size the status bar's panels are wider than
     // the window, and the run-time clock at the right end could not be seen.
     if (!m_main->isVisible())
         m_main->showMaximized();
+    if (!m_profilePath.isEmpty()) {
+        // Queued: a refusal's message box then comes up over the shown window,
+        // not inside the start-up window's handler.
+        QMetaObject::invokeMethod(
+            m_main.get(), [main = m_main.get(), path = std::exchange(m_profilePath, QString())] { main->openProfile(path); },
+            Qt::QueuedConnection);
+    }
 }

@@ -17,7 +17,15 @@ class Launcher : public QObject
     Q_OBJECT
 
 public:
-    explicit Launcher(PortMap portMap, QObject* parent = nullptr);
+    // Files named on the command line: a profile to open once the main window
+    // is up (--profile), a log recorded from the moment it exists (--log).
+    struct StartFiles
+    {
+        QString profile;
+        QString log;
+    };
+
+    explicit Launcher(PortMap portMap, StartFiles files = {}, QObject* parent = nullptr);
     ~Launcher() override;
 
     void start();
@@ -29,6 +37,8 @@ public:
 
 private:
     PortMap m_portMap;
+    QString m_profilePath;
+    QString m_logFile;
     std::unique_ptr<frmMain> m_main;
     QPointer<frmSetup> m_splash;
 };

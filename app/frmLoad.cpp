@@ -27,7 +27,9 @@ frmLoad::frmLoad(QWidget* splash, std::function<void()> openMainWindow)
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("Label1"));
     m_label->setAlignment(Qt::AlignCenter);
-    m_label->setFont(QFont(QStringLiteral("Arial"), 8));
+    QFont percentageFont(QStringLiteral("Arial"));
+    percentageFont.setPointSizeF(8.25);  // as designed; QFont(face, 8) would round it down
+    m_label->setFont(percentageFont);
     m_label->setGeometry(Twips::rect(1920, 0, 615, 240));
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, palette.color(QPalette::Highlight));

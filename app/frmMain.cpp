@@ -1,10 +1,17 @@
 #include "frmMain.h"
 
+#include "AssistantProfile.h"
 #include "DlgAbout.h"
+#include "DlgAssistant.h"
+#include "HexByte.h"
+#include "InitMessage.h"
 #include "DlgPortSet.h"
+#include "LineSettings.h"
 #include "MessageBoxes.h"
+#include "MonitorWindow.h"
 #include "Pictures.h"
 #include "PubType.h"
+#include "Texts.h"
 #include "Twips.h"
 #include "frmExchange.h"
 #include "frmInit.h"
@@ -12,17 +19,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QToolBar>
 
 namespace {
 
-const QString StatusKey = QStringLiteral("Status");
-const QString SettingsKey = QStringLiteral("Settings");
-const QString RunTimeKey = QStringLiteral("RunTime");
-const QString PortSelectionLabel = QStringLiteral("端口选择：");
-const QString SettingsLabel = QStringLiteral("设置: ");
+const QString OpenProfileTitle = QStringLiteral("打开配置");
+const QString SaveProfileTitle = QStringLiteral("保存配置");
 
 constexpr int SecondsPerDay = 24 * 60 * 60;
 
@@ -60,6 +66,33 @@ frmMain::frmMain(const PortMap& portMap, QWidget* parent)
 
 frmMain::~frmMain() = default;
 
+MonitorWindow& frmMain::ensureMonitor()
+{
+    if (!m_monitor) {
+        m_monitor = std::make_unique<MonitorWindow>();
+        m_monitor->attach(m_comm);
+        connect(m_monitor.get(), &MonitorWindow::logFailed, this, [this](const QString& text) {
+            m_status->setPanelText(StatusPanel::Comm, Texts::NoticePrefix + text);
+        });
+    }
+    return *m_monitor;
+}
+
+void frmMain::mnuMonitor_Click()
+{
+    MonitorWindow& monitor = ensureMonitor();
+    if (monitor.isMinimized())
+        monitor.showNormal();
+    monitor.show();
+    monitor.raise();
+    monitor.activateWindow();
+}
+
+bool frmMain::startLog(const QString& path)
+{
+    return ensureMonitor().startLogging(path);
+}
+
 void frmMain::buildMenus()
 {
     auto addItem = [this](QMenu* menu, const char* name, const QString& caption, void (frmMain::*slot)()) {
@@ -73,8 +106,11 @@ void frmMain::buildMenus()
     QMenu* control = menuBar()->addMenu(QStringLiteral("控制(&C)"));
     control->setObjectName(QStringLiteral("mnuControl"));
     m_mnuInit = addItem(control, "mnuInit", QStringLiteral("初始化(&I)"), &frmMain::mnuInit_Click);
+    // Usable with the port closed too: it only prepares the initialisation fields.
+    addItem(control, "mnuAssistant", QStringLiteral("配置助手(&G)…"), &frmMain::mnuAssistant_Click);
     addSeparator(control, "mnu4");
     m_mnuExchange = addItem(control, "mnuExchange", QStringLiteral("数据交换(&E)"), &frmMain::mnuExchange_Click);
+    buildProfileMenu(control);
     addSeparator(control, "mnu1");
     addItem(control, "mnuExit", QStringLiteral("退出(&X)"), &frmMain::mnuExit_Click);
 
@@ -85,6 +121,12 @@ void frmMain::buildMenus()
     addSeparator(port, "mnu2");
     addItem(port, "mnuSettings", QStringLiteral("属性...(&T)"), &frmMain::mnuSettings_Click);
 
+    // 查看: what the tool sees of the line, beside the designed menus.
+    QMenu* view = menuBar()->addMenu(QStringLiteral("查看(&V)"));
+    view->setObjectName(QStringLiteral("mnuView"));
+    QAction* monitor = addItem(view, "mnuMonitor", QStringLiteral("通讯记录(&M)"), &frmMain::mnuMonitor_Click);
+    monitor->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     help->addAction(QStringLiteral("内容(&C)"))->setObjectName(QStringLiteral("mnuContent"));  // no action
@@ -92,20 +134,40 @@ void frmMain::buildMenus()
     addItem(help, "mnuAbout", QStringLiteral("关于Embeded Sys...(&A)"), &frmMain::mnuAbout_Click);
 }
 
+void frmMain::buildProfileMenu(QMenu* control)
+{
+    control->addSeparator()->setObjectName(QStringLiteral("mnuProfileSeparator"));
+    QAction* open = control->addAction(QStringLiteral("打开配置(&O)…"), this, &frmMain::mnuOpenProfile_Click);
+    open->setObjectName(QStringLiteral("mnuOpenProfile"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    QAction* save = control->addAction(QStringLiteral("保存配置(&S)…"), this, &frmMain::mnuSaveProfile_Click);
+    save->setObjectName(QStringLiteral("mnuSaveProfile"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_mnuRecentProfiles = control->addMenu(QStringLiteral("最近的配置(&R)"));
+    m_mnuRecentProfiles->setObjectName(QStringLiteral("mnuRecentProfiles"));
+    // Read when the menu opens, so a list written by another instance shows too.
+    connect(control, &QMenu::aboutToShow, this, &frmMain::refreshRecentProfiles);
+    refreshRecentProfiles();
+}
+
 void frmMain::buildToolbar()
 {
     struct Button
     {
+        ToolbarButton button;
         QString caption;
         QString pictureKey;
+        std::function<void()> handler;
     };
     const QList<Button> buttons{
-        {QStringLiteral("初始化"), QStringLiteral("ini")},
-        {QStringLiteral("数据交换"), QStringLiteral("exchange")},
-        {QStringLiteral("端口设置"), QStringLiteral("properties")},
-        {QStringLiteral("开启端口"), QStringLiteral("portopen")},
-        {QStringLiteral("帮助"), QStringLiteral("help")},
-        {QStringLiteral("退出"), QStringLiteral("exit")},
+        {ToolbarButton::Init, QStringLiteral("初始化"), QStringLiteral("ini"), [this] { openInitWindow(); }},
+        {ToolbarButton::Exchange, QStringLiteral("数据交换"), QStringLiteral("exchange"), [this] { exchangeGate(); }},
+        {ToolbarButton::PortSettings, QStringLiteral("端口设置"), QStringLiteral("properties"),
+         [this] { openPortSettings(); }},
+        {ToolbarButton::PortOpen, QStringLiteral("开启端口"), QStringLiteral("portopen"),
+         [this] { TogglePort(ToggleVariant::Toolbar); }},
+        {ToolbarButton::Help, QStringLiteral("帮助"), QStringLiteral("help"), [this] { openAbout(); }},
+        {ToolbarButton::Exit, QStringLiteral("退出"), QStringLiteral("exit"), [] { QCoreApplication::exit(0); }},
     };
 
     QToolBar* toolbar = addToolBar(QStringLiteral("Toolbar"));
@@ -116,23 +178,22 @@ void frmMain::buildToolbar()
     toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
 
-    for (int i = 0; i < buttons.size(); ++i) {
-        const int index = i + 1;
-        QAction* action = toolbar->addAction(QIcon(Pictures::toolbarPicture(buttons[i].pictureKey)), buttons[i].caption);
-        action->setObjectName(QStringLiteral("Toolbar_%1").arg(index));
-        connect(action, &QAction::triggered, this, [this, index] { Toolbar_ButtonClick(index); });
-        m_toolbarButtons << action;
+    for (const Button& button : buttons) {
+        QAction* action = toolbar->addAction(QIcon(Pictures::toolbarPicture(button.pictureKey)), button.caption);
+        action->setObjectName(QStringLiteral("Toolbar_%1").arg(int(button.button)));
+        connect(action, &QAction::triggered, this, [this, which = button.button] { Toolbar_ButtonClick(which); });
+        m_toolbar[button.button] = {action, button.handler};
     }
 }
 
 void frmMain::buildStatusBar()
 {
     m_status = new KeyedStatusBar({
-                                      {StatusKey, PortSelectionLabel, QStringLiteral("通讯端口状态"), 2540},
-                                      {SettingsKey, QStringLiteral("设置："), QStringLiteral("通讯端口设置"), 3600},
-                                      {QStringLiteral("comm"), QString(), QString(), 6138},
-                                      {QStringLiteral("comm1"), QString(), QString(), 6138},
-                                      {RunTimeKey, QString(), QStringLiteral("运行时间"), 1958},
+                                      {StatusPanel::Status, Texts::PortSelectionLabel, QStringLiteral("通讯端口状态"), 2540},
+                                      {StatusPanel::Settings, Texts::SettingsPanelInitial, QStringLiteral("通讯端口设置"), 3600},
+                                      {StatusPanel::Comm, QString(), QString(), 6138},
+                                      {StatusPanel::Comm1, QString(), QString(), 6138},
+                                      {StatusPanel::RunTime, QString(), QStringLiteral("运行时间"), 1958},
                                   },
                                   this);
     setStatusBar(m_status);
@@ -176,13 +237,14 @@ void frmMain::Form_Load()
     const bool open = m_comm.PortOpen();
     m_mnuInit->setEnabled(open);
     m_mnuExchange->setEnabled(open);
-    toolbarButton(1)->setEnabled(false);
-    toolbarButton(2)->setEnabled(false);
+    toolbarButton(ToolbarButton::Init)->setEnabled(false);
+    toolbarButton(ToolbarButton::Exchange)->setEnabled(false);
 }
 
-QAction* frmMain::toolbarButton(int index) const
+QAction* frmMain::toolbarButton(ToolbarButton button) const
 {
-    return m_toolbarButtons.value(index - 1);
+    const auto entry = m_toolbar.find(button);
+    return entry == m_toolbar.end() ? nullptr : entry->second.action;
 }
 
 bool frmMain::lampShowsConnected() const
@@ -206,7 +268,7 @@ void frmMain::StartRunClock()
 void frmMain::StopRunClock()
 {
     m_timer1.stop();
-    m_status->setPanelText(RunTimeKey, QString());
+    m_status->setPanelText(StatusPanel::RunTime, QString());
 }
 
 void frmMain::Timer1_Timer()
@@ -215,13 +277,13 @@ void frmMain::Timer1_Timer()
     if (elapsed < 0)
         elapsed += SecondsPerDay;  // the system clock was set back
     const QString text = QTime(0, 0).addSecs(static_cast<int>(elapsed)).toString(QStringLiteral("hh:mm:ss"));
-    m_status->setPanelText(RunTimeKey, text + QLatin1Char(' '));
+    m_status->setPanelText(StatusPanel::RunTime, text + QLatin1Char(' '));
 }
 
 void frmMain::TogglePort(ToggleVariant variant)
 {
     if (!m_comm.SetPortOpen(!m_comm.PortOpen())) {
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, MessageBoxes::AppTitle, m_comm.ErrorDescription(),
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, m_comm.ErrorDescription(),
                             MessageBoxes::Buttons::Ok});
     }
     showPortState(variant);
@@ -235,24 +297,24 @@ void frmMain::showPortState(ToggleVariant variant)
     if (variant == ToggleVariant::Menu)
         m_mnuExchange->setEnabled(open);
     else
-        toolbarButton(1)->setEnabled(open);
+        toolbarButton(ToolbarButton::Init)->setEnabled(open);
 
     if (open) {
         m_imgConnected->raise();
-        m_status->setPanelText(SettingsKey, SettingsLabel + m_comm.Settings());
-        m_status->setPanelText(StatusKey, PortSelectionLabel + QString::number(m_comm.CommPort()));
+        m_status->setPanelText(StatusPanel::Settings, Texts::SettingsLabel + m_comm.Settings());
+        m_status->setPanelText(StatusPanel::Status, Texts::PortSelectionLabel + QString::number(m_comm.CommPort()));
         if (variant == ToggleVariant::Menu) {
-            toolbarButton(1)->setEnabled(true);
-            toolbarButton(2)->setEnabled(true);
+            toolbarButton(ToolbarButton::Init)->setEnabled(true);
+            toolbarButton(ToolbarButton::Exchange)->setEnabled(true);
         }
         StartRunClock();
     } else {
         m_imgNotConnected->raise();
-        m_status->setPanelText(SettingsKey, SettingsLabel);
-        m_status->setPanelText(StatusKey, PortSelectionLabel);
+        m_status->setPanelText(StatusPanel::Settings, Texts::SettingsLabel);
+        m_status->setPanelText(StatusPanel::Status, Texts::PortSelectionLabel);
         if (variant == ToggleVariant::Menu) {
-            toolbarButton(1)->setEnabled(false);
-            toolbarButton(2)->setEnabled(false);
+            toolbarButton(ToolbarButton::Init)->setEnabled(false);
+            toolbarButton(ToolbarButton::Exchange)->setEnabled(false);
         }
         StopRunClock();
     }
@@ -266,7 +328,7 @@ void frmMain::onPortLost(const QString& description)
     QMetaObject::invokeMethod(
         this,
         [this, description] {
-            MessageBoxes::show({this, MessageBoxes::Icon::Warning, MessageBoxes::AppTitle, description,
+            MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, description,
                                 MessageBoxes::Buttons::Ok});
         },
         Qt::QueuedConnection);
@@ -275,12 +337,17 @@ void frmMain::onPortLost(const QString& description)
 void frmMain::enableDataExchange()
 {
     m_mnuExchange->setEnabled(true);
-    toolbarButton(2)->setEnabled(true);
+    toolbarButton(ToolbarButton::Exchange)->setEnabled(true);
 }
 
 void frmMain::mnuInit_Click()
 {
     openInitWindow();
+}
+
+void frmMain::mnuAssistant_Click()
+{
+    openAssistant();
 }
 
 void frmMain::mnuExchange_Click()
@@ -308,30 +375,11 @@ void frmMain::mnuExit_Click()
     QCoreApplication::exit(0);
 }
 
-void frmMain::Toolbar_ButtonClick(int index)
+void frmMain::Toolbar_ButtonClick(ToolbarButton button)
 {
-    switch (index) {
-    case 1:
-        openInitWindow();
-        break;
-    case 2:
-        exchangeGate();
-        break;
-    case 3:
-        openPortSettings();
-        break;
-    case 4:
-        TogglePort(ToggleVariant::Toolbar);
-        break;
-    case 5:
-        openAbout();
-        break;
-    case 6:
-        QCoreApplication::exit(0);
-        break;
-    default:
-        break;
-    }
+    const auto entry = m_toolbar.find(button);
+    if (entry != m_toolbar.end())
+        entry->second.handler();
 }
 
 void frmMain::exchangeGate()
@@ -340,8 +388,7 @@ void frmMain::exchangeGate()
         openExchangeWindow();
         return;
     }
-    MessageBoxes::show({this, MessageBoxes::Icon::Warning, QStringLiteral("信息提示"),
-                        QStringLiteral("初始化正确后才可以进行数据交换或参数设置不被允许！"),
+    MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::ExchangeGateTitle, Texts::ExchangeGateText,
                         MessageBoxes::Buttons::Ok});
     openInitWindow();
 }
@@ -350,13 +397,64 @@ void frmMain::openInitWindow()
 {
     frmInit window(m_comm, *m_status, this);
     connect(&window, &frmInit::dataExchangeAllowed, this, &frmMain::enableDataExchange);
+    connect(&window, &frmInit::messageConfirmed, this,
+            [this](const QStringList& texts) { m_profiles.initConfirmed(texts); });
+    connect(&window, &frmInit::openProfileRequested, this, [this, &window] { askAndOpenProfile(&window); });
+    connect(&window, &frmInit::saveProfileRequested, this, [this, &window] { saveProfileFrom(&window); });
+    // A profile opened meanwhile first; what the assistant applied after it goes on top.
+    if (const auto texts = m_profiles.takeInitFill())
+        window.fillMessageFields(*texts);
+    if (m_pendingAssistant) {
+        window.applyAssistantSettings(*m_pendingAssistant);
+        m_pendingAssistant.reset();
+        if (m_status->panelText(StatusPanel::Comm) == Texts::PendingAssistantNotice)
+            m_status->setPanelText(StatusPanel::Comm, QString());
+    }
+    connect(&window, &frmInit::monitorRequested, this, &frmMain::mnuMonitor_Click);
+    // Modal to the main window only, so the 通讯记录 window stays usable beside it.
+    window.setWindowModality(Qt::WindowModal);
     if (window.exec() == frmInit::HandOverToExchange)
         openExchangeWindow();
+}
+
+void frmMain::openAssistant()
+{
+    // Starts from what was applied and not yet shown, else from an opened
+    // profile's texts not yet shown, else from the message last confirmed, else
+    // from the texts the initialisation window opens with.
+    AssistantSettings start;
+    if (m_pendingAssistant) {
+        start = *m_pendingAssistant;
+    } else if (const auto profileTexts = m_profiles.pendingInitFill()) {
+        start = ConfigAssistant::FromFields(*profileTexts, DlgAssistant::remembered());
+    } else {
+        QStringList texts = DefaultInitTexts();
+        if (PubType::SendFrameLength() > 0) {
+            for (int i = 0; i < PubType::InitChecksum; ++i)
+                texts[i] = FormatHexByte(PubType::InitMessage[static_cast<std::size_t>(i)]);
+        }
+        start = ConfigAssistant::FromFields(texts, DlgAssistant::remembered());
+    }
+    DlgAssistant dialog(start, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_pendingAssistant = dialog.settings();
+    if (m_mnuInit->isEnabled()) {
+        openInitWindow();
+        return;
+    }
+    m_status->setPanelText(StatusPanel::Comm, Texts::PendingAssistantNotice);
 }
 
 void frmMain::openExchangeWindow()
 {
     frmExchange window(m_comm, *m_status, this);
+    connect(&window, &frmExchange::sendFieldsConfirmed, this,
+            [this](const QStringList& texts) { m_profiles.sendConfirmed(texts); });
+    if (const auto texts = m_profiles.sendFillFor(PubType::SendFrameLength()))
+        window.fillSendFields(*texts);
+    connect(&window, &frmExchange::monitorRequested, this, &frmMain::mnuMonitor_Click);
+    window.setWindowModality(Qt::WindowModal);
     window.exec();
     setEnabled(true);
 }
@@ -375,6 +473,153 @@ void frmMain::openAbout()
 {
     DlgAbout about(this);
     about.exec();
+}
+
+void frmMain::mnuOpenProfile_Click()
+{
+    askAndOpenProfile(nullptr);
+}
+
+void frmMain::mnuSaveProfile_Click()
+{
+    saveProfileFrom(nullptr);
+}
+
+bool frmMain::openProfile(const QString& path)
+{
+    return openProfileFile(path, this, nullptr);
+}
+
+void frmMain::refreshRecentProfiles()
+{
+    m_mnuRecentProfiles->clear();
+    const QStringList files = m_recentProfiles.files();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString path = files[i];
+        QAction* item = m_mnuRecentProfiles->addAction(
+            QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path)), this,
+            [this, path] { openProfile(path); });
+        item->setObjectName(QStringLiteral("mnuRecentProfile_%1").arg(i + 1));
+    }
+    m_mnuRecentProfiles->setEnabled(!files.isEmpty());
+}
+
+// `editor` is the initialisation window when the user asked from inside it.
+void frmMain::askAndOpenProfile(frmInit* editor)
+{
+    QWidget* parent = editor ? static_cast<QWidget*>(editor) : this;
+    const QPointer<frmInit> editorAlive(editor);
+    const QString start = m_profiles.path().isEmpty() ? m_recentProfiles.files().value(0) : m_profiles.path();
+    const QString path = m_profileDialogs.openFileName(parent, start.isEmpty() ? QDir::homePath() : start);
+    if (path.isEmpty() || (editor && !editorAlive))
+        return;
+    openProfileFile(path, parent, editor);
+}
+
+bool frmMain::openProfileFile(const QString& path, QWidget* parent, frmInit* editor)
+{
+    const ProfileLoadResult result = Profile::load(path);
+    if (!result.profile) {
+        MessageBoxes::show({parent, MessageBoxes::Icon::Warning, OpenProfileTitle,
+                            result.error + QStringLiteral("\n配置没有打开，什么也没有改变。"), MessageBoxes::Buttons::Ok});
+        return false;
+    }
+    const Profile& profile = *result.profile;
+    m_recentProfiles.add(path);
+    // As if typed: nothing is confirmed or sent, the user still presses 数据确认.
+    m_profiles.opened(profile, path, editor ? ProfileSession::InitEditor::Open : ProfileSession::InitEditor::Closed);
+    if (editor)
+        editor->fillMessageFields(profile.initMessageTexts());
+    // The profile's message replaces what the assistant left for the editor, and
+    // its modules become the assistant's.
+    m_pendingAssistant.reset();
+    AssistantProfile::restore(profile);
+    m_status->setPanelText(StatusPanel::Comm, Texts::ProfileOpenedNotice(QFileInfo(path).fileName()));
+    applyProfilePort(profile, parent);
+    return true;
+}
+
+void frmMain::applyProfilePort(const Profile& profile, QWidget* parent)
+{
+    const auto current = LineSettings::parse(m_comm.Settings());
+    const qint32 currentBaud = current ? current->baudRate : 0;
+    if (!m_comm.PortOpen()) {
+        // As the port dialog's 确认 would: the next opening of the port uses
+        // them, and the dialog shows the baud rate next time.
+        if (!m_portDialog)
+            m_portDialog = new DlgPortSet(m_comm, this);
+        if (m_portDialog->applySettings(profile.port, profile.baudRate))
+            return;
+        MessageBoxes::show({parent, MessageBoxes::Icon::Warning, OpenProfileTitle,
+                            QStringLiteral("配置中的端口 %1、波特率 %2 没有能应用：%3\n其余内容已经打开。")
+                                .arg(profile.port)
+                                .arg(profile.baudRate)
+                                .arg(m_comm.ErrorDescription()),
+                            MessageBoxes::Buttons::Ok});
+        return;
+    }
+    if (profile.port == m_comm.CommPort() && profile.baudRate == currentBaud)
+        return;
+    // An open link is never switched underneath the user: the port dialog refuses
+    // that too.
+    MessageBoxes::show({parent, MessageBoxes::Icon::Information, OpenProfileTitle,
+                        QStringLiteral("端口已开启，配置中的端口 %1、波特率 %2 没有应用，现在仍是端口 %3、波特率 %4。\n"
+                                       "需要时请关闭端口后再打开此配置，或在端口设置中选择。")
+                            .arg(profile.port)
+                            .arg(profile.baudRate)
+                            .arg(m_comm.CommPort())
+                            .arg(currentBaud),
+                        MessageBoxes::Buttons::Ok});
+}
+
+// `editor` is the initialisation window when the user asked from inside it:
+// its texts are saved as they stand.
+void frmMain::saveProfileFrom(frmInit* editor)
+{
+    QWidget* parent = editor ? static_cast<QWidget*>(editor) : this;
+    const QPointer<frmInit> editorAlive(editor);
+    const auto settings = LineSettings::parse(m_comm.Settings());
+    int badField = -1;
+    const std::optional<QStringList> editorTexts
+        = editor ? std::optional<QStringList>(editor->messageFieldTexts()) : std::nullopt;
+    std::optional<Profile> profile = m_profiles.toSave(editorTexts, m_comm.CommPort(),
+                                                       settings ? settings->baudRate : 0, &badField);
+    if (!profile) {
+        // Asked before any file is chosen, as 数据确认 would refuse the same field.
+        MessageBoxes::show({parent, MessageBoxes::Icon::Warning, SaveProfileTitle,
+                            QStringLiteral("第 %1 字节超出范围(0-FF)，配置没有保存。").arg(badField),
+                            MessageBoxes::Buttons::Ok});
+        return;
+    }
+
+    const QString suggested = m_profiles.path().isEmpty()
+        ? QDir(QDir::homePath()).filePath(QStringLiteral("bridge.lorvik.json"))
+        : m_profiles.path();
+    const QString path = m_profileDialogs.saveFileName(parent, suggested);
+    if (path.isEmpty() || (editor && !editorAlive))
+        return;
+    if (QFileInfo::exists(path)
+        && MessageBoxes::show({parent, MessageBoxes::Icon::Warning, SaveProfileTitle,
+                               QStringLiteral("“%1”已经存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path)),
+                               MessageBoxes::Buttons::OkCancel})
+            == MessageBoxes::Answer::Cancel)
+        return;
+    if (editor && !editorAlive)
+        return;
+    const std::optional<QString> description = m_profileDialogs.description(parent, m_profiles.description());
+    if (!description || (editor && !editorAlive))
+        return;
+    profile->description = *description;
+    AssistantProfile::store(*profile);
+
+    QString error;
+    if (!profile->save(path, &error)) {
+        MessageBoxes::show({parent, MessageBoxes::Icon::Warning, SaveProfileTitle, error, MessageBoxes::Buttons::Ok});
+        return;
+    }
+    m_recentProfiles.add(path);
+    m_profiles.saved(*profile, path);
+    m_status->setPanelText(StatusPanel::Comm, Texts::ProfileSavedNotice(QFileInfo(path).fileName()));
 }
 
 void frmMain::closeEvent(QCloseEvent* event)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "AssistantSettings.h"
 #include "KeyedStatusBar.h"
 #include "MSComm.h"
+#include "ProfileDialogs.h"
+#include "ProfileSession.h"
+#include "RecentProfiles.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -9,10 +13,16 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 
 class DlgPortSet;
+class MonitorWindow;
 class QAction;
 class QLabel;
+class QMenu;
+class frmInit;
 
 // The hub of the tool: owns the serial component and the status bar every other
 // window reports through, opens every other window modally, shows the
@@ -23,6 +33,8 @@ class frmMain : public QMainWindow
 
 public:
     enum class ToggleVariant { Menu, Toolbar };
+    // The toolbar's buttons, numbered left to right as the window design numbers them.
+    enum class ToolbarButton { Init = 1, Exchange, PortSettings, PortOpen, Help, Exit };
     using Clock = std::function<QDateTime()>;
 
     explicit frmMain(const PortMap& portMap = {}, QWidget* parent = nullptr);
@@ -35,12 +47,24 @@ public:
     void StopRunClock();
     void TogglePort(ToggleVariant variant);
 
-    // Index 1 to 6, as the toolbar numbers its buttons.
-    QAction* toolbarButton(int index) const;
+    QAction* toolbarButton(ToolbarButton button) const;
     bool lampShowsConnected() const;
 
     // Tests drive the run-time clock with their own time.
     void setClock(Clock clock);
+
+    // Profiles: what the windows take from an opened one and what a save writes.
+    ProfileSession& profiles() { return m_profiles; }
+    // Tests answer the file dialogs and the description prompt.
+    void setProfileDialogs(ProfileDialogs dialogs) { m_profileDialogs = std::move(dialogs); }
+    // Opens a profile as 打开配置 does once the file is chosen (the recent list,
+    // --profile): a refused file is reported and changes nothing.
+    bool openProfile(const QString& path);
+    // The 通讯记录 window: made on first use (it records from then on) and kept
+    // as long as the main window; nullptr before.
+    MonitorWindow* monitor() const { return m_monitor.get(); }
+    // --log FILE: records from start-up into FILE, without showing the window.
+    bool startLog(const QString& path);
 
 public slots:
     // A correct initialisation reply allows data exchange from menu and toolbar.
@@ -48,11 +72,15 @@ public slots:
 
     void mnuInit_Click();
     void mnuExchange_Click();
+    void mnuAssistant_Click();
     void mnuPortOpen_Click();
     void mnuSettings_Click();
     void mnuAbout_Click();
     void mnuExit_Click();
-    void Toolbar_ButtonClick(int index);
+    void mnuOpenProfile_Click();
+    void mnuSaveProfile_Click();
+    void mnuMonitor_Click();
+    void Toolbar_ButtonClick(frmMain::ToolbarButton button);
     void Timer1_Timer();
 
 protected:
@@ -61,6 +89,7 @@ protected:
 
 private:
     void buildMenus();
+    void buildProfileMenu(QMenu* control);
     void buildToolbar();
     void buildStatusBar();
     void buildLamps();
@@ -75,18 +104,43 @@ private:
     void openExchangeWindow();
     void openPortSettings();
     void openAbout();
+    void openAssistant();
+
+    void askAndOpenProfile(frmInit* editor);
+    bool openProfileFile(const QString& path, QWidget* parent, frmInit* editor);
+    void applyProfilePort(const Profile& profile, QWidget* parent);
+    void saveProfileFrom(frmInit* editor);
+    void refreshRecentProfiles();
+    MonitorWindow& ensureMonitor();
 
     MSComm m_comm;
     KeyedStatusBar* m_status = nullptr;
     QLabel* m_imgConnected = nullptr;
     QLabel* m_imgNotConnected = nullptr;
-    QList<QAction*> m_toolbarButtons;
+    struct ToolbarEntry
+    {
+        QAction* action = nullptr;
+        std::function<void()> handler;
+    };
+    std::map<ToolbarButton, ToolbarEntry> m_toolbar;
     QAction* m_mnuInit = nullptr;
     QAction* m_mnuExchange = nullptr;
     QAction* m_mnuPortOpen = nullptr;
     QPointer<DlgPortSet> m_portDialog;  // hidden, not unloaded, after a confirm
+    // Applied from the main window: written into the fields when the
+    // initialisation window next opens.
+    std::optional<AssistantSettings> m_pendingAssistant;
+
+    ProfileSession m_profiles;
+    RecentProfiles m_recentProfiles;
+    ProfileDialogs m_profileDialogs = ProfileDialogs::standard();
+    QMenu* m_mnuRecentProfiles = nullptr;
 
     QTimer m_timer1;
     QDateTime m_runStartTime;
     Clock m_clock = [] { return QDateTime::currentDateTime(); };
+
+    // Without a parent, so the modal initialisation and exchange windows, which
+    // block the main window, leave it usable. Declared after m_comm: it goes first.
+    std::unique_ptr<MonitorWindow> m_monitor;
 };

@@ -19,13 +19,23 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "lorvik: %s\n%s", qPrintable(error), qPrintable(CommandLine::usage()));
         return 2;
     }
+    switch (commandLine->action) {
+    case CommandLine::Action::ShowUsage:
+        std::fputs(qPrintable(CommandLine::usage()), stdout);
+        return 0;
+    case CommandLine::Action::ShowVersion:
+        std::fputs(qPrintable(CommandLine::versionText()), stdout);
+        return 0;
+    case CommandLine::Action::StartTool:
+        break;
+    }
 
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Lorvik"));
     InstallFontSubstitutions();
 
-    Launcher launcher(commandLine->portMap);
+    Launcher launcher(commandLine->portMap, {commandLine->profilePath, commandLine->logFile});
     launcher.start();
     return QApplication::exec();
 }

@@ -4,6 +4,7 @@
 #include "HexByte.h"
 #include "InitMessage.h"
 #include "MSComm.h"
+#include "MonitorWindow.h"
 #include "PortMap.h"
 #include "ProcessStats.h"
 #include "PubType.h"
@@ -93,6 +94,15 @@ bool ToolRig::start(QString* error)
     portMap.setDevice(1, m_sim.devicePath());
     m_main = std::make_unique<frmMain>(portMap);
     m_main->show();
+    if (m_setup.monitor != Monitor::Closed) {
+        // As a user opens it: from the menu, before the port, shown and following.
+        m_main->mnuMonitor_Click();
+        if (m_setup.monitor == Monitor::OpenWithLog
+            && !m_main->monitor()->startLogging(m_logDir.filePath(QStringLiteral("line.csv")))) {
+            *error = QStringLiteral("the log file could not be started in %1").arg(m_logDir.path());
+            return false;
+        }
+    }
     m_main->TogglePort(frmMain::ToggleVariant::Menu);
     if (!m_main->MSComm1().PortOpen()) {
         *error = QStringLiteral("port 1 (%1) did not open: %2")
@@ -104,6 +114,13 @@ bool ToolRig::start(QString* error)
 
     m_window = std::make_unique<frmExchange>(m_main->MSComm1(), m_main->SbrStatus(), m_main.get());
     m_window->show();
+    if (m_setup.monitor != Monitor::Closed) {
+        m_main->monitor()->raise();  // in front and painting, as it is when it is watched
+        if (!m_main->monitor()->isFollowing()) {
+            *error = QStringLiteral("the monitor does not follow the newest row");
+            return false;
+        }
+    }
     button("Okbutton")->click();
     if (!button("ContinueButton")->isEnabled()) {
         *error = QStringLiteral("the send data was not confirmed");
@@ -142,6 +159,11 @@ bool ToolRig::initialiseBridge(QString* error)
     }
     m_main->enableDataExchange();
     return true;
+}
+
+MSComm& ToolRig::comm()
+{
+    return m_main->MSComm1();
 }
 
 QPushButton* ToolRig::button(const char* name) const

@@ -3,11 +3,13 @@
 #include "SimProcess.h"
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class MSComm;
 class frmExchange;
 class frmMain;
 class QPushButton;
@@ -19,12 +21,17 @@ class QPushButton;
 class ToolRig
 {
 public:
+    // The 通讯记录 window beside the exchange window: never opened, shown and
+    // following the newest row, or that and its log file on.
+    enum class Monitor { Closed, Open, OpenWithLog };
+
     struct Setup
     {
         QString simProgram;
         int n = 50;
         int m = 50;
         int paceBaud = 0;  // 0: the simulator answers at once
+        Monitor monitor = Monitor::Closed;
     };
 
     // Wall and CPU time of `exchanges` exchanges in a row.
@@ -50,6 +57,8 @@ public:
     ToolRig& operator=(const ToolRig&) = delete;
 
     bool start(QString* error);
+    // The tool's serial component, for observers of the line (after start()).
+    MSComm& comm();
 
     // 连续发送, `warmUp` exchanges unmeasured, then `count` measured ones, then 停止.
     // `completed` is told the running total after each exchange of the run.
@@ -67,6 +76,7 @@ private:
 
     Setup m_setup;
     SimProcess m_sim;
+    QTemporaryDir m_logDir;
     std::unique_ptr<frmMain> m_main;
     std::unique_ptr<frmExchange> m_window;
 };

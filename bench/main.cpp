@@ -6,25 +6,47 @@
 #include "GridRefresh.h"
 #include "HexByte.h"
 #include "InitMessage.h"
+#include "LinkStatistics.h"
+#include "MSComm.h"
 #include "MessageBoxes.h"
+#include "MonitorRun.h"
 #include "ProcessStats.h"
+#include "StatisticsPane.h"
+#include "Profile.h"
 #include "PubType.h"
 #include "RawLoop.h"
+#include "RunPlan.h"
+#include "ReplyTransaction.h"
+#include "SimProcess.h"
 #include "ToolRig.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTimer>
 #include <QSet>
+#include <QTemporaryDir>
+
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #ifndef LORVIK_BRIDGE_SIM
 #define LORVIK_BRIDGE_SIM "bridge-sim"
+#endif
+#ifndef LORVIK_RUN
+#define LORVIK_RUN "lorvik-run"
 #endif
 
 namespace {
@@ -33,6 +55,10 @@ constexpr int LineBaud = 115200;
 constexpr int BitsPerByte = 11;
 constexpr double TimerCeiling = 1000.0;  // one exchange per 1 ms tick
 constexpr qint64 MemoryNoiseKiB = 256;   // allocator and page jitter, about 29 bytes an exchange over 9,000
+// Growth of resident memory allowed once the monitor holds as many rows as its
+// cap: the row store trims in batches and frees whole chunks, so only the
+// allocator's own slack remains.
+constexpr qint64 MonitorGrowthKiB = 16 * 1024;
 
 // How long each measurement runs; --quick shrinks everything to a smoke run.
 struct Plan
@@ -47,6 +73,10 @@ struct Plan
     int memoryLast = 10000;
     int rawCount = 2000;
     int warmUp = 50;
+    int statisticsEvents = 1'000'000;
+    double monitorHours = 24;     // of line time, compressed
+    double runnerSeconds = 3;     // of exchanges, each lorvik-run
+    int runnerDevices = 4;
     int refreshCount = 500;
     int refreshWarmUp = 256;
 
@@ -62,7 +92,10 @@ struct Plan
         plan.memoryFirst = 50;
         plan.memoryLast = 300;
         plan.rawCount = 100;
+        plan.statisticsEvents = 20'000;
         plan.warmUp = 5;
+        plan.monitorHours = 0.1;
+        plan.runnerSeconds = 0.5;
         plan.refreshCount = 20;
         plan.refreshWarmUp = 5;
         return plan;
@@ -113,6 +146,13 @@ public:
     bool silentBridge();
     bool memory();
     bool rawLoop();
+    bool statisticsEngine();
+    bool statisticsPane();
+    bool monitorRate();
+    bool monitorCpu();
+    bool monitorMemory();
+    bool runnerParallel();
+    bool transactionLoop();
     bool gridRefresh();
 
     const std::vector<Row>& rows() const { return m_rows; }
@@ -127,6 +167,15 @@ private:
     };
 
     std::optional<ToolFigures> toolRuns(const QString& name, int n, int m, int paceBaud, int count);
+    // The same runs on two tools at once, one without the monitor and one with
+    // it, taking turns, so both see the same machine.
+    struct SideBySide
+    {
+        ToolFigures closed;
+        ToolFigures open;
+    };
+    std::optional<SideBySide> sideBySide(const QString& name, int n, int m, int paceBaud, int count,
+                                         ToolRig::Monitor monitor);
     bool failed(const QString& measurement, const QString& error)
     {
         m_failures << QStringLiteral("%1: %2").arg(measurement, error);
@@ -171,6 +220,86 @@ std::optional<Bench::ToolFigures> Bench::toolRuns(const QString& name, int n, in
                      .arg(span->medianIntervalSeconds * 1e3, 0, 'f', 3));
     }
     return ToolFigures{median(rates), median(cpu), median(intervals)};
+}
+
+std::optional<Bench::SideBySide> Bench::sideBySide(const QString& name, int n, int m, int paceBaud, int count,
+                                                  ToolRig::Monitor monitor)
+{
+    ToolRig closed({m_simProgram, n, m, paceBaud, ToolRig::Monitor::Closed});
+    ToolRig open({m_simProgram, n, m, paceBaud, monitor});
+    QString error;
+    if (!closed.start(&error) || !open.start(&error)) {
+        failed(name, error);
+        return std::nullopt;
+    }
+    std::vector<double> rates[2];
+    std::vector<double> cpu[2];
+    std::vector<double> intervals[2];
+    for (int run = 0; run < m_plan.runs; ++run) {
+        for (int side = 0; side < 2; ++side) {
+            const std::optional<ToolRig::Span> span = (side == 0 ? closed : open).continuous(m_plan.warmUp, count, &error);
+            if (!span) {
+                failed(name, error);
+                return std::nullopt;
+            }
+            rates[side].push_back(span->rate());
+            cpu[side].push_back(span->cpuPerExchange());
+            intervals[side].push_back(span->medianIntervalSeconds);
+            progress(QStringLiteral("  run %1, monitor %2: %3 /s, %4 ms CPU each")
+                         .arg(run + 1)
+                         .arg(side == 0 ? QStringLiteral("closed") : QStringLiteral("open"))
+                         .arg(span->rate(), 0, 'f', 1)
+                         .arg(span->cpuPerExchange() * 1e3, 0, 'f', 4));
+        }
+    }
+    const auto figures = [&](int side) {
+        return ToolFigures{median(rates[side]), median(cpu[side]), median(intervals[side])};
+    };
+    return SideBySide{figures(0), figures(1)};
+}
+
+bool Bench::monitorRate()
+{
+    progress(QStringLiteral("7: continuous 50/50 paced at %1 baud, monitor closed and open side by side").arg(LineBaud));
+    const auto figures = sideBySide(QStringLiteral("7"), 50, 50, LineBaud, m_plan.pacedCount, ToolRig::Monitor::Open);
+    if (!figures)
+        return false;
+    const double ratio = figures->closed.rate > 0 ? figures->open.rate / figures->closed.rate : 0;
+    m_rows.push_back({QStringLiteral("7"), QStringLiteral("continuous 50/50, paced: rate with the monitor open / closed"),
+                      QStringLiteral("%1 (%2 /s open, %3 /s closed)")
+                          .arg(ratio, 0, 'f', 3)
+                          .arg(figures->open.rate, 0, 'f', 1)
+                          .arg(figures->closed.rate, 0, 'f', 1),
+                      QStringLiteral(">= 0.99"), verdict(ratio >= 0.99)});
+    return true;
+}
+
+bool Bench::monitorCpu()
+{
+    struct Case
+    {
+        int length;
+        int count;
+        double targetMs;
+    };
+    const Case cases[]{{50, m_plan.unpacedCount, 0.02}, {255, m_plan.fullGridCount, 0.05}};
+    for (const Case& unpaced : cases) {
+        progress(QStringLiteral("8: continuous %1/%1 unpaced, monitor closed and open with its log file, side by side")
+                     .arg(unpaced.length));
+        const auto figures = sideBySide(QStringLiteral("8"), unpaced.length, unpaced.length, 0, unpaced.count,
+                                        ToolRig::Monitor::OpenWithLog);
+        if (!figures)
+            return false;
+        const double addedMs = (figures->open.cpuPerExchange - figures->closed.cpuPerExchange) * 1e3;
+        m_rows.push_back({QStringLiteral("8"),
+                          QStringLiteral("continuous %1/%1, unpaced: CPU per exchange added by monitor + log").arg(unpaced.length),
+                          QStringLiteral("%1 ms (%2 ms open, %3 ms closed)")
+                              .arg(addedMs, 0, 'f', 4)
+                              .arg(figures->open.cpuPerExchange * 1e3, 0, 'f', 4)
+                              .arg(figures->closed.cpuPerExchange * 1e3, 0, 'f', 4),
+                          QStringLiteral("<= %1 ms").arg(unpaced.targetMs), verdict(addedMs <= unpaced.targetMs)});
+    }
+    return true;
 }
 
 bool Bench::pacedRate()
@@ -418,24 +547,410 @@ bool Bench::rawLoop()
     return true;
 }
 
+// What the console runner does: ReplyTransaction on MSComm in a loop, no
+// window, once with nobody watching the line and once with an observer of
+// every WireEvent, to show what observing costs and that not observing costs
+// nothing beyond the transaction itself.
+bool Bench::transactionLoop()
+{
+    const QString id = QStringLiteral("13");
+    constexpr int Length = 50;
+    progress(QStringLiteral("13: reply transaction %1/%1, unpaced, without and with a wire observer").arg(Length));
+    PubType::Reset();
+    QStringList texts = DefaultInitTexts();
+    texts[PubType::SD_in_len] = FormatHexByte(std::uint8_t(Length));
+    texts[PubType::SD_out_len] = FormatHexByte(std::uint8_t(Length));
+    if (!ConfirmInitMessage(texts).ok())
+        return failed(id, QStringLiteral("initialisation message refused"));
+
+    SimProcess sim(m_simProgram, {});
+    QString error;
+    if (!sim.start(&error))
+        return failed(id, error);
+    PortMap map;
+    map.setDevice(1, sim.devicePath());
+    MSComm comm(map);
+    if (!comm.SetPortOpen(true))
+        return failed(id, comm.ErrorDescription());
+    ReplyTransaction transaction(comm);
+    ReplyTransaction::Request request;
+    request.frame = QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength);
+    request.replyLength = PubType::InitBlockLength;
+    request.purpose = WireEvent::Purpose::InitMessage;
+    if (transaction.run(request).outcome != ReplyTransaction::Outcome::Ready)
+        return failed(id, QStringLiteral("no initialisation reply from the simulator"));
+
+    // The exchange window's default send fields, checksum last.
+    QByteArray frame(Length, '\0');
+    int sum = 0;
+    for (int i = 0; i < Length - 1; ++i) {
+        frame[i] = char(i);
+        sum += i;
+    }
+    frame[Length - 1] = char(sum & 0xFF);
+    request.frame = frame;
+    request.replyLength = Length;
+    request.purpose = WireEvent::Purpose::ExchangeFrame;
+
+    std::optional<double> cpuUnobserved;
+    for (const bool observed : {false, true}) {
+        qint64 bytesSeen = 0;
+        QMetaObject::Connection observer;
+        if (observed)
+            observer = QObject::connect(&comm, &MSComm::wireEvent, &comm,
+                                        [&bytesSeen](const WireEvent& event) { bytesSeen += event.bytes.size(); });
+        std::vector<double> rates;
+        std::vector<double> cpu;
+        for (int run = 0; run < m_plan.runs; ++run) {
+            double cpuStart = 0;
+            QElapsedTimer clock;
+            for (int i = 0; i < m_plan.warmUp + m_plan.rawCount; ++i) {
+                if (i == m_plan.warmUp) {
+                    cpuStart = ProcessStats::cpuSeconds();
+                    clock.start();
+                }
+                request.sequence = i + 1;
+                if (transaction.run(request).outcome != ReplyTransaction::Outcome::Ready)
+                    return failed(id, QStringLiteral("exchange %1 got no reply").arg(i + 1));
+            }
+            const double wall = clock.nsecsElapsed() / 1e9;
+            rates.push_back(m_plan.rawCount / wall);
+            cpu.push_back((ProcessStats::cpuSeconds() - cpuStart) / m_plan.rawCount);
+            progress(QStringLiteral("  %1 run %2: %3 /s, %4 us CPU each")
+                         .arg(observed ? QStringLiteral("observed") : QStringLiteral("unobserved"))
+                         .arg(run + 1)
+                         .arg(rates.back(), 0, 'f', 0)
+                         .arg(cpu.back() * 1e6, 0, 'f', 1));
+        }
+        QObject::disconnect(observer);
+        if (observed && bytesSeen == 0)
+            return failed(id, QStringLiteral("the observer saw nothing"));
+        const double cpuEach = median(cpu);
+        QString figure = QStringLiteral("%1 /s, %2 ms CPU per exchange").arg(median(rates), 0, 'f', 0).arg(cpuEach * 1e3, 0, 'f', 3);
+        if (observed && cpuUnobserved && *cpuUnobserved > 0)
+            figure += QStringLiteral(" (%1 x unobserved)").arg(cpuEach / *cpuUnobserved, 0, 'f', 2);
+        m_rows.push_back({observed ? QStringLiteral("13b") : id,
+                          QStringLiteral("reply transaction %1/%1, no window, unpaced, %2")
+                              .arg(Length)
+                              .arg(observed ? QStringLiteral("observed") : QStringLiteral("unobserved")),
+                          figure, QStringLiteral("figure"), QString()});
+        if (!observed)
+            cpuUnobserved = cpuEach;
+    }
+    return true;
+}
+
+bool Bench::statisticsEngine()
+{
+    progress(QStringLiteral("10: statistics engine, %1 wire events").arg(m_plan.statisticsEvents));
+    // A continuous 50/50 run as the serial layer reports it: frame and reply,
+    // a time-out every 500 exchanges and surplus bytes every 100. The byte
+    // blocks are shared, as the events of a run share nothing but their size.
+    const QByteArray frame(50, '\x01');
+    const QByteArray reply(50, '\x02');
+    std::vector<WireEvent> events;
+    events.reserve(std::size_t(m_plan.statisticsEvents) + 1);
+    WireEvent opened;
+    opened.kind = WireEvent::Kind::PortOpened;
+    opened.baudRate = LineBaud;
+    opened.timeUs = 1'000'000;
+    events.push_back(opened);
+    qint64 now = opened.timeUs;
+    int exchanges = 0;
+    while (int(events.size()) < m_plan.statisticsEvents) {
+        WireEvent written;
+        written.kind = WireEvent::Kind::Written;
+        written.purpose = WireEvent::Purpose::ExchangeFrame;
+        written.timeUs = now;
+        written.bytes = frame;
+        written.sequence = ++exchanges;
+        events.push_back(written);
+        WireEvent end;
+        end.purpose = WireEvent::Purpose::ExchangeFrame;
+        end.sequence = exchanges;
+        if (exchanges % 500 == 0) {
+            now += 1'005'000;
+            end.kind = WireEvent::Kind::TimedOut;
+        } else {
+            const qint64 response = 9'550 + exchanges % 97;
+            now += response;
+            end.kind = WireEvent::Kind::Reply;
+            end.bytes = end.reply = reply;
+            end.responseUs = response;
+        }
+        end.timeUs = now;
+        events.push_back(end);
+        if (exchanges % 100 == 0) {
+            WireEvent stray;
+            stray.kind = WireEvent::Kind::Stray;
+            stray.bytes = QByteArray(3, '\x03');
+            stray.timeUs = now;
+            events.push_back(stray);
+        }
+        now += 400;
+    }
+
+    std::vector<double> cpu;
+    std::vector<double> refresh;
+    for (int run = 0; run < m_plan.runs; ++run) {
+        LinkStatistics statistics;
+        const qint64 residentBefore = ProcessStats::memory().residentKiB;
+        const double start = ProcessStats::cpuSeconds();
+        for (const WireEvent& event : events)
+            statistics.add(event);
+        cpu.push_back((ProcessStats::cpuSeconds() - start) / exchanges);
+        const qint64 residentAfter = ProcessStats::memory().residentKiB;
+
+        // What the pane's timer asks for at each refresh: figures, ten minutes of points, the distribution.
+        constexpr int Refreshes = 200;
+        const double refreshStart = ProcessStats::cpuSeconds();
+        qint64 seen = 0;
+        for (int i = 0; i < Refreshes; ++i) {
+            const LinkStatistics::Snapshot snapshot = statistics.snapshot(now);
+            seen += snapshot.answered + statistics.series(now - 600'000'000).size()
+                + statistics.responseDistribution(40).counts.size();
+        }
+        refresh.push_back((ProcessStats::cpuSeconds() - refreshStart) / Refreshes);
+        progress(QStringLiteral("  run %1: %2 us CPU an exchange, %3 ms a refresh, resident %4 -> %5 KiB (%6)")
+                     .arg(run + 1)
+                     .arg(cpu.back() * 1e6, 0, 'f', 3)
+                     .arg(refresh.back() * 1e3, 0, 'f', 3)
+                     .arg(residentBefore)
+                     .arg(residentAfter)
+                     .arg(seen > 0 ? QStringLiteral("figures read") : QStringLiteral("no figures")));
+    }
+    const double perExchangeMs = median(cpu) * 1e3;
+    m_rows.push_back({QStringLiteral("10"),
+                      QStringLiteral("statistics engine: CPU per exchange (%1 events)").arg(events.size()),
+                      QStringLiteral("%1 us a 50/50 exchange; %2 ms a pane refresh; engine %3 KiB, fixed")
+                          .arg(perExchangeMs * 1e3, 0, 'f', 3)
+                          .arg(median(refresh) * 1e3, 0, 'f', 3)
+                          .arg(double(sizeof(LinkStatistics) + 3600 * sizeof(LinkStatistics::SeriesPoint)) / 1024, 0, 'f', 0),
+                      QStringLiteral("<= 0.01 ms"), verdict(perExchangeMs <= 0.01)});
+    return true;
+}
+
+bool Bench::statisticsPane()
+{
+    // Runs without any observer of the line and runs with the 统计 pane shown
+    // and following it take turns on the same window and simulator.
+    struct Case
+    {
+        QString id;
+        int paceBaud;
+        int count;
+    };
+    const Case cases[] {{QStringLiteral("11"), LineBaud, m_plan.pacedCount},
+                        {QStringLiteral("11b"), 0, m_plan.unpacedCount}};
+    for (const Case& measured : cases) {
+        progress(QStringLiteral("%1: continuous 50/50%2, 统计 pane shown and not")
+                     .arg(measured.id, measured.paceBaud > 0 ? QStringLiteral(", paced") : QStringLiteral(", unpaced")));
+        ToolRig rig({m_simProgram, 50, 50, measured.paceBaud});
+        QString error;
+        if (!rig.start(&error))
+            return failed(measured.id, error);
+        std::vector<double> closedRates;
+        std::vector<double> shownRates;
+        std::vector<double> closedCpu;
+        std::vector<double> shownCpu;
+        for (int run = 0; run < m_plan.runs; ++run) {
+            const std::optional<ToolRig::Span> closed = rig.continuous(m_plan.warmUp, measured.count, &error);
+            if (!closed)
+                return failed(measured.id, error);
+            std::optional<ToolRig::Span> shown;
+            {
+                StatisticsPane pane;
+                pane.attach(rig.comm());
+                pane.resize(1040, 760);
+                pane.show();
+                // Shown and drawn once before the run, as a pane the user has open.
+                QEventLoop settle;
+                QTimer::singleShot(300, &settle, &QEventLoop::quit);
+                settle.exec();
+                shown = rig.continuous(m_plan.warmUp, measured.count, &error);
+            }
+            if (!shown)
+                return failed(measured.id, error);
+            closedRates.push_back(closed->rate());
+            shownRates.push_back(shown->rate());
+            closedCpu.push_back(closed->cpuPerExchange());
+            shownCpu.push_back(shown->cpuPerExchange());
+            progress(QStringLiteral("  run %1: %2 /s and %3 ms CPU each without, %4 /s and %5 ms with the pane")
+                         .arg(run + 1)
+                         .arg(closed->rate(), 0, 'f', 1)
+                         .arg(closed->cpuPerExchange() * 1e3, 0, 'f', 3)
+                         .arg(shown->rate(), 0, 'f', 1)
+                         .arg(shown->cpuPerExchange() * 1e3, 0, 'f', 3));
+        }
+        if (measured.paceBaud > 0) {
+            const double ratio = median(closedRates) > 0 ? median(shownRates) / median(closedRates) : 0;
+            m_rows.push_back({measured.id, QStringLiteral("continuous 50/50, paced: rate with the 统计 pane shown"),
+                              QStringLiteral("%1 of the rate without it (%2 /s vs %3 /s)")
+                                  .arg(ratio, 0, 'f', 3)
+                                  .arg(median(shownRates), 0, 'f', 1)
+                                  .arg(median(closedRates), 0, 'f', 1),
+                              QStringLiteral(">= 0.99"), verdict(ratio >= 0.99)});
+        } else {
+            const double addedMs = (median(shownCpu) - median(closedCpu)) * 1e3;
+            m_rows.push_back({measured.id, QStringLiteral("continuous 50/50, unpaced: CPU the 统计 pane adds"),
+                              QStringLiteral("%1 ms per exchange (%2 ms vs %3 ms)")
+                                  .arg(addedMs, 0, 'f', 4)
+                                  .arg(median(shownCpu) * 1e3, 0, 'f', 3)
+                                  .arg(median(closedCpu) * 1e3, 0, 'f', 3),
+                              QStringLiteral("<= 0.01 ms"), verdict(addedMs <= 0.01)});
+        }
+    }
+    return true;
+}
+
+bool Bench::monitorMemory()
+{
+    CompressedMonitorRun::Setup setup;
+    setup.hours = m_plan.monitorHours;
+    progress(QStringLiteral("9: the monitor over %1 h of 50/50 at %2 baud, compressed").arg(setup.hours).arg(LineBaud));
+    QString error;
+    const auto run = runCompressedMonitor(setup, &error, progress);
+    if (!run)
+        return failed(QStringLiteral("9"), error);
+    const bool capReached = run->residentAtCapKiB > 0;
+    const qint64 growth = capReached ? run->residentAtEndKiB - run->residentAtCapKiB : 0;
+    progress(QStringLiteral("  %1 rows in %2 s (%3 us CPU a row); resident %4 -> %5 -> %6 KiB")
+                 .arg(run->rows)
+                 .arg(run->wallSeconds, 0, 'f', 1)
+                 .arg(run->cpuSecondsPerRow * 1e6, 0, 'f', 2)
+                 .arg(run->residentBeforeKiB)
+                 .arg(run->residentAtCapKiB)
+                 .arg(run->residentAtEndKiB));
+    m_rows.push_back(
+        {QStringLiteral("9"),
+         QStringLiteral("monitor + log, %1 h of 50/50 compressed: resident memory").arg(setup.hours),
+         QStringLiteral("%1 rows, %2 kept (cap %3); %4 -> %5 MiB at the cap -> %6 MiB at the end (%7%8 MiB), "
+                        "peak %9 MiB; store %10 MiB")
+             .arg(run->rows)
+             .arg(run->rowsKept)
+             .arg(run->rowCap)
+             .arg(double(run->residentBeforeKiB) / 1024, 0, 'f', 1)
+             .arg(capReached ? QString::number(double(run->residentAtCapKiB) / 1024, 'f', 1) : QStringLiteral("-"))
+             .arg(double(run->residentAtEndKiB) / 1024, 0, 'f', 1)
+             .arg(growth >= 0 ? QStringLiteral("+") : QString())
+             .arg(double(growth) / 1024, 0, 'f', 1)
+             .arg(double(run->peakKiB) / 1024, 0, 'f', 1)
+             .arg(double(run->storeBytes) / (1024 * 1024), 0, 'f', 1),
+         QStringLiteral("growth after the cap <= %1 MiB").arg(MonitorGrowthKiB / 1024),
+         capReached ? verdict(growth <= MonitorGrowthKiB) : QStringLiteral("cap not reached")});
+    return true;
+}
+
+// lorvik-run with one simulated bridge, then with several in parallel (a
+// production line), each bridge paced at the line's baud rate as real ones
+// are. Each device's rate is the report's own (answered exchanges from the
+// first frame to the last reply); a device in parallel should lose next to
+// nothing against one alone.
+bool Bench::runnerParallel()
+{
+    const int devices = m_plan.runnerDevices;
+    progress(QStringLiteral("12: lorvik-run, 1 and %1 bridges paced at %2 baud, %3 s each")
+                 .arg(devices)
+                 .arg(LineBaud)
+                 .arg(m_plan.runnerSeconds));
+    QTemporaryDir directory;
+    if (!directory.isValid())
+        return failed(QStringLiteral("12"), QStringLiteral("no temporary directory"));
+    const QString profile = directory.filePath(QStringLiteral("default.json"));
+    QString error;
+    if (!Profile::defaults().save(profile, &error))
+        return failed(QStringLiteral("12"), error);
+
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    for (int i = 0; i < devices; ++i) {
+        sims.push_back(std::make_unique<SimProcess>(m_simProgram, QStringList{"--baud", QString::number(LineBaud)}));
+        if (!sims.back()->start(&error))
+            return failed(QStringLiteral("12"), error);
+    }
+
+    // Rates of the devices of one lorvik-run, in the order given.
+    const auto runOnce = [&](int count, int run) -> std::optional<std::vector<double>> {
+        const QString reports = directory.filePath(QStringLiteral("reports-%1-%2").arg(count).arg(run));
+        QStringList arguments{"--profile", profile, "--duration", QString::number(m_plan.runnerSeconds), "--quiet",
+                              "--report", reports + u'/'};
+        for (int i = 0; i < count; ++i)
+            arguments << QStringLiteral("--device") << sims[std::size_t(i)]->devicePath();
+        QProcess runner;
+        runner.start(QStringLiteral(LORVIK_RUN), arguments);
+        if (!runner.waitForFinished(int(m_plan.runnerSeconds * 1000) + 30000) || runner.exitCode() != 0) {
+            error = QStringLiteral("lorvik-run ended with %1: %2")
+                        .arg(runner.exitCode())
+                        .arg(QString::fromUtf8(runner.readAllStandardError()));
+            return std::nullopt;
+        }
+        std::vector<double> rates;
+        for (int i = 0; i < count; ++i) {
+            QFile file(QDir(reports).filePath(RunPlan::fileNameFor(sims[std::size_t(i)]->devicePath()) + ".json"));
+            if (!file.open(QIODevice::ReadOnly)) {
+                error = QStringLiteral("no report %1").arg(file.fileName());
+                return std::nullopt;
+            }
+            const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+            rates.push_back(report.value("statistics").toObject().value("rate").toObject().value("run").toDouble());
+        }
+        return rates;
+    };
+
+    std::vector<double> single;
+    std::vector<double> worstShare;
+    std::vector<double> parallelMean;
+    for (int run = 0; run < m_plan.runs; ++run) {
+        const auto alone = runOnce(1, run);
+        if (!alone)
+            return failed(QStringLiteral("12"), error);
+        const auto together = runOnce(devices, run);
+        if (!together)
+            return failed(QStringLiteral("12"), error);
+        const double worst = *std::min_element(together->begin(), together->end());
+        double sum = 0;
+        for (double rate : *together)
+            sum += rate;
+        single.push_back(alone->front());
+        parallelMean.push_back(sum / devices);
+        worstShare.push_back(alone->front() > 0 ? worst / alone->front() : 0);
+        progress(QStringLiteral("  run %1: alone %2/s; in parallel %3/s on average, slowest %4/s (%5)")
+                     .arg(run + 1)
+                     .arg(alone->front(), 0, 'f', 1)
+                     .arg(parallelMean.back(), 0, 'f', 1)
+                     .arg(worst, 0, 'f', 1)
+                     .arg(worstShare.back(), 0, 'f', 3));
+    }
+    const double share = median(worstShare);
+    m_rows.push_back({QStringLiteral("12"),
+                      QStringLiteral("lorvik-run, %1 paced bridges (%2 baud): slowest / one alone")
+                          .arg(devices)
+                          .arg(LineBaud),
+                      QStringLiteral("%1 (alone %2/s, in parallel %3/s on average)")
+                          .arg(share, 0, 'f', 3)
+                          .arg(median(single), 0, 'f', 1)
+                          .arg(median(parallelMean), 0, 'f', 1),
+                      QStringLiteral(">= 0.95"), verdict(share >= 0.95)});
+    return true;
+}
+
 bool Bench::gridRefresh()
 {
-    progress(QStringLiteral("7: one refresh of both 255-field grids, every text changed, %1 times").arg(m_plan.refreshCount));
+    progress(QStringLiteral("14: one refresh of both 255-field grids, every text changed, %1 times").arg(m_plan.refreshCount));
     GridRefresh refresh;
     QString error;
     if (!refresh.start(&error))
-        return failed(QStringLiteral("7"), error);
+        return failed(QStringLiteral("14"), error);
     // Every byte value once in every field before measuring: what a window
     // keeps from showing frames is part of its steady state.
     const auto cpu = refresh.measure(m_plan.refreshWarmUp, m_plan.refreshCount, &error);
     if (!cpu)
-        return failed(QStringLiteral("7"), error);
+        return failed(QStringLiteral("14"), error);
     std::vector<double> sorted = *cpu;
     std::sort(sorted.begin(), sorted.end());
     const double ms = median(sorted) * 1e3;
     const double p90 = sorted[sorted.size() * 9 / 10] * 1e3;
     progress(QStringLiteral("  median %1 ms, 90th percentile %2 ms").arg(ms, 0, 'f', 3).arg(p90, 0, 'f', 3));
-    m_rows.push_back({QStringLiteral("7"), QStringLiteral("one full refresh of both 255-field grids: CPU"),
+    m_rows.push_back({QStringLiteral("14"), QStringLiteral("one full refresh of both 255-field grids: CPU"),
                       QStringLiteral("%1 ms (90th percentile %2 ms; GUI thread, %3 refreshes)")
                           .arg(ms, 0, 'f', 3)
                           .arg(p90, 0, 'f', 3)
@@ -490,7 +1005,12 @@ int main(int argc, char* argv[])
         "Measures the exchange window against the simulated bridge.\n"
         "Measurements: 1 paced rate 50/50, 2 unpaced rate 50/50, 3 CPU per exchange 255/255,\n"
         "4 CPU while waiting on a silent bridge, 5 resident memory over 10,000 exchanges,\n"
-        "6 a bare write/poll/read loop as the floor, 7 one refresh of both full grids."));
+        "6 a bare write/poll/read loop as the floor, 7 paced rate 50/50 with the monitor open\n"
+        "against closed, 8 CPU per exchange the monitor and its log add (50/50, 255/255),\n"
+        "9 the monitor's resident memory over a compressed 24-hour run, 10 the statistics engine's\n"
+        "CPU per exchange, 11 continuous runs with the statistics pane shown and not, 12 lorvik-run\n"
+        "with 4 bridges in parallel against one alone, 13 the reply transaction without a window,\n"
+        "unobserved and with a wire observer, 14 one refresh of both full exchange grids."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Run only these measurements, e.g. 1,3,6."),
@@ -524,7 +1044,14 @@ int main(int argc, char* argv[])
         {QStringLiteral("4"), [&] { return bench.silentBridge(); }},
         {QStringLiteral("5"), [&] { return bench.memory(); }},
         {QStringLiteral("6"), [&] { return bench.rawLoop(); }},
-        {QStringLiteral("7"), [&] { return bench.gridRefresh(); }},
+        {QStringLiteral("7"), [&] { return bench.monitorRate(); }},
+        {QStringLiteral("8"), [&] { return bench.monitorCpu(); }},
+        {QStringLiteral("9"), [&] { return bench.monitorMemory(); }},
+        {QStringLiteral("10"), [&] { return bench.statisticsEngine(); }},
+        {QStringLiteral("11"), [&] { return bench.statisticsPane(); }},
+        {QStringLiteral("12"), [&] { return bench.runnerParallel(); }},
+        {QStringLiteral("13"), [&] { return bench.transactionLoop(); }},
+        {QStringLiteral("14"), [&] { return bench.gridRefresh(); }},
     };
     QSet<QString> chosen;
     if (parser.isSet(onlyOption)) {
@@ -534,7 +1061,7 @@ int main(int argc, char* argv[])
             const bool known = std::any_of(measurements.cbegin(), measurements.cend(),
                                            [&](const auto& measurement) { return measurement.first == id; });
             if (!known) {
-                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 7)\n", qPrintable(id));
+                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 14)\n", qPrintable(id));
                 return 2;
             }
         }

@@ -34,5 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_CHECK(CheckInitReply() == referenceVerdict(InitReply));
     FUZZ_CHECK(PubTypeState::current() == before);
+    const InitBlock seen = InitReply;
+    FUZZ_CHECK(CheckInitReply(seen) == referenceVerdict(seen));
+    FUZZ_CHECK(PubTypeState::current() == before);
     return 0;
 }

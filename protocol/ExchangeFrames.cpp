@@ -37,17 +37,29 @@ ConfirmOutcome BuildSendFrame(const QStringList& sendFieldTexts)
     return ConfirmOutcome::success(ExchangeOutput.back());
 }
 
+QStringList DefaultSendTexts(int n)
+{
+    QStringList texts;
+    for (int i = 0; i <= n - 2; ++i)
+        texts << FormatHexByte(static_cast<std::uint8_t>(i));
+    return texts;
+}
+
 void AdvanceTestPattern(std::int32_t count)
 {
-    const int n = static_cast<int>(ExchangeOutput.size());
+    AdvanceTestPattern(ExchangeOutput, count);
+}
+
+void AdvanceTestPattern(std::span<std::uint8_t> frame, std::int32_t count)
+{
+    const int n = static_cast<int>(frame.size());
     if (n == 0)
         return;
     if (n == 1) {
-        ExchangeOutput[0] = 0;  // a lone checksum byte sums nothing
+        frame[0] = 0;  // a lone checksum byte sums nothing
         return;
     }
 
-    auto& frame = ExchangeOutput;
     int byte1 = frame[1];
     if (count % 50 == 0)
         byte1 += 1;

@@ -15,9 +15,14 @@ std::uint8_t SealInitMessage()
 
 InitReplyVerdict CheckInitReply()
 {
-    if (ByteSumChecksum(InitReply, 0, InitChecksum - 1) != InitReply[InitChecksum])
+    return CheckInitReply(InitReply);
+}
+
+InitReplyVerdict CheckInitReply(const InitBlock& reply)
+{
+    if (ByteSumChecksum(reply, 0, InitChecksum - 1) != reply[InitChecksum])
         return InitReplyVerdict::ReplyChecksumError;
-    if (InitReply[3] == 0xAA && InitReply[2] == 0x00)
+    if (reply[3] == 0xAA && reply[2] == 0x00)
         return InitReplyVerdict::ReplyAccepted;
     return InitReplyVerdict::ReplyRejected;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfirmOutcome.h"
+#include "PubType.h"
 
 #include <QStringList>
 
@@ -13,6 +14,9 @@ std::uint8_t SealInitMessage();
 
 // Judges InitReply; changes nothing.
 InitReplyVerdict CheckInitReply();
+// The same rule for a reply held elsewhere (the record of the line judges what
+// it saw without touching the shared buffer).
+InitReplyVerdict CheckInitReply(const PubType::InitBlock& reply);
 
 // The texts the editor shows for bytes 0..47 when it opens.
 const QStringList& DefaultInitTexts();

@@ -104,3 +104,9 @@ QString LineSettings::toText() const
         = stopBits == QSerialPort::OneAndHalfStop ? QStringLiteral("1.5") : QString::number(int(stopBits));
     return QStringLiteral("%1,%2,%3,%4").arg(baudRate).arg(parityLetter).arg(int(dataBits)).arg(stopText);
 }
+
+const QList<qint32>& LineSettings::offeredBaudRates()
+{
+    static const QList<qint32> rates{9600, 19200, 38400, 57600, 115200};
+    return rates;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSerialPort>
 #include <QString>
 
@@ -20,6 +21,10 @@ struct LineSettings
     // Why parse() refuses the text, in Chinese, fit to be shown; empty when the text is usable.
     static QString problemWith(const QString& text);
     QString toText() const;
+
+    // The baud rates the port settings dialog lets the user choose, in its order.
+    // A profile may name only these.
+    static const QList<qint32>& offeredBaudRates();
 
     bool operator==(const LineSettings&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "MSComm.h"
 
+#include "LineTime.h"
 #include "SerialLatencyControl.h"
 
 #include <QEventLoop>
@@ -21,6 +22,9 @@
 
 namespace {
 
+// The component takes any port number the component of the window design
+// takes (1 to 255); the settings dialog and --com offer 1 to 4, and a number
+// without a device fails at opening with a message that says so.
 constexpr int HighestCommPort = 255;
 
 const QMetaMethod& wireEventSignal()
@@ -169,6 +173,9 @@ struct MSComm::Private
         // Bytes still queued for the device are gone with it, never written.
         pendingWrites.clear();
         queuedBytes = 0;
+        closeDescription = kind == WireEvent::Kind::PortLost
+            ? note
+            : QStringLiteral("%1已关闭。").arg(portLabel(commPort, openDevice));
         reportUnshown(kind, note);
         dropReceived();
     }
@@ -359,6 +366,7 @@ struct MSComm::Private
     InputModeKind inputMode = InputModeKind::Text;
     QString errorDescription;
     QString openDevice;
+    QString closeDescription;  // why the port last closed, for a wait it ended
 
     std::unique_ptr<SerialLatencyControl> latencyControl = SerialLatencyControl::system();
     bool lowLatencyOn = false;
@@ -740,6 +748,11 @@ QByteArray MSComm::endReplyWait(WaitResult result, int replyLength, const ReplyC
     return reply;
 }
 
+QString MSComm::closeDescription() const
+{
+    return d->closeDescription;
+}
+
 void MSComm::dropShownReceived()
 {
     d->takeReceived(d->received.size());
@@ -758,7 +771,7 @@ bool MSComm::isWaiting() const
 
 std::chrono::milliseconds MSComm::replyTimeLimit(int bytes) const
 {
-    const qint64 bits = qint64(std::max(bytes, 0)) * 11 * 1000;
+    const qint64 bits = qint64(std::max(bytes, 0)) * LineBitsPerByte * 1000;
     const qint64 baud = std::max<qint64>(d->settings.baudRate, 1);
     return std::chrono::milliseconds((bits + baud - 1) / baud + 1000);
 }

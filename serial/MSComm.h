@@ -60,6 +60,8 @@ public:
     QString Settings() const;  // e.g. "115200,e,8,1"
     bool SetSettings(const QString& text);
 
+    // Kept for parity with the component of the window design, which the main
+    // window sets to binary at start; bytes pass as they are in either mode.
     InputModeKind InputMode() const;
     void SetInputMode(InputModeKind mode);
 
@@ -136,6 +138,8 @@ private:
     QByteArray endReplyWait(WaitResult result, int replyLength, const ReplyContext& outer);
     // Drops the received bytes the tool holds (all shown already).
     void dropShownReceived();
+    // Why the port last closed: the loss, or a close by the tool ("端口 1（…）已关闭。").
+    QString closeDescription() const;
 
     struct Private;
     std::unique_ptr<Private> d;

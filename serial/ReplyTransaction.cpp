@@ -62,7 +62,7 @@ ReplyTransaction::Result ReplyTransaction::run(const Request& request, const std
         if (result.outcome == Outcome::Ready && request.surplus == Surplus::Discard)
             comm->dropShownReceived();
         if (result.outcome == Outcome::PortLost)
-            result.error = comm->ErrorDescription();
+            result.error = comm->closeDescription();
     }
     if (run.transactionGone)
         return {Outcome::Abandoned, {}, {}};

@@ -21,9 +21,9 @@
 // - WriteRefused: the port refused the frame (closed); `error` says why;
 // - TimedOut: the limit passed first; what came of the reply is discarded
 //   (received bytes and the system's queue), so it cannot shift later replies;
-// - PortLost: the port was lost or closed during the wait; `error` holds the
-//   component's last description (should the port be open again, what came
-//   since is discarded as after a time-out);
+// - PortLost: the port was lost or closed during the wait; `error` says which
+//   (the component's description of the loss, or that it was closed). Should
+//   the port be open again, what came since is discarded as after a time-out;
 // - Abandoned: abandon() was called, the transaction was destroyed (its owner
 //   went away) or the application is quitting. The caller returns at once and
 //   touches nothing: its object may be gone. Whatever came stays buffered.

@@ -1,6 +1,7 @@
 // bridge-sim: the simulated bridge as a program, for running the tool without hardware.
 
 #include "BridgeSimulator.h"
+#include "Version.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -40,6 +41,7 @@ const char* const UsageText
       "  --late MS         how late a late reply is (default 1500)\n"
       "  --link PATH       keep a symbolic link at PATH to the current pseudo-terminal\n"
       "  --help            show this text\n"
+      "  --version         show the version number\n"
       "\n"
       "One line per message, frame, reply or dropped partial goes to standard error.\n";
 
@@ -49,6 +51,7 @@ struct CommandLine
     QString link;
     SimOptions options;
     bool help = false;
+    bool version = false;
 };
 
 // The write end is touched from the signal handler, which may do nothing but write().
@@ -131,6 +134,8 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments)
         bool ok = false;
         if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
             ok = flag(result.help);
+        } else if (option == QLatin1String("--version")) {
+            ok = flag(result.version);
         } else if (option == QLatin1String("--reject")) {
             ok = flag(result.options.reject);
         } else if (option == QLatin1String("--bad-checksum")) {
@@ -187,6 +192,10 @@ int main(int argc, char* argv[])
         return ExitBadUsage;
     if (commandLine->help) {
         std::fputs(UsageText, stdout);
+        return 0;
+    }
+    if (commandLine->version) {
+        std::printf("bridge-sim %s\n", Lorvik::Version);
         return 0;
     }
 

@@ -1,8 +1,14 @@
 #include "Fonts.h"
 
-#include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
+
+namespace {
+
+// The name the window design gives the face; SimSun is its other name.
+const QString SongFace = QStringLiteral("宋体");
+
+} // namespace
 
 void InstallFontSubstitutions()
 {
@@ -11,9 +17,16 @@ void InstallFontSubstitutions()
     for (const QString& face : songFaces) {
         if (QFontDatabase::hasFamily(face)) {
             QFont::insertSubstitution(QStringLiteral("SimSun"), face);
-            QFont::insertSubstitution(QStringLiteral("宋体"), face);
+            QFont::insertSubstitution(SongFace, face);
             break;
         }
     }
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
+}
+
+QFont SongFont(qreal pointSize)
+{
+    QFont font(SongFace);
+    font.setPointSizeF(pointSize);
+    return font;
 }

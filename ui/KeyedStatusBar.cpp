@@ -1,5 +1,6 @@
 #include "KeyedStatusBar.h"
 
+#include "Fonts.h"
 #include "Twips.h"
 
 #include <QFont>
@@ -35,52 +36,73 @@ private:
 
 } // namespace
 
+QString statusPanelKey(StatusPanel panel)
+{
+    switch (panel) {
+    case StatusPanel::Status:
+        return QStringLiteral("Status");
+    case StatusPanel::Settings:
+        return QStringLiteral("Settings");
+    case StatusPanel::Comm:
+        return QStringLiteral("comm");
+    case StatusPanel::Comm1:
+        return QStringLiteral("comm1");
+    case StatusPanel::RunTime:
+        return QStringLiteral("RunTime");
+    }
+    return {};
+}
+
 KeyedStatusBar::KeyedStatusBar(const QList<PanelSpec>& panels, QWidget* parent)
     : QStatusBar(parent)
 {
     setObjectName(QStringLiteral("SbrStatus"));
     setSizeGripEnabled(true);
-    setFont(QFont(QStringLiteral("SimSun"), 9));
+    setFont(SongFont(9));
     auto* strip = new PanelStrip(this);
     for (const PanelSpec& spec : panels) {
         QLabel* label = strip->addPanel(spec.initialText, Twips::toPixels(spec.widthTwips));
-        label->setObjectName(QStringLiteral("SbrStatus_") + spec.key);
+        label->setObjectName(QStringLiteral("SbrStatus_") + statusPanelKey(spec.panel));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setToolTip(spec.toolTip);
-        m_panels.insert(spec.key, label);
-        m_keys << spec.key;
+        m_panels[spec.panel] = label;
+        m_order << spec.panel;
         if (!spec.toolTip.isEmpty())
-            m_fixedToolTips << spec.key;
+            m_fixedToolTips << spec.panel;
     }
     // Permanent: a stray showMessage() must never hide the panels.
     addPermanentWidget(strip, 1);
 }
 
-void KeyedStatusBar::setPanelText(const QString& key, const QString& text)
+void KeyedStatusBar::setPanelText(StatusPanel which, const QString& text)
 {
-    QLabel* label = m_panels.value(key);
+    QLabel* label = panel(which);
     if (!label)
         return;
     label->setText(text);
     // Notice panels have no tooltip of their own: show their whole text there,
     // since a long notice can be wider than its panel.
-    if (!m_fixedToolTips.contains(key))
+    if (!m_fixedToolTips.contains(which))
         label->setToolTip(text);
 }
 
-QString KeyedStatusBar::panelText(const QString& key) const
+QString KeyedStatusBar::panelText(StatusPanel which) const
 {
-    const QLabel* label = m_panels.value(key);
+    const QLabel* label = panel(which);
     return label ? label->text() : QString();
 }
 
-QLabel* KeyedStatusBar::panel(const QString& key) const
+QLabel* KeyedStatusBar::panel(StatusPanel which) const
 {
-    return m_panels.value(key);
+    const auto found = m_panels.find(which);
+    return found == m_panels.end() ? nullptr : found->second;
 }
 
 QStringList KeyedStatusBar::keys() const
 {
-    return m_keys;
+    QStringList keys;
+    for (StatusPanel panel : m_order)
+        keys << statusPanelKey(panel);
+    return keys;
 }

@@ -1,5 +1,7 @@
 #include "MessageBoxes.h"
 
+#include "ToolState.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 
@@ -9,8 +11,7 @@ namespace {
 
 Interceptor& interceptor()
 {
-    static Interceptor current;
-    return current;
+    return ToolState::current().messageBoxInterceptor;
 }
 
 QMessageBox::Icon toQt(Icon icon)

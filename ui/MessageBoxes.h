@@ -10,9 +10,6 @@ class QWidget;
 // would be asked and answer it without a real modal loop.
 namespace MessageBoxes {
 
-// Title of every box that names none of its own.
-inline const QString AppTitle = QStringLiteral("Lorvik0.2");
-
 enum class Icon { None, Information, Warning, Critical };
 enum class Buttons { Ok, OkCancel };
 enum class Answer { Ok, Cancel };
@@ -29,7 +26,7 @@ struct Request
 Answer show(const Request& request);
 
 // Tests install an interceptor that records the request and answers it; an
-// empty function restores real boxes.
+// empty function restores real boxes. It is part of ToolState.
 using Interceptor = std::function<Answer(const Request&)>;
 void setInterceptor(Interceptor interceptor);
 

@@ -1,5 +1,7 @@
 #include "Pictures.h"
 
+#include "Fonts.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -106,7 +108,7 @@ QPixmap splash()
     }
 
     p.setPen(Qt::white);
-    QFont title(QStringLiteral("SimSun"), 20);
+    QFont title = SongFont(20);
     title.setBold(true);
     p.setFont(title);
     p.drawText(QRect(0, 60, 480, 50), Qt::AlignCenter, QStringLiteral("嵌入式PROFIBUS总线桥调试系统"));

@@ -3,12 +3,17 @@
 #include "MessageBoxRecorder.h"
 #include "ModalDriver.h"
 #include "PubType.h"
+#include "ToolState.h"
+#include "Version.h"
 #include "frmMain.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
+
+Q_DECLARE_METATYPE(CommandLine::Action)
 
 namespace {
 
@@ -40,7 +45,11 @@ class MainWindowTest : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { PubType::Reset(); }
+    void init()
+    {
+        PubType::Reset();
+        ToolState::reset();
+    }
 
     void captionsAndPanelsAtStart();
     void enablingAtStart();
@@ -54,6 +63,12 @@ private slots:
     void failedOpenShowsClosedState();
     void commandLine_data();
     void commandLine();
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void programAnswersAndExits_data();
+    void programAnswersAndExits();
+    void commandLineLog_data();
+    void commandLineLog();
 };
 
 void MainWindowTest::captionsAndPanelsAtStart()
@@ -62,21 +77,21 @@ void MainWindowTest::captionsAndPanelsAtStart()
     QCOMPARE(window.windowTitle(), QStringLiteral("嵌入式总线桥开发调试系统————Quillon有限公司"));
     KeyedStatusBar& status = window.SbrStatus();
     QCOMPARE(status.keys(), (QStringList{"Status", "Settings", "comm", "comm1", "RunTime"}));
-    QCOMPARE(status.panelText("Status"), QStringLiteral("端口选择："));
-    QCOMPARE(status.panelText("Settings"), QStringLiteral("设置："));
-    QCOMPARE(status.panelText("comm"), QString());
-    QCOMPARE(status.panel("Status")->toolTip(), QStringLiteral("通讯端口状态"));
-    QCOMPARE(status.panel("RunTime")->toolTip(), QStringLiteral("运行时间"));
+    QCOMPARE(status.panelText(StatusPanel::Status), QStringLiteral("端口选择："));
+    QCOMPARE(status.panelText(StatusPanel::Settings), QStringLiteral("设置："));
+    QCOMPARE(status.panelText(StatusPanel::Comm), QString());
+    QCOMPARE(status.panel(StatusPanel::Status)->toolTip(), QStringLiteral("通讯端口状态"));
+    QCOMPARE(status.panel(StatusPanel::RunTime)->toolTip(), QStringLiteral("运行时间"));
 
     // A notice panel shows its whole text as a tooltip; the others keep their own.
-    status.setPanelText("comm", QStringLiteral("信息提示:第 25 字节超出范围(0-FF)！"));
-    QCOMPARE(status.panel("comm")->toolTip(), QStringLiteral("信息提示:第 25 字节超出范围(0-FF)！"));
-    status.setPanelText("Status", QStringLiteral("端口选择：1"));
-    QCOMPARE(status.panel("Status")->toolTip(), QStringLiteral("通讯端口状态"));
+    status.setPanelText(StatusPanel::Comm, QStringLiteral("信息提示:第 25 字节超出范围(0-FF)！"));
+    QCOMPARE(status.panel(StatusPanel::Comm)->toolTip(), QStringLiteral("信息提示:第 25 字节超出范围(0-FF)！"));
+    status.setPanelText(StatusPanel::Status, QStringLiteral("端口选择：1"));
+    QCOMPARE(status.panel(StatusPanel::Status)->toolTip(), QStringLiteral("通讯端口状态"));
 
     const QStringList captions{"初始化", "数据交换", "端口设置", "开启端口", "帮助", "退出"};
     for (int i = 1; i <= 6; ++i)
-        QCOMPARE(window.toolbarButton(i)->text(), captions[i - 1]);
+        QCOMPARE(window.toolbarButton(frmMain::ToolbarButton(i))->text(), captions[i - 1]);
     QCOMPARE(action(window, "mnuAbout")->text(), QStringLiteral("关于Embeded Sys...(&A)"));
     QCOMPARE(window.MSComm1().InputMode(), MSComm::InputModeKind::Binary);
 }
@@ -86,12 +101,12 @@ void MainWindowTest::enablingAtStart()
     frmMain window;
     QVERIFY(!action(window, "mnuInit")->isEnabled());
     QVERIFY(!action(window, "mnuExchange")->isEnabled());
-    QVERIFY(!window.toolbarButton(1)->isEnabled());
-    QVERIFY(!window.toolbarButton(2)->isEnabled());
+    QVERIFY(!window.toolbarButton(frmMain::ToolbarButton::Init)->isEnabled());
+    QVERIFY(!window.toolbarButton(frmMain::ToolbarButton::Exchange)->isEnabled());
     for (const char* name : {"mnuPortOpen", "mnuSettings", "mnuContent", "mnuAbout", "mnuExit"})
         QVERIFY2(action(window, name)->isEnabled(), name);
     for (int i = 3; i <= 6; ++i)
-        QVERIFY(window.toolbarButton(i)->isEnabled());
+        QVERIFY(window.toolbarButton(frmMain::ToolbarButton(i))->isEnabled());
     QVERIFY(!window.lampShowsConnected());
     QVERIFY(!action(window, "mnuPortOpen")->isChecked());
 
@@ -126,7 +141,7 @@ void MainWindowTest::exchangeGate()
     frmMain window;
     window.show();
     MessageBoxRecorder boxes;
-    const QString opened = modalOpenedBy([&] { window.Toolbar_ButtonClick(2); });
+    const QString opened = modalOpenedBy([&] { window.Toolbar_ButtonClick(frmMain::ToolbarButton::Exchange); });
     QCOMPARE(opened, opens);
     if (opens == QLatin1String("frmInit")) {
         QCOMPARE(boxes.count(), 1);
@@ -168,10 +183,10 @@ void MainWindowTest::runClockFormatAndWrap()
     window.StartRunClock();
     now = now.addSecs(elapsedSeconds);
     window.Timer1_Timer();
-    QCOMPARE(window.SbrStatus().panelText("RunTime"), text);
+    QCOMPARE(window.SbrStatus().panelText(StatusPanel::RunTime), text);
 
     window.StopRunClock();
-    QCOMPARE(window.SbrStatus().panelText("RunTime"), QString());
+    QCOMPARE(window.SbrStatus().panelText(StatusPanel::RunTime), QString());
 }
 
 void MainWindowTest::aboutBoxGivesTheMainWindowBack_data()
@@ -196,7 +211,7 @@ void MainWindowTest::aboutBoxGivesTheMainWindowBack()
         else
             modal->close();
     });
-    window.Toolbar_ButtonClick(5);
+    window.Toolbar_ButtonClick(frmMain::ToolbarButton::Help);
     QCOMPARE(caption, QStringLiteral("关于MODBUS通讯系统"));
     QVERIFY(mainDisabledMeanwhile);
     QVERIFY(window.isEnabled());
@@ -217,9 +232,9 @@ void MainWindowTest::failedOpenShowsClosedState()
     QVERIFY(!window.lampShowsConnected());
     QVERIFY(!action(window, "mnuPortOpen")->isChecked());
     QVERIFY(!action(window, "mnuInit")->isEnabled());
-    QCOMPARE(window.SbrStatus().panelText("Status"), QStringLiteral("端口选择："));
-    QCOMPARE(window.SbrStatus().panelText("Settings"), QStringLiteral("设置: "));
-    QCOMPARE(window.SbrStatus().panelText("RunTime"), QString());
+    QCOMPARE(window.SbrStatus().panelText(StatusPanel::Status), QStringLiteral("端口选择："));
+    QCOMPARE(window.SbrStatus().panelText(StatusPanel::Settings), QStringLiteral("设置: "));
+    QCOMPARE(window.SbrStatus().panelText(StatusPanel::RunTime), QString());
 }
 
 void MainWindowTest::commandLine_data()
@@ -238,7 +253,7 @@ void MainWindowTest::commandLine_data()
     QTest::newRow("no device") << QStringList{"--com", "1="} << false << "" << "";
     QTest::newRow("no value") << QStringList{"--com"} << false << "" << "";
     QTest::newRow("not a number") << QStringList{"--com", "x=/dev/a"} << false << "" << "";
-    QTest::newRow("other option") << QStringList{"--help"} << false << "" << "";
+    QTest::newRow("other option") << QStringList{"--verbose"} << false << "" << "";
     QTest::newRow("Qt option is not ours") << QStringList{"-platform", "xcb"} << false << "" << "";
 }
 
@@ -259,6 +274,111 @@ void MainWindowTest::commandLine()
         QCOMPARE(parsed->portMap.deviceFor(1), port1);
     if (!port4.isEmpty())
         QCOMPARE(parsed->portMap.deviceFor(4), port4);
+}
+
+void MainWindowTest::helpAndVersion_data()
+{
+    using Action = CommandLine::Action;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<Action>("action");
+
+    QTest::newRow("help") << QStringList{"--help"} << true << Action::ShowUsage;
+    QTest::newRow("short help") << QStringList{"-h"} << true << Action::ShowUsage;
+    QTest::newRow("version") << QStringList{"--version"} << true << Action::ShowVersion;
+    QTest::newRow("version after a port") << QStringList{"--com", "1=/dev/a", "--version"} << true
+                                          << Action::ShowVersion;
+    QTest::newRow("first of help and version") << QStringList{"--version", "--help"} << true << Action::ShowVersion;
+    QTest::newRow("rest unread after help") << QStringList{"--help", "--bogus"} << true << Action::ShowUsage;
+    QTest::newRow("unknown before help") << QStringList{"--bogus", "--help"} << false << Action::StartTool;
+    QTest::newRow("bad port before version") << QStringList{"--com", "9=/dev/a", "--version"} << false
+                                             << Action::StartTool;
+    QTest::newRow("value is not an option") << QStringList{"--version=1"} << false << Action::StartTool;
+    QTest::newRow("ports only") << QStringList{"--com", "2=/dev/b"} << true << Action::StartTool;
+}
+
+void MainWindowTest::helpAndVersion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, accepted);
+    QFETCH(CommandLine::Action, action);
+    const auto parsed = CommandLine::parse(arguments);
+    QCOMPARE(parsed.has_value(), accepted);
+    if (parsed)
+        QCOMPARE(parsed->action, action);
+}
+
+// The program itself: answers go to standard output with status 0, before any window or display is needed.
+void MainWindowTest::programAnswersAndExits_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("standardOutput");
+    QTest::addColumn<QString>("standardErrorStart");
+
+    QTest::newRow("help") << QStringList{"--help"} << 0 << CommandLine::usage() << "";
+    QTest::newRow("version") << QStringList{"--version"} << 0
+                             << QStringLiteral("lorvik %1\n").arg(QLatin1String(Lorvik::Version)) << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
+                                    << QStringLiteral("lorvik: unknown argument: --bogus\n") + CommandLine::usage();
+}
+
+void MainWindowTest::programAnswersAndExits()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, standardOutput);
+    QFETCH(QString, standardErrorStart);
+
+    QProcess program;
+    // Without a display the tool could not start a window; an answer must not need one.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(LORVIK_PATH), arguments);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), standardOutput);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(standardErrorStart.isEmpty() ? errors.isEmpty() : errors.startsWith(standardErrorStart),
+             qPrintable(errors));
+}
+
+void MainWindowTest::commandLineLog_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("logFile");
+
+    QTest::newRow("none") << QStringList{} << true << "";
+    QTest::newRow("separate value") << QStringList{"--log", "/tmp/line.csv"} << true << "/tmp/line.csv";
+    QTest::newRow("joined value") << QStringList{"--log=run 1.csv"} << true << "run 1.csv";
+    QTest::newRow("with --com") << QStringList{"--com", "1=/dev/pts/7", "--log", "a.csv"} << true << "a.csv";
+    QTest::newRow("--com after") << QStringList{"--log", "a.csv", "--com=2=/dev/ttyUSB0"} << true << "a.csv";
+    QTest::newRow("later wins") << QStringList{"--log", "a.csv", "--log", "b.csv"} << true << "b.csv";
+    QTest::newRow("no value") << QStringList{"--log"} << false << "";
+    QTest::newRow("empty value") << QStringList{"--log="} << false << "";
+}
+
+void MainWindowTest::commandLineLog()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, accepted);
+    QFETCH(QString, logFile);
+    QString error;
+    const auto parsed = CommandLine::parse(arguments, &error);
+    QCOMPARE(parsed.has_value(), accepted);
+    if (!accepted) {
+        QVERIFY(error.contains(QLatin1String("--log")));
+        return;
+    }
+    QCOMPARE(parsed->logFile, logFile);
+    if (arguments.contains(QLatin1String("--com=2=/dev/ttyUSB0")))
+        QCOMPARE(parsed->portMap.deviceFor(2), QStringLiteral("/dev/ttyUSB0"));
+    QVERIFY(CommandLine::usage().contains(QLatin1String("--log FILE")));
 }
 
 QTEST_MAIN(MainWindowTest)

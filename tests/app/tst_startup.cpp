@@ -53,6 +53,8 @@ void StartupTest::progressRunsToTheEndThenOpensMain()
     QPointer<frmLoad> load = splash->loadWindow();
     QCOMPARE(load->windowTitle(), QStringLiteral("Loading......"));
     QCOMPARE(load->Okbutton()->text(), QStringLiteral("进  入"));
+    QCOMPARE(load->Label1()->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(load->Label1()->font().pointSizeF(), 8.25);
 
     QStringList seen;
     QElapsedTimer clock;

@@ -5,6 +5,7 @@
 #include "MessageBoxRecorder.h"
 #include "ModalDriver.h"
 #include "PubType.h"
+#include "ToolState.h"
 #include "ToolWithBridge.h"
 #include "Twips.h"
 #include "frmExchange.h"
@@ -34,8 +35,8 @@ using State = ExchangeSession::State;
 
 namespace {
 
-const QString CommKey = QStringLiteral("comm");
-const QString CountKey = QStringLiteral("comm1");
+constexpr StatusPanel CommKey = StatusPanel::Comm;
+constexpr StatusPanel CountKey = StatusPanel::Comm1;
 const QString TimeoutNotice = QStringLiteral("信息提示:应答超时！");
 
 QString countText(qint64 count)
@@ -124,7 +125,7 @@ public:
     }
     QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(QLatin1String(name)); }
     void click(const char* name) const { button(name)->click(); }
-    QString panel(const QString& key) { return tool.status().panelText(key); }
+    QString panel(StatusPanel key) { return tool.status().panelText(key); }
     const QTimer& timer() const { return window->session().timer(); }
 
     QStringList sendTexts(int n) const
@@ -196,7 +197,7 @@ void tst_exchange::initTestCase()
 
 void tst_exchange::init()
 {
-    ExchangeSession::setExchangeCount(0);
+    ToolState::reset();
 }
 
 void tst_exchange::opensFromMainWindow_data()
@@ -221,7 +222,7 @@ void tst_exchange::opensFromMainWindow()
         modal->findChild<QPushButton*>(QStringLiteral("ExitButton"))->click();
     });
     if (toolbar)
-        rig.tool.main->Toolbar_ButtonClick(2);
+        rig.tool.main->Toolbar_ButtonClick(frmMain::ToolbarButton::Exchange);
     else
         rig.tool.main->mnuExchange_Click();
 

@@ -229,7 +229,7 @@ void GeometryTest::mainWindowLampAndToolbar()
     QCOMPARE(toolbar->iconSize(), QSize(16, 16));
     const QStringList captions{"初始化", "数据交换", "端口设置", "开启端口", "帮助", "退出"};
     for (int index = 1; index <= 6; ++index) {
-        QAction* action = main.toolbarButton(index);
+        QAction* action = main.toolbarButton(frmMain::ToolbarButton(index));
         QCOMPARE(action->text(), captions[index - 1]);
         QVERIFY(!action->icon().isNull());
         auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));

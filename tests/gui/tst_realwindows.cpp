@@ -161,7 +161,7 @@ void RealWindowsTest::portToggleFromTheKeyboard()
     QVERIFY(mnuPortOpen->isChecked());
     QVERIFY(main.lampShowsConnected());
     QVERIFY(main.findChild<QLabel*>(QStringLiteral("imgConnected"))->isVisible());
-    QCOMPARE(m_tool->status().panelText(QStringLiteral("Status")), QStringLiteral("端口选择：1"));
+    QCOMPARE(m_tool->status().panelText(StatusPanel::Status), QStringLiteral("端口选择：1"));
 
     chooseFromMenu(Qt::Key_P, Qt::Key_O);
     QTRY_VERIFY(!m_tool->comm().PortOpen());
@@ -186,7 +186,7 @@ void RealWindowsTest::modalWindowsKeepTheMainWindowOut()
     frmMain& main = *m_tool->main;
     QVERIFY(m_tool->openPort());
     auto* toolbar = main.findChild<QToolBar*>(QStringLiteral("Toolbar"));
-    auto button = [&](int index) { return toolbar->widgetForAction(main.toolbarButton(index)); };
+    auto button = [&](int index) { return toolbar->widgetForAction(main.toolbarButton(frmMain::ToolbarButton(index))); };
 
     ModalSeen seen;
     bool secondWindowOpened = false;
@@ -214,7 +214,7 @@ void RealWindowsTest::modalWindowsKeepTheMainWindowOut()
         if (modal->isVisible())
             modal->close();
     });
-    main.toolbarButton(toolbarIndex)->trigger();
+    main.toolbarButton(frmMain::ToolbarButton(toolbarIndex))->trigger();
 
     QCOMPARE(seen.name, opens);
     QCOMPARE(activeWhileUp, opens);
@@ -247,7 +247,7 @@ void RealWindowsTest::portDialogFocusAndTabOrder()
         if (dialog->isVisible())
             dialog->close();
     });
-    m_tool->main->Toolbar_ButtonClick(3);
+    m_tool->main->Toolbar_ButtonClick(frmMain::ToolbarButton::PortSettings);
 
     QCOMPARE(seen.focus, QStringLiteral("OKButton"));
     // The read-only fixed fields take focus too, in the designed order.
@@ -310,7 +310,7 @@ void RealWindowsTest::realMessageBoxes()
                 QTest::keyClick(next, Qt::Key_Escape);
             });
         });
-        main.Toolbar_ButtonClick(2);
+        main.Toolbar_ButtonClick(frmMain::ToolbarButton::Exchange);
     } else if (scenario == QLatin1String("settings")) {
         QVERIFY(m_tool->openPort());
         whenModalShows([&](QWidget* dialog) {
@@ -320,7 +320,7 @@ void RealWindowsTest::realMessageBoxes()
             settingsDialogAfterBox = dialog->isVisible() ? dialog->objectName() : QString();
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
-        main.Toolbar_ButtonClick(3);
+        main.Toolbar_ButtonClick(frmMain::ToolbarButton::PortSettings);
         QCOMPARE(settingsDialogAfterBox, QStringLiteral("DlgPortSet"));
     } else {
         m_tool->bridge.hangUp();  // the device is gone

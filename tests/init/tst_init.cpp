@@ -5,6 +5,8 @@
 #include "MessageBoxRecorder.h"
 #include "ModalDriver.h"
 #include "PubType.h"
+#include "Texts.h"
+#include "ToolState.h"
 #include "ToolWithBridge.h"
 #include "Twips.h"
 #include "frmInit.h"
@@ -92,6 +94,7 @@ private slots:
     void closingDuringWait();
     void handOverDuringWaitThroughMainWindow();
     void destroyedDuringWait();
+    void portLostDuringWait_data();
     void portLostDuringWait();
     void confirmClearAndNestedSendDuringWait();
 
@@ -103,7 +106,7 @@ private:
     QLineEdit* field(const char* array, int index) const;
     QPushButton* button(const char* name) const;
     void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
-    QString panel(const QString& key) const { return m_tool->status().panelText(key); }
+    QString panel(StatusPanel key) const { return m_tool->status().panelText(key); }
     QByteArray replyFieldBytes() const;
     // Runs `action` once the bridge has the next message, that is while the window waits for the reply.
     void duringNextWait(std::function<void()> action);
@@ -116,9 +119,9 @@ private:
 
 void InitWindowTest::init()
 {
+    ToolState::reset();
     m_boxes = std::make_unique<MessageBoxRecorder>();
     m_tool = std::make_unique<ToolWithBridge>();
-    frmInit::InitSendCount = 0;
 }
 
 void InitWindowTest::cleanup()
@@ -199,7 +202,7 @@ void InitWindowTest::openingState()
         QVERIFY(reply(i)->text().isEmpty());
 
     QVERIFY(!m_window->indicatorShowsOk());
-    QCOMPARE(panel("comm1"), QStringLiteral("发送数据次数:"));
+    QCOMPARE(panel(StatusPanel::Comm1), QStringLiteral("发送数据次数:"));
     for (const char* name : {"Okbutton", "SendButton", "ClearButton", "exButton", "ExitButton"})
         QVERIFY2(button(name)->isEnabled(), name);
     QCOMPARE(m_window->findChild<QWidget*>("Frame4")->pos(), QPoint(0, 0));
@@ -297,7 +300,7 @@ void InitWindowTest::scrollingMovesThePanel()
 void InitWindowTest::defaultConfirm()
 {
     openWindow();
-    m_tool->status().setPanelText("comm", "before");
+    m_tool->status().setPanelText(StatusPanel::Comm, "before");
     text1(InitChecksum)->setText("FF");  // never read
 
     click("Okbutton");
@@ -306,7 +309,7 @@ void InitWindowTest::defaultConfirm()
     QVERIFY(!text1(InitChecksum)->isEnabled());
     QCOMPARE(ExchangeOutput.size(), std::size_t(50));
     QCOMPARE(ExchangeInput.size(), std::size_t(50));
-    QCOMPARE(panel("comm"), QStringLiteral("before"));
+    QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("before"));
 
     click("Okbutton");
     QCOMPARE(bytesOf(InitMessage), DefaultMessage);
@@ -345,7 +348,7 @@ void InitWindowTest::confirmRefusals()
     QCOMPARE(ExchangeOutput.size(), std::size_t(50));
     QCOMPARE(ExchangeInput.size(), std::size_t(50));
     QCOMPARE(text1(InitChecksum)->text(), QStringLiteral("67"));
-    QCOMPARE(panel("comm"), notice);
+    QCOMPARE(panel(StatusPanel::Comm), notice);
     QCOMPARE(m_window->focusWidget(), text1(focused));
     QCOMPARE(text1(focused)->selectedText(), text1(focused)->text());
 
@@ -355,7 +358,7 @@ void InitWindowTest::confirmRefusals()
         text1(index)->setText(defaults.at(index));
     click("Okbutton");
     QCOMPARE(bytesOf(InitMessage), DefaultMessage);
-    QVERIFY(panel("comm").isEmpty());
+    QVERIFY(panel(StatusPanel::Comm).isEmpty());
 }
 
 void InitWindowTest::sendVerdicts_data()
@@ -375,7 +378,7 @@ void InitWindowTest::sendVerdicts()
     openWindow(frmMain::ToggleVariant::Toolbar);
     auto* mnuExchange = m_tool->main->findChild<QAction*>("mnuExchange");
     QVERIFY(!mnuExchange->isEnabled());
-    QVERIFY(!m_tool->main->toolbarButton(2)->isEnabled());
+    QVERIFY(!m_tool->main->toolbarButton(frmMain::ToolbarButton::Exchange)->isEnabled());
     setOptions([&](SimOptions& o) { o.reject = reject; });
     QSignalSpy allowed(m_window.get(), &frmInit::dataExchangeAllowed);
 
@@ -391,13 +394,13 @@ void InitWindowTest::sendVerdicts()
 
     QCOMPARE(m_window->indicatorShowsOk(), accepted);
     QCOMPARE(m_boxes->count(), 0);
-    QCOMPARE(panel("comm"), QStringLiteral("信息提示:数据接收中......"));
+    QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("信息提示:数据接收中......"));
     QVERIFY(!button("SendButton")->isEnabled());
     QVERIFY(button("exButton")->isEnabled());
     QCOMPARE(allowed.count(), accepted ? 1 : 0);
     QCOMPARE(mnuExchange->isEnabled(), accepted);
-    QCOMPARE(m_tool->main->toolbarButton(2)->isEnabled(), accepted);
-    QCOMPARE(frmInit::InitSendCount, 1);
+    QCOMPARE(m_tool->main->toolbarButton(frmMain::ToolbarButton::Exchange)->isEnabled(), accepted);
+    QCOMPARE(frmInit::InitSendCount(), 1);
 }
 
 void InitWindowTest::checksumErrorAfterAcceptanceThenClear()
@@ -415,7 +418,7 @@ void InitWindowTest::checksumErrorAfterAcceptanceThenClear()
         QVERIFY(reply(i)->text().isEmpty());
     QCOMPARE(m_tool->comm().InBufferCount(), 0);
     QVERIFY(button("SendButton")->isEnabled());
-    QCOMPARE(panel("comm"), QStringLiteral("发送数据次数:1"));
+    QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("发送数据次数:1"));
     QVERIFY(m_window->indicatorShowsOk());
 
     setOptions([](SimOptions& o) { o.badChecksum = true; });
@@ -435,7 +438,7 @@ void InitWindowTest::checksumErrorAfterAcceptanceThenClear()
     QVERIFY(exButtonEnabledDuringBox);  // never disabled
 
     QVERIFY(m_window->indicatorShowsOk());
-    QCOMPARE(panel("comm"), QStringLiteral("发送数据次数:2"));
+    QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("发送数据次数:2"));
     QCOMPARE(replyFieldBytes(), m_tool->bridge.repliesSent().value(1));
     QVERIFY(!button("SendButton")->isEnabled());
     QVERIFY(button("exButton")->isEnabled());
@@ -499,36 +502,36 @@ void InitWindowTest::reopeningKeepsMessageAndCount()
     click("Okbutton");
     click("SendButton");
     click("ClearButton");
-    QCOMPARE(panel("comm"), QStringLiteral("发送数据次数:1"));
+    QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("发送数据次数:1"));
     click("ExitButton");
     QVERIFY(!m_window->isVisible());
-    QVERIFY(panel("comm").isEmpty());
+    QVERIFY(panel(StatusPanel::Comm).isEmpty());
 
     reopenWindow();
     QCOMPARE(text1(0)->text(), QStringLiteral("13"));
     QVERIFY(text1(InitChecksum)->isEnabled());
     QVERIFY(button("SendButton")->isEnabled());
     QVERIFY(!m_window->indicatorShowsOk());
-    QCOMPARE(panel("comm1"), QStringLiteral("发送数据次数:"));
+    QCOMPARE(panel(StatusPanel::Comm1), QStringLiteral("发送数据次数:"));
 
     click("SendButton");
     QTRY_COMPARE(m_tool->bridge.initMessagesReceived().size(), 2);
     QCOMPARE(quint8(m_tool->bridge.initMessagesReceived().at(1).at(0)), 0x7E);
     click("ClearButton");
-    QCOMPARE(panel("comm"), QStringLiteral("发送数据次数:2"));
+    QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("发送数据次数:2"));
 }
 
 void InitWindowTest::countStopsAt32767()
 {
-    frmInit::InitSendCount = 32766;
+    ToolState::current().initSendCount = 32766;
     openWindow();
     click("SendButton");
     click("ClearButton");
-    QCOMPARE(panel("comm"), QStringLiteral("发送数据次数:32767"));
+    QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("发送数据次数:32767"));
     click("SendButton");
     click("ClearButton");
-    QCOMPARE(panel("comm"), QStringLiteral("发送数据次数:32767"));
-    QCOMPARE(frmInit::InitSendCount, 32767);
+    QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("发送数据次数:32767"));
+    QCOMPARE(frmInit::InitSendCount(), 32767);
 }
 
 void InitWindowTest::timeLimitDropsPartialReply()
@@ -551,7 +554,7 @@ void InitWindowTest::timeLimitDropsPartialReply()
     QCOMPARE(reply(0)->text(), QStringLiteral("AB"));
     QVERIFY(reply(1)->text().isEmpty());
     QVERIFY(!m_window->indicatorShowsOk());
-    QCOMPARE(panel("comm"), QStringLiteral("信息提示:应答超时！"));
+    QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("信息提示:应答超时！"));
     QCOMPARE(m_tool->comm().InBufferCount(), 0);  // the 39 that came are gone
     QVERIFY(!button("SendButton")->isEnabled());
     QCOMPARE(m_boxes->count(), 0);
@@ -591,7 +594,7 @@ void InitWindowTest::closingDuringWait()
     QVERIFY(!m_window->isVisible());
     QCOMPARE(m_window->result(), result);
     // The ended transaction wrote nothing after the window closed.
-    QVERIFY(panel("comm").isEmpty());
+    QVERIFY(panel(StatusPanel::Comm).isEmpty());
     QCOMPARE(bytesOf(InitReply), QByteArray(InitBlockLength, char(0x5A)));
     QVERIFY(reply(0)->text().isEmpty());
     QCOMPARE(m_boxes->count(), 0);
@@ -630,7 +633,7 @@ void InitWindowTest::destroyedDuringWait()
 {
     openWindow();
     setOptions([](SimOptions& o) { o.silent = true; });
-    m_tool->status().setPanelText("comm", "kept");
+    m_tool->status().setPanelText(StatusPanel::Comm, "kept");
     QPointer<frmInit> window(m_window.get());
     duringNextWait([&] { m_window.reset(); });
 
@@ -641,15 +644,33 @@ void InitWindowTest::destroyedDuringWait()
     QVERIFY(!window);
     QVERIFY2(elapsed.elapsed() < PromptEndMs, qPrintable(QString::number(elapsed.elapsed())));
     QVERIFY(!m_tool->comm().isWaiting());
-    QCOMPARE(panel("comm"), QStringLiteral("发送数据次数:1"));
+    QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("发送数据次数:1"));
+}
+
+enum class PortEnd { FarEndHungUp, ClosedByToolbar };
+Q_DECLARE_METATYPE(PortEnd)
+
+void InitWindowTest::portLostDuringWait_data()
+{
+    QTest::addColumn<PortEnd>("end");
+    QTest::newRow("far end hung up") << PortEnd::FarEndHungUp;
+    QTest::newRow("closed from the toolbar") << PortEnd::ClosedByToolbar;
 }
 
 void InitWindowTest::portLostDuringWait()
 {
+    QFETCH(PortEnd, end);
+
     openWindow();
     click("Okbutton");
     setOptions([](SimOptions& o) { o.silent = true; });
-    duringNextWait([&] { m_tool->bridge.hangUp(); });
+    duringNextWait([&] {
+        if (end == PortEnd::FarEndHungUp)
+            m_tool->bridge.hangUp();
+        else
+            m_tool->main->Toolbar_ButtonClick(frmMain::ToolbarButton::PortOpen);
+    });
+    const QString device = m_tool->bridge.devicePath();
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -658,16 +679,25 @@ void InitWindowTest::portLostDuringWait()
     QVERIFY2(elapsed.elapsed() < PromptEndMs, qPrintable(QString::number(elapsed.elapsed())));
     QVERIFY(!m_tool->comm().PortOpen());
     QVERIFY(!m_window->indicatorShowsOk());
-    QCOMPARE(panel("comm"), QStringLiteral("信息提示:应答超时！"));
-    QTRY_COMPARE(m_boxes->count(), 1);  // the main window's port-lost box
-    QCOMPARE(m_boxes->last().title, MessageBoxes::AppTitle);
+    // The panel names the cause, as the main window's box does, not a missing reply.
+    int boxes = 0;
+    if (end == PortEnd::FarEndHungUp) {
+        QTRY_COMPARE(m_boxes->count(), 1);  // the main window's port-lost box
+        QCOMPARE(m_boxes->last().title, Texts::AppTitle);
+        QVERIFY2(m_boxes->last().text.contains(QStringLiteral("已断开")), qPrintable(m_boxes->last().text));
+        QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("信息提示:") + m_boxes->last().text);
+        boxes = 1;
+    } else {
+        QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("信息提示:端口 1（%1）已关闭。").arg(device));
+        QCOMPARE(m_boxes->count(), 0);
+    }
 
     // With the port gone a send cannot go out: it says so and counts nothing.
     click("ClearButton");
     click("SendButton");
-    QCOMPARE(m_boxes->count(), 2);
+    QCOMPARE(m_boxes->count(), boxes + 1);
     QCOMPARE(m_boxes->last().text, m_tool->comm().ErrorDescription());
-    QCOMPARE(frmInit::InitSendCount, 1);
+    QCOMPARE(frmInit::InitSendCount(), 1);
     QVERIFY(!button("SendButton")->isEnabled());
 }
 
@@ -710,8 +740,8 @@ void InitWindowTest::confirmClearAndNestedSendDuringWait()
     // The first transaction ends on the bytes that came after the nested one.
     QCOMPARE(bytesOf(InitReply), rejectedReply());
     QVERIFY(!m_window->indicatorShowsOk());
-    QCOMPARE(panel("comm"), QStringLiteral("信息提示:数据接收中......"));
-    QCOMPARE(frmInit::InitSendCount, 2);
+    QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("信息提示:数据接收中......"));
+    QCOMPARE(frmInit::InitSendCount(), 2);
     QVERIFY(!m_tool->comm().isWaiting());
 }
 

@@ -25,8 +25,8 @@ struct Enabling
 
 Enabling enabling(frmMain& window)
 {
-    return {action(window, "mnuInit")->isEnabled(), window.toolbarButton(1)->isEnabled(),
-            action(window, "mnuExchange")->isEnabled(), window.toolbarButton(2)->isEnabled()};
+    return {action(window, "mnuInit")->isEnabled(), window.toolbarButton(frmMain::ToolbarButton::Init)->isEnabled(),
+            action(window, "mnuExchange")->isEnabled(), window.toolbarButton(frmMain::ToolbarButton::Exchange)->isEnabled()};
 }
 
 char* toString(const Enabling& e)
@@ -106,30 +106,30 @@ void PortControlTest::menuToggleShowsPortState()
     QVERIFY(tool.comm().PortOpen());
     QVERIFY(tool.main->lampShowsConnected());
     QVERIFY(action(*tool.main, "mnuPortOpen")->isChecked());
-    QCOMPARE(status.panelText("Status"), QStringLiteral("端口选择：1"));
-    QCOMPARE(status.panelText("Settings"), QStringLiteral("设置: 115200,e,8,1"));
+    QCOMPARE(status.panelText(StatusPanel::Status), QStringLiteral("端口选择：1"));
+    QCOMPARE(status.panelText(StatusPanel::Settings), QStringLiteral("设置: 115200,e,8,1"));
     QCOMPARE(enabling(*tool.main), (Enabling{true, true, true, true}));
 
     tool.main->mnuPortOpen_Click();
     QVERIFY(!tool.comm().PortOpen());
     QVERIFY(!tool.main->lampShowsConnected());
     QVERIFY(!action(*tool.main, "mnuPortOpen")->isChecked());
-    QCOMPARE(status.panelText("Status"), QStringLiteral("端口选择："));
-    QCOMPARE(status.panelText("Settings"), QStringLiteral("设置: "));
-    QCOMPARE(status.panelText("RunTime"), QString());
+    QCOMPARE(status.panelText(StatusPanel::Status), QStringLiteral("端口选择："));
+    QCOMPARE(status.panelText(StatusPanel::Settings), QStringLiteral("设置: "));
+    QCOMPARE(status.panelText(StatusPanel::RunTime), QString());
     QCOMPARE(enabling(*tool.main), (Enabling{false, false, false, false}));
 }
 
 void PortControlTest::toolbarToggleLeavesExchangeAlone()
 {
     ToolWithBridge tool;
-    tool.main->Toolbar_ButtonClick(4);
+    tool.main->Toolbar_ButtonClick(frmMain::ToolbarButton::PortOpen);
     QVERIFY(tool.comm().PortOpen());
     QCOMPARE(enabling(*tool.main), (Enabling{true, true, false, false}));
-    QCOMPARE(tool.status().panelText("Status"), QStringLiteral("端口选择：1"));
+    QCOMPARE(tool.status().panelText(StatusPanel::Status), QStringLiteral("端口选择：1"));
 
     tool.main->enableDataExchange();  // as a correct initialisation reply does
-    tool.main->Toolbar_ButtonClick(4);
+    tool.main->Toolbar_ButtonClick(frmMain::ToolbarButton::PortOpen);
     QVERIFY(!tool.comm().PortOpen());
     QCOMPARE(enabling(*tool.main), (Enabling{false, false, true, true}));
 
@@ -146,20 +146,20 @@ void PortControlTest::clockRestartsAtZero()
     tool.main->mnuPortOpen_Click();
     now = now.addSecs(65);
     tool.main->Timer1_Timer();
-    QCOMPARE(tool.status().panelText("RunTime"), QStringLiteral("00:01:05 "));
+    QCOMPARE(tool.status().panelText(StatusPanel::RunTime), QStringLiteral("00:01:05 "));
 
     tool.main->mnuPortOpen_Click();
-    QCOMPARE(tool.status().panelText("RunTime"), QString());
+    QCOMPARE(tool.status().panelText(StatusPanel::RunTime), QString());
     now = now.addSecs(30);
     tool.main->mnuPortOpen_Click();
     now = now.addSecs(1);
     tool.main->Timer1_Timer();
-    QCOMPARE(tool.status().panelText("RunTime"), QStringLiteral("00:00:01 "));
+    QCOMPARE(tool.status().panelText(StatusPanel::RunTime), QStringLiteral("00:00:01 "));
 
     // And the real timer ticks by itself.
     tool.main->setClock([] { return QDateTime::currentDateTime(); });
     tool.main->StartRunClock();
-    QTRY_COMPARE_WITH_TIMEOUT(tool.status().panelText("RunTime"), QStringLiteral("00:00:01 "), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(tool.status().panelText(StatusPanel::RunTime), QStringLiteral("00:00:01 "), 3000);
 }
 
 void PortControlTest::portWithoutDevice()
@@ -174,7 +174,7 @@ void PortControlTest::portWithoutDevice()
     QVERIFY2(boxes.last().text.contains(QStringLiteral("200")), qPrintable(boxes.last().text));
     QVERIFY(!tool.comm().PortOpen());
     QVERIFY(!tool.main->lampShowsConnected());
-    QCOMPARE(tool.status().panelText("Settings"), QStringLiteral("设置: "));
+    QCOMPARE(tool.status().panelText(StatusPanel::Settings), QStringLiteral("设置: "));
     QCOMPARE(enabling(*tool.main), (Enabling{false, false, false, false}));
 }
 
@@ -187,7 +187,7 @@ void PortControlTest::busyDevice()
     QVERIFY(other.SetPortOpen(true));
 
     MessageBoxRecorder boxes;
-    tool.main->Toolbar_ButtonClick(4);
+    tool.main->Toolbar_ButtonClick(frmMain::ToolbarButton::PortOpen);
     QCOMPARE(boxes.count(), 1);
     QVERIFY(boxes.last().text.contains(tool.bridge.devicePath()));
     QVERIFY(!tool.comm().PortOpen());
@@ -195,7 +195,7 @@ void PortControlTest::busyDevice()
 
     other.SetPortOpen(false);
     boxes.clear();
-    tool.main->Toolbar_ButtonClick(4);
+    tool.main->Toolbar_ButtonClick(frmMain::ToolbarButton::PortOpen);
     QCOMPARE(boxes.count(), 0);
     QVERIFY(tool.comm().PortOpen());
 }
@@ -211,8 +211,8 @@ void PortControlTest::deviceLostWhileOpen()
     QTRY_VERIFY(!tool.comm().PortOpen());
     QVERIFY(!tool.main->lampShowsConnected());
     QVERIFY(!action(*tool.main, "mnuPortOpen")->isChecked());
-    QCOMPARE(tool.status().panelText("Status"), QStringLiteral("端口选择："));
-    QCOMPARE(tool.status().panelText("RunTime"), QString());
+    QCOMPARE(tool.status().panelText(StatusPanel::Status), QStringLiteral("端口选择："));
+    QCOMPARE(tool.status().panelText(StatusPanel::RunTime), QString());
     QCOMPARE(enabling(*tool.main), (Enabling{false, false, false, false}));
     QTRY_COMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().title, QStringLiteral("Lorvik0.2"));
@@ -267,13 +267,13 @@ void PortControlTest::settingsChosenWhileClosedShowAtNextOpen()
         QVERIFY(!dialog->isVisible());
     });
     QCOMPARE(boxes.count(), 0);
-    QCOMPARE(tool.status().panelText("Status"), QStringLiteral("端口选择："));
-    QCOMPARE(tool.status().panelText("Settings"), QStringLiteral("设置："));
+    QCOMPARE(tool.status().panelText(StatusPanel::Status), QStringLiteral("端口选择："));
+    QCOMPARE(tool.status().panelText(StatusPanel::Settings), QStringLiteral("设置："));
 
     tool.main->mnuPortOpen_Click();
     QVERIFY(tool.comm().PortOpen());
-    QCOMPARE(tool.status().panelText("Status"), QStringLiteral("端口选择：2"));
-    QCOMPARE(tool.status().panelText("Settings"), QStringLiteral("设置: 9600,e,8,1"));
+    QCOMPARE(tool.status().panelText(StatusPanel::Status), QStringLiteral("端口选择：2"));
+    QCOMPARE(tool.status().panelText(StatusPanel::Settings), QStringLiteral("设置: 9600,e,8,1"));
 }
 
 void PortControlTest::confirmRefusedWhileOpen()

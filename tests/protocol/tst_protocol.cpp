@@ -176,6 +176,9 @@ void ProtocolTest::checkInitReply()
     InitReply = reply;
     QCOMPARE(CheckInitReply(), verdict);
     QCOMPARE(InitReply, reply);  // judging changes nothing
+    // A reply held elsewhere is judged by the same rule, whatever the shared buffer holds.
+    InitReply.fill(0x5A);
+    QCOMPARE(CheckInitReply(reply), verdict);
 }
 
 void ProtocolTest::initConfirmIsAllOrNothing_data()
@@ -308,6 +311,13 @@ void ProtocolTest::advanceTestPattern()
     ExchangeOutput = before;
     AdvanceTestPattern(count);
     QCOMPARE(ExchangeOutput, after);
+
+    // A frame held elsewhere takes the same step and leaves the shared buffer alone.
+    Bytes own = before;
+    ExchangeOutput = Bytes{0x77};
+    AdvanceTestPattern(own, count);
+    QCOMPARE(own, after);
+    QCOMPARE(ExchangeOutput, Bytes{0x77});
 }
 
 void ProtocolTest::workedPatternSequence()

@@ -1,4 +1,5 @@
 #include "BridgeSimulator.h"
+#include "Version.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -204,6 +205,7 @@ private slots:
     void programRandomFaultsWithLink();
     void programCommandLine_data();
     void programCommandLine();
+    void programVersion();
 
 private:
     // Sends an init message that gets accepted and consumes its reply.
@@ -783,6 +785,7 @@ void TestBridgeSimulator::programCommandLine_data()
     QTest::newRow("negative value") << QStringList { "--short", "-1" } << 2 << false;
     QTest::newRow("zero baud") << QStringList { "--baud=0" } << 2 << false;
     QTest::newRow("value on a flag") << QStringList { "--silent=1" } << 2 << false;
+    QTest::newRow("value on version") << QStringList { "--version=1" } << 2 << false;
     QTest::newRow("missing device") << QStringList { "--device", "/nonexistent/tty" } << 1 << false;
     QTest::newRow("fault seed not a number") << QStringList { "--random-faults", "abc" } << 2 << false;
     QTest::newRow("fault seed missing") << QStringList { "--random-faults" } << 2 << false;
@@ -810,6 +813,17 @@ void TestBridgeSimulator::programCommandLine()
         QVERIFY(!err.isEmpty());
         QCOMPARE(err.contains("Usage: bridge-sim"), exitCode == 2);
     }
+}
+
+void TestBridgeSimulator::programVersion()
+{
+    QProcess program;
+    program.start(QStringLiteral(BRIDGE_SIM_PATH), { QStringLiteral("--version") });
+    QVERIFY(program.waitForFinished(ArrivalLimitMs));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("bridge-sim ") + Lorvik::Version + '\n');
+    QCOMPARE(program.readAllStandardError(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestBridgeSimulator)

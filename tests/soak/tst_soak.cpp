@@ -6,6 +6,7 @@
 #include "MessageBoxRecorder.h"
 #include "PubType.h"
 #include "SoakSupport.h"
+#include "ToolState.h"
 #include "frmExchange.h"
 #include "frmInit.h"
 #include "frmMain.h"
@@ -220,6 +221,8 @@ void SoakTest::faultSoak()
     QVERIFY(directory.isValid());
     const QString link = directory.filePath(QStringLiteral("bridge"));
 
+    PubType::Reset();
+    ToolState::reset();
     m_boxes = std::make_unique<MessageBoxRecorder>();
     m_bridge = std::make_unique<BridgeSimulator>();
     m_bridge->setStableLink(link);
@@ -248,9 +251,6 @@ void SoakTest::faultSoak()
             [this](const QByteArray& bytes) { m_bridgeBytes += bytes.size(); });
     connect(m_bridge.get(), &BridgeSimulator::faultInjected, this, [this](const QString& name) { ++m_faults[name]; });
 
-    PubType::Reset();
-    ExchangeSession::setExchangeCount(0);
-    frmInit::InitSendCount = 0;
     PortMap portMap;
     portMap.setDevice(1, link);
     m_main = std::make_unique<frmMain>(portMap);
@@ -338,7 +338,7 @@ void SoakTest::cycle()
         if (pick(2) == 0)
             m_main->TogglePort(frmMain::ToggleVariant::Menu);
         else
-            m_main->Toolbar_ButtonClick(4);
+            m_main->Toolbar_ButtonClick(frmMain::ToolbarButton::PortOpen);
         checkPortShown("after opening the port");
         if (!comm.PortOpen()) {
             ++m_failedOpens;
@@ -350,7 +350,7 @@ void SoakTest::cycle()
     if (pick(2) == 0)
         m_main->mnuInit_Click();
     else
-        m_main->Toolbar_ButtonClick(1);
+        m_main->Toolbar_ButtonClick(frmMain::ToolbarButton::Init);
     checkPortShown("after the windows closed");
 
     // Whatever the tool wrote has reached the bridge once the line is quiet
@@ -381,13 +381,13 @@ void SoakTest::driveInit(frmInit& window)
             button("ClearButton")->click();
 
         const QByteArray replyBefore = bytesOf(PubType::InitReply);
-        const std::int16_t sendsBefore = frmInit::InitSendCount;
+        const std::int16_t sendsBefore = frmInit::InitSendCount();
         const qint64 startMs = nowMs();
         button("SendButton")->click();
         const qint64 tookMs = nowMs() - startMs;
         if (tookMs > limitMs + WaitSlackMs)
             problem(QStringLiteral("an init send took %1 ms (limit %2 ms)").arg(tookMs).arg(limitMs));
-        if (frmInit::InitSendCount != sendsBefore) {
+        if (frmInit::InitSendCount() != sendsBefore) {
             ++m_initSends;
             m_toolBytes += PubType::InitBlockLength;
         }

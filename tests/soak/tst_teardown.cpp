@@ -5,6 +5,7 @@
 #include "MessageBoxRecorder.h"
 #include "PubType.h"
 #include "SoakSupport.h"
+#include "ToolState.h"
 #include "ToolWithBridge.h"
 #include "frmExchange.h"
 #include "frmInit.h"
@@ -77,10 +78,10 @@ void TeardownTest::initTestCase()
 
 void TeardownTest::init()
 {
-    ExchangeSession::setExchangeCount(0);
     // In this order: a recorder going away takes the interception with it.
     m_tool.reset();
     m_boxes.reset();
+    ToolState::reset();
     m_boxes = std::make_unique<MessageBoxRecorder>();
     m_tool = std::make_unique<ToolWithBridge>();
     m_tool->main->show();
@@ -110,7 +111,7 @@ void TeardownTest::act(Action action, QDialog& window)
         main.TogglePort(frmMain::ToggleVariant::Menu);
         break;
     case Action::ToggleByToolbar:
-        main.Toolbar_ButtonClick(4);
+        main.Toolbar_ButtonClick(frmMain::ToolbarButton::PortOpen);
         break;
     }
 }

@@ -9,17 +9,23 @@
 // gives the high-DPI pictures.
 
 #include "BridgeSimulator.h"
+#include "DlgAssistant.h"
 #include "Fonts.h"
 #include "MSComm.h"
+#include "MonitorWindow.h"
 #include "PortMap.h"
 #include "PubType.h"
 #include "ExchangeFrames.h"
+#include "MessageBoxes.h"
+#include "StatisticsPane.h"
 #include "frmExchange.h"
 #include "frmLoad.h"
 #include "frmMain.h"
 #include "frmSetup.h"
 
 #include <QAbstractButton>
+#include <QListWidget>
+#include <QTreeWidget>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -191,7 +197,7 @@ void mainWindow()
 
     // Toolbar button 2 before any initialisation: the gate's warning, then the init window.
     withModal(QStringLiteral("frmInit"), [&] {
-        pictureMessageBox(QStringLiteral("message-exchange-gate"), [&] { tool.main->Toolbar_ButtonClick(2); });
+        pictureMessageBox(QStringLiteral("message-exchange-gate"), [&] { tool.main->Toolbar_ButtonClick(frmMain::ToolbarButton::Exchange); });
     }, [](QWidget* init) { click(init, "ExitButton"); });
 
     // The bridge goes away while the port is open.
@@ -244,6 +250,51 @@ void exchangeRun(const QString& name, const QString& sendLength, const QString& 
         if (!QTest::qWaitFor([] { return frmExchange::ExchangeCount() >= 40; }, 10000))
             fail(QStringLiteral("%1: the continuous exchange did not run").arg(name));
         save(exchange, name);
+        click(exchange, "StopButton");
+        click(exchange, "ExitButton");
+    });
+}
+
+// 通讯记录 beside the exchange window during a run, after a reply with surplus
+// bytes and a short one that timed out.
+void monitorDuringRun()
+{
+    SimOptions line;
+    line.paceBaud = 115200;  // times and intervals as on a real line
+    Tool tool(line);
+    tool.main->mnuMonitor_Click();
+    MonitorWindow* monitor = tool.main->monitor();
+    monitor->resize(1100, 560);
+    monitor->move(40, 40);
+    tool.openPortShowingRunTime();
+
+    const auto initialiseAndHandOver = [&] {
+        withModal(QStringLiteral("frmInit"), [&] { tool.main->mnuInit_Click(); }, [&](QWidget* init) {
+            confirmAndSend(init);
+            click(init, "exButton");
+        });
+    };
+    withModal(QStringLiteral("frmExchange"), initialiseAndHandOver, [&](QWidget* exchange) {
+        click(exchange, "Okbutton");
+        click(exchange, "SingleButton");
+        click(exchange, "SingleButton");
+        SimOptions fault = line;
+        fault.surplusBytes = 3;
+        tool.bridge.setOptions(fault);
+        click(exchange, "SingleButton");
+        fault = line;
+        fault.shortBy = 20;
+        tool.bridge.setOptions(fault);
+        click(exchange, "SingleButton");  // returns at the time limit
+        tool.bridge.setOptions(line);
+        click(exchange, "ContinueButton");
+        // Paused while the faults are still in sight; the run and the recording go on.
+        if (!QTest::qWaitFor([] { return frmExchange::ExchangeCount() >= 10; }, 10000))
+            fail(QStringLiteral("monitor: the continuous exchange did not run"));
+        monitor->setPaused(true);
+        monitor->raise();
+        monitor->activateWindow();
+        save(monitor, QStringLiteral("monitor"));
         click(exchange, "StopButton");
         click(exchange, "ExitButton");
     });
@@ -307,6 +358,109 @@ void exchangeChecksumGuard()
     });
 }
 
+// The explained hints of the initialisation window, and the configuration
+// assistant building a configuration from the simulated bridge's GSD file.
+void configurationAssistant()
+{
+    Tool tool;
+    tool.openPortShowingRunTime();
+    withModal(QStringLiteral("frmInit"), [&] { tool.main->mnuInit_Click(); }, [&](QWidget* init) {
+        auto* field = child<QLineEdit>(init, QStringLiteral("Text1_5"));
+        field->setFocus();
+        save(init, QStringLiteral("init-window-hints"));
+        // Things worth pointing out: the factory default address, a special
+        // identifier whose length bytes lie past CFG_LEN.
+        child<QLineEdit>(init, QStringLiteral("Text1_0"))->setText(QStringLiteral("7E"));
+        child<QLineEdit>(init, QStringLiteral("Text1_3"))->setText(QStringLiteral("7"));
+        child<QLineEdit>(init, QStringLiteral("Text1_10"))->setText(QStringLiteral("C1"));
+        child<QLineEdit>(init, QStringLiteral("Text1_10"))->setFocus();
+        save(init, QStringLiteral("init-window-hints-warning"));
+
+        withModal(QStringLiteral("DlgAssistant"), [&] { click(init, "AssistantButton"); }, [&](QWidget* dialog) {
+            auto* assistant = static_cast<DlgAssistant*>(dialog);
+            assistant->loadGsd(QStringLiteral(LORVIK_EXAMPLES_DIR "/bridge-sim.gsd"));
+            auto* modules = child<QTreeWidget>(dialog, QStringLiteral("treModules"));
+            while (modules->topLevelItemCount() > 0) {
+                modules->setCurrentItem(modules->topLevelItem(0));
+                click(dialog, "RemoveButton");
+            }
+            auto* gsdModules = child<QListWidget>(dialog, QStringLiteral("lstGsdModules"));
+            for (int row : {0, 1, 8, 10}) {
+                gsdModules->setCurrentRow(row);
+                click(dialog, "AddGsdModuleButton");
+            }
+            save(dialog, QStringLiteral("assistant-dialog"));
+            click(dialog, "ApplyButton");
+        });
+        field->setFocus();
+        save(init, QStringLiteral("init-window-after-assistant"));
+        click(init, "ExitButton");
+    });
+}
+
+// The 统计 pane after a minute that went wrong in every usual way: an
+// initialisation with a bad checksum and a rejected one before the accepted
+// one, then a continuous run at the line's pace that meets a slower bridge,
+// surplus bytes, short replies, silence, and at the end a lost port.
+void statisticsAfterFaults()
+{
+    SimOptions options;
+    options.paceBaud = 115200;
+    Tool tool(options);
+    StatisticsPane pane;
+    pane.attach(tool.main->MSComm1());
+    pane.setSpan(StatisticsPane::Span::OneMinute);
+    pane.resize(1040, 760);
+    pane.move(40, 40);
+    pane.show();
+    tool.main->TogglePort(frmMain::ToggleVariant::Menu);
+    // The boxes these faults bring up are answered unseen; they have pictures of their own.
+    MessageBoxes::setInterceptor([](const MessageBoxes::Request&) { return MessageBoxes::Answer::Ok; });
+
+    const auto withOptions = [&](const std::function<void(SimOptions&)>& change) {
+        SimOptions changed = options;
+        change(changed);
+        tool.bridge.setOptions(changed);
+    };
+    const auto initialiseAndHandOver = [&] {
+        withModal(QStringLiteral("frmInit"), [&] { tool.main->mnuInit_Click(); }, [&](QWidget* init) {
+            click(init, "Okbutton");
+            withOptions([](SimOptions& o) { o.badChecksum = true; });
+            click(init, "SendButton");
+            withOptions([](SimOptions& o) { o.reject = true; });
+            click(init, "ClearButton");  // 清除 allows another send
+            click(init, "SendButton");
+            tool.bridge.setOptions(options);
+            click(init, "ClearButton");
+            click(init, "SendButton");
+            click(init, "exButton");
+        });
+    };
+    withModal(QStringLiteral("frmExchange"), initialiseAndHandOver, [&](QWidget* exchange) {
+        click(exchange, "Okbutton");
+        click(exchange, "ContinueButton");
+        QTest::qWait(8000);
+        withOptions([](SimOptions& o) { o.replyDelayMs = 4; });
+        QTest::qWait(6000);
+        withOptions([](SimOptions& o) { o.surplusBytes = 3; });
+        QTest::qWait(200);
+        withOptions([](SimOptions& o) { o.shortBy = 5; });
+        QTest::qWait(2500);
+        withOptions([](SimOptions& o) { o.silent = true; });
+        QTest::qWait(3000);
+        tool.bridge.setOptions(options);
+        QTest::qWait(9000);
+        click(exchange, "StopButton");
+        click(exchange, "ExitButton");
+    });
+    QTest::qWait(1500);
+    tool.bridge.hangUp();
+    QTest::qWait(1500);
+    pane.refresh();
+    save(&pane, QStringLiteral("statistics"));
+    MessageBoxes::setInterceptor({});
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -327,9 +481,12 @@ int main(int argc, char* argv[])
     initWindow();
     exchangeRun(QStringLiteral("exchange-50-50"), QStringLiteral("32"), QStringLiteral("32"));
     exchangeRun(QStringLiteral("exchange-124-50"), QStringLiteral("7C"), QStringLiteral("32"));
+    configurationAssistant();
+    monitorDuringRun();
     initChecksumError();
     initSendFailure();
     exchangeChecksumGuard();
+    statisticsAfterFaults();
 
     return g_failures == 0 ? 0 : 1;
 }

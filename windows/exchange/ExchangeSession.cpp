@@ -3,6 +3,8 @@
 #include "ExchangeFrames.h"
 #include "MSComm.h"
 #include "PubType.h"
+#include "Texts.h"
+#include "ToolState.h"
 
 #include <QByteArray>
 #include <QMetaObject>
@@ -17,9 +19,10 @@ namespace {
 
 // Belongs to the window but outlives it: counting goes on from it at the next
 // opening unless 退出 set it back.
-std::int32_t s_exchangeCount = 0;
-
-const QString ReplyTimeoutNotice = QStringLiteral("信息提示:应答超时！");
+std::int32_t& exchangeCountRef()
+{
+    return ToolState::current().exchangeCount;
+}
 
 bool inRun(ExchangeSession::Phase phase)
 {
@@ -129,12 +132,12 @@ ExchangeSession::~ExchangeSession() = default;
 
 std::int32_t ExchangeSession::exchangeCount()
 {
-    return s_exchangeCount;
+    return exchangeCountRef();
 }
 
 void ExchangeSession::setExchangeCount(std::int32_t count)
 {
-    s_exchangeCount = count;
+    exchangeCountRef() = count;
 }
 
 ExchangeSession::State ExchangeSession::state() const
@@ -236,7 +239,7 @@ void ExchangeSession::stop()
 void ExchangeSession::exit()
 {
     apply(Event::StopRequested);
-    s_exchangeCount = 0;
+    exchangeCountRef() = 0;
     // A closed port has nothing buffered to discard.
     if (m_comm.PortOpen())
         m_comm.ClearInBuffer();
@@ -260,7 +263,7 @@ ExchangeSession::StartResult ExchangeSession::exchange(Kind kind)
 {
     apply(kind == Kind::Single ? Event::SingleRequested : kind == Kind::FirstOfRun ? Event::RunRequested : Event::Tick);
     if (kind == Kind::Tick)
-        AdvanceTestPattern(s_exchangeCount);
+        AdvanceTestPattern(exchangeCount());
 
     ReplyTransaction::Request request;
     // The port copies the bytes into its own queue before the write returns.
@@ -272,16 +275,16 @@ ExchangeSession::StartResult ExchangeSession::exchange(Kind kind)
     const bool counted = kind != Kind::FirstOfRun;
     if (counted) {
         // Saturates: a count that cannot grow any further stays at its maximum.
-        request.sequence = s_exchangeCount < std::numeric_limits<std::int32_t>::max() ? s_exchangeCount + 1
-                                                                                       : s_exchangeCount;
+        const std::int32_t count = exchangeCount();
+        request.sequence = count < std::numeric_limits<std::int32_t>::max() ? count + 1 : count;
     }
 
     const ReplyTransaction::Result result = m_transaction.run(request, [&] {
         if (kind == Kind::Tick)
             emit sendFrameAdvanced();
         if (counted) {
-            s_exchangeCount = std::int32_t(request.sequence);
-            emit exchangeCounted(s_exchangeCount);
+            exchangeCountRef() = std::int32_t(request.sequence);
+            emit exchangeCounted(exchangeCount());
         }
     });
 
@@ -290,7 +293,7 @@ ExchangeSession::StartResult ExchangeSession::exchange(Kind kind)
         // The window is going or gone: leave every field and panel as it is.
         return StartResult::Abandoned;
     case ReplyTransaction::Outcome::WriteRefused:
-        emit notice(QStringLiteral("信息提示:") + result.error);
+        emit notice(Texts::PortNotice(result.error));
         endRun();
         return StartResult::WriteFailed;
     case ReplyTransaction::Outcome::PortLost:
@@ -299,7 +302,7 @@ ExchangeSession::StartResult ExchangeSession::exchange(Kind kind)
     case ReplyTransaction::Outcome::TimedOut:
         // The last good reply stays shown.
         apply(Event::ReplyMissing);
-        emit notice(ReplyTimeoutNotice);
+        emit notice(Texts::ReplyTimedOutNotice);
         emit replyTimedOut();
         return StartResult::TimedOut;
     case ReplyTransaction::Outcome::Ready:

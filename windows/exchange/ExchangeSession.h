@@ -86,7 +86,7 @@ public:
     explicit ExchangeSession(MSComm& comm, QObject* parent = nullptr);
     ~ExchangeSession() override;
 
-    // The exchange count outlives every window: it is process-wide.
+    // The exchange count outlives every window: it is process-wide (ToolState::exchangeCount).
     static std::int32_t exchangeCount();
     // Only the exit step resets it; tests and benchmarks may set it directly.
     static void setExchangeCount(std::int32_t count);

@@ -1,8 +1,11 @@
 #include "frmExchange.h"
 
 #include "Controls.h"
+#include "Fonts.h"
+#include "Texts.h"
 
 #include "ConfirmOutcome.h"
+#include "ExchangeFrames.h"
 #include "GridField.h"
 #include "GridFrame.h"
 #include "HexByte.h"
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 
 #include <algorithm>
 #include <array>
@@ -80,9 +84,6 @@ constexpr int ScrollPageStep = 10 * RowPitch;
 // Should no frame follow, what is held back is shown after this long.
 constexpr int LatestRefreshMs = 3 * frmExchange::DisplayInterval;
 
-const QString CommKey = QStringLiteral("comm");
-const QString CountKey = QStringLiteral("comm1");
-const QString SongFace = QStringLiteral("宋体");
 
 // Replies are shown many times a second: the 256 texts are made once.
 const QString& hexText(std::uint8_t value)
@@ -101,13 +102,6 @@ void showText(QLineEdit* field, const QString& text)
 {
     if (field->text() != text)
         field->setText(text);
-}
-
-QFont songFont(qreal pointSize)
-{
-    QFont font(SongFace);
-    font.setPointSizeF(pointSize);
-    return font;
 }
 
 } // namespace
@@ -142,6 +136,8 @@ frmExchange::frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     connect(&m_session, &ExchangeSession::replyTimedOut, this, &frmExchange::showPendingNow);
     connect(&m_session, &ExchangeSession::runEnded, this, &frmExchange::showPendingNow);
     connect(&m_session, &ExchangeSession::notice, this, &frmExchange::showNotice);
+    auto* monitorKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    connect(monitorKey, &QShortcut::activated, this, &frmExchange::monitorRequested);
 
     m_displayTimer.setSingleShot(true);
     m_displayTimer.setInterval(LatestRefreshMs);
@@ -176,7 +172,7 @@ void frmExchange::buildControls()
         auto* label = new QLabel(text, m_frame1);
         label->setObjectName(QLatin1String(name));
         label->setGeometry(geometry);
-        label->setFont(songFont(12));
+        label->setFont(SongFont(12));
         // Text from the top, so both headings share a line although their heights differ.
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Controls::setTextColour(label, colour);
@@ -188,7 +184,7 @@ void frmExchange::buildControls()
     auto* lbladdr0 = new QLabel(QStringLiteral("0"), m_frame1);
     lbladdr0->setObjectName(Controls::elementName("lbladdr", 0));
     lbladdr0->setGeometry(Twips::rect(120, 720, FirstLabelWidth, LabelHeight));
-    lbladdr0->setFont(songFont(9.75));
+    lbladdr0->setFont(SongFont(9.75));
     m_lbladdr.push_back(lbladdr0);
 
     auto* txtchSend0 = new GridField(m_frame1);
@@ -210,7 +206,7 @@ void frmExchange::buildControls()
         auto* pushButton = new QPushButton(text, m_frame1);
         pushButton->setObjectName(QLatin1String(name));
         pushButton->setGeometry(geometry);
-        pushButton->setFont(songFont(9.75));
+        pushButton->setFont(SongFont(9.75));
         // Enter in a byte field must not press a button behind the user's back.
         pushButton->setAutoDefault(false);
         connect(pushButton, &QPushButton::clicked, this, slot);
@@ -238,9 +234,7 @@ void frmExchange::Form_Load()
     buildGrid(m_replyLength, m_lblRaddr, m_txtChReceive, ReceiveGrid);
     m_frame1->uncoverFields();
 
-    // Default pattern: each data field holds its own index; the checksum field stays empty.
-    for (int i = 0; i <= m_sendLength - 2; ++i)
-        m_txtchSend[static_cast<std::size_t>(i)]->setText(hexText(static_cast<std::uint8_t>(i)));
+    fillSendFields(DefaultSendTexts(m_sendLength));
 
     m_continueButton->setEnabled(false);
     m_singleButton->setEnabled(false);
@@ -281,6 +275,15 @@ void frmExchange::buildGrid(int length, std::vector<QLabel*>& labels, std::vecto
     }
 }
 
+void frmExchange::fillSendFields(const QStringList& texts)
+{
+    // The checksum field is left alone: it shows a checksum only once one is computed.
+    const GridFrame::Batch batch(*m_frame1);
+    const int dataFields = std::min<int>(m_sendLength - 1, static_cast<int>(texts.size()));
+    for (int i = 0; i < dataFields; ++i)
+        m_txtchSend[static_cast<std::size_t>(i)]->setText(texts[i]);
+}
+
 void frmExchange::done(int result)
 {
     // Ends a wait under way at once; the window itself stays alive until
@@ -301,8 +304,9 @@ void frmExchange::Okbutton_Click()
     const ConfirmOutcome outcome = m_session.confirm(texts);
     if (outcome.ok()) {
         checksumField()->setText(hexText(outcome.checksum));
+        emit sendFieldsConfirmed(texts);
         // The refusal has been dealt with; any other notice stays.
-        if (!m_confirmNotice.isEmpty() && m_status.panelText(CommKey) == m_confirmNotice)
+        if (!m_confirmNotice.isEmpty() && m_status.panelText(StatusPanel::Comm) == m_confirmNotice)
             ClearCommStatus();
         m_confirmNotice.clear();
         return;
@@ -353,7 +357,7 @@ void frmExchange::VScroll1_Change(int value)
 
 void frmExchange::ClearCommStatus()
 {
-    m_status.setPanelText(CommKey, QString());
+    m_status.setPanelText(StatusPanel::Comm, QString());
 }
 
 QLineEdit* frmExchange::checksumField() const
@@ -366,7 +370,7 @@ QLineEdit* frmExchange::checksumField() const
 void frmExchange::showChecksumGuard()
 {
     // Either answer ends the handler: nothing is sent.
-    MessageBoxes::show({this, MessageBoxes::Icon::None, QStringLiteral("出错提示"), QStringLiteral("请计算校验和"),
+    MessageBoxes::show({this, MessageBoxes::Icon::None, Texts::ChecksumGuardTitle, Texts::ChecksumGuardText,
                         MessageBoxes::Buttons::OkCancel});
 }
 
@@ -417,12 +421,12 @@ void frmExchange::dropPending()
 
 void frmExchange::showCount(std::int32_t count)
 {
-    m_status.setPanelText(CountKey, QStringLiteral("通讯次数：") + QString::number(count));
+    m_status.setPanelText(StatusPanel::Comm1, Texts::ExchangeCountLabel + QString::number(count));
 }
 
 void frmExchange::showNotice(const QString& text)
 {
-    m_status.setPanelText(CommKey, text);
+    m_status.setPanelText(StatusPanel::Comm, text);
 }
 
 void frmExchange::setSendButtonsEnabled(bool enabled)

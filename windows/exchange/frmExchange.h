@@ -3,6 +3,7 @@
 #include "ExchangeSession.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -43,6 +44,10 @@ public:
 
     ExchangeSession& session() { return m_session; }
 
+    // Puts texts into the data fields 0..n-2 as if typed (extra texts are
+    // dropped, missing ones leave a field as it is); nothing is confirmed.
+    void fillSendFields(const QStringList& texts);
+
     // Every way of leaving (退出, the close box, Esc) ends here.
     void done(int result) override;
 
@@ -56,8 +61,12 @@ public slots:
     void ClearCommStatus();
 
 signals:
+    // 发送数据确认 went through with these texts of data fields 0..n-2.
+    void sendFieldsConfirmed(const QStringList& texts);
     // The receive grid was refreshed with the reply in ExchangeInput.
     void replyShown();
+    // Ctrl+M: the main window shows the 通讯记录 window beside this one.
+    void monitorRequested();
 
 private:
     void buildControls();

@@ -1,6 +1,7 @@
 #include "InitWindowRules.h"
 
 #include "PubType.h"
+#include "Texts.h"
 
 #include <limits>
 
@@ -15,7 +16,7 @@ std::int16_t NextSendCount(std::int16_t count)
 
 QString SendCountText(std::int16_t count)
 {
-    return SendCountLabel + QString::number(count);
+    return Texts::SendCountLabel + QString::number(count);
 }
 
 QString FieldDescription(int index)

@@ -1,6 +1,13 @@
 #include "frmInit.h"
 
 #include "Controls.h"
+#include "Fonts.h"
+#include "Texts.h"
+#include "ToolState.h"
+
+#include "AssistantSettings.h"
+#include "DlgAssistant.h"
+#include "InitHintPanel.h"
 
 #include "ConfirmOutcome.h"
 #include "HexByte.h"
@@ -19,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 
 using namespace InitWindowRules;
 
@@ -85,6 +93,8 @@ constexpr int SendLeft = 3600, SendWidth = 1100;
 constexpr int ClearLeft = 4920, ClearWidth = 1100;
 constexpr int ExLeft = 6240, ExWidth = 975;
 constexpr int ExitLeft = 7440, ExitWidth = 1100;
+// Not one of the window's designed controls: it takes the free end of the button line.
+constexpr int AssistantLeft = 8760, AssistantWidth = 1335;
 
 } // namespace Layout
 
@@ -104,7 +114,7 @@ frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmInit"));
     setWindowTitle(QStringLiteral("通讯初始化"));
-    setFont(QFont(QStringLiteral("SimSun"), 9));
+    setFont(SongFont(9));
 
     m_frame4 = new QWidget(this);
     m_frame4->setObjectName(QStringLiteral("Frame4"));
@@ -120,8 +130,20 @@ frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     buildFrame1();
     buildFrame2();
     buildButtons();
+    buildAssistantEntry();
+
+    // Beside the designed controls: profiles, which the owner reads and writes.
+    auto* openProfile = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    openProfile->setObjectName(QStringLiteral("openProfileShortcut"));
+    connect(openProfile, &QShortcut::activated, this, &frmInit::openProfileRequested);
+    auto* saveProfile = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    saveProfile->setObjectName(QStringLiteral("saveProfileShortcut"));
+    connect(saveProfile, &QShortcut::activated, this, &frmInit::saveProfileRequested);
+    auto* monitorKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    connect(monitorKey, &QShortcut::activated, this, &frmInit::monitorRequested);
 
     Form_Load();
+    m_hints = new InitHintPanel(m_frame1, m_text1, this);
 }
 
 void frmInit::buildFrame1()
@@ -209,6 +231,19 @@ void frmInit::buildButtons()
                              &frmInit::ExitButton_Click);
 }
 
+void frmInit::buildAssistantEntry()
+{
+    m_assistantButton = new QPushButton(QStringLiteral("配置助手..."), m_frame4);
+    m_assistantButton->setObjectName(QStringLiteral("AssistantButton"));
+    m_assistantButton->setGeometry(
+        Twips::rect(Layout::AssistantLeft, Layout::ButtonTop, Layout::AssistantWidth, Layout::ButtonHeight));
+    m_assistantButton->setAutoDefault(false);
+    m_assistantButton->setToolTip(QStringLiteral("由模块或 GSD 文件生成站号、ID号和 I/O 配置 (Ctrl+G)"));
+    connect(m_assistantButton, &QPushButton::clicked, this, &frmInit::AssistantButton_Click);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
+    connect(shortcut, &QShortcut::activated, this, &frmInit::AssistantButton_Click);
+}
+
 QLabel* frmInit::addLabel(QWidget* frame, const QString& name, const QString& text, int left, int top, int width)
 {
     auto* label = new QLabel(text, frame);
@@ -261,7 +296,7 @@ void frmInit::Form_Load()
     for (int i = 0; i < ChecksumIndex; ++i)
         m_text1[i]->setText(defaults.value(i));
 
-    m_status.setPanelText(Comm1Key, SendCountLabel);
+    m_status.setPanelText(StatusPanel::Comm1, Texts::SendCountLabel);
     showIndicator(Indicator::Err);
     // InitMessage keeps what was last confirmed: after a reopening the fields
     // show the defaults while a send still writes the confirmed bytes.
@@ -269,7 +304,7 @@ void frmInit::Form_Load()
 
 void frmInit::Form_Unload()
 {
-    m_status.setPanelText(CommKey, QString());
+    m_status.setPanelText(StatusPanel::Comm, QString());
 }
 
 void frmInit::done(int result)
@@ -294,12 +329,17 @@ void frmInit::updateScrollRange()
     m_vScroll1->setSingleStep(Twips::toPixels(360));
 }
 
+std::int16_t frmInit::InitSendCount()
+{
+    return ToolState::current().initSendCount;
+}
+
 void frmInit::VScroll1_Change(int value)
 {
     m_frame4->move(0, -value);
 }
 
-QStringList frmInit::messageTexts() const
+QStringList frmInit::messageFieldTexts() const
 {
     QStringList texts;
     for (int i = 0; i < ChecksumIndex; ++i)
@@ -307,10 +347,18 @@ QStringList frmInit::messageTexts() const
     return texts;
 }
 
+void frmInit::fillMessageFields(const QStringList& texts)
+{
+    for (int i = 0; i < ChecksumIndex && i < texts.size(); ++i)
+        m_text1[i]->setText(texts[i]);
+    m_text1[ChecksumIndex]->clear();
+}
+
 void frmInit::Okbutton_Click()
 {
     // The checksum field is never read: whatever was typed there is overwritten.
-    const ConfirmOutcome outcome = ConfirmInitMessage(messageTexts());
+    const QStringList texts = messageFieldTexts();
+    const ConfirmOutcome outcome = ConfirmInitMessage(texts);
     if (!outcome.ok()) {
         refuseConfirm(outcome);
         return;
@@ -320,9 +368,10 @@ void frmInit::Okbutton_Click()
 
     // A confirm that goes through says nothing, so a refusal notice of ours
     // still standing would now be wrong.
-    if (!m_refusalNotice.isEmpty() && m_status.panelText(CommKey) == m_refusalNotice)
-        m_status.setPanelText(CommKey, QString());
+    if (!m_refusalNotice.isEmpty() && m_status.panelText(StatusPanel::Comm) == m_refusalNotice)
+        m_status.setPanelText(StatusPanel::Comm, QString());
     m_refusalNotice.clear();
+    emit messageConfirmed(texts);
 }
 
 void frmInit::refuseConfirm(const ConfirmOutcome& outcome)
@@ -337,7 +386,7 @@ void frmInit::refuseConfirm(const ConfirmOutcome& outcome)
         field->selectAll();
     }
     m_refusalNotice = ConfirmNotice(outcome);
-    m_status.setPanelText(CommKey, m_refusalNotice);
+    m_status.setPanelText(StatusPanel::Comm, m_refusalNotice);
 }
 
 void frmInit::SendButton_Click()
@@ -353,21 +402,25 @@ void frmInit::SendButton_Click()
     request.purpose = WireEvent::Purpose::InitMessage;
     request.surplus = ReplyTransaction::Surplus::Discard;
     const ReplyTransaction::Result result = m_send.run(request, [this] {
-        m_status.setPanelText(CommKey, SentNotice);
-        InitSendCount = NextSendCount(InitSendCount);
-        m_status.setPanelText(CommKey, SendCountText(InitSendCount));
+        m_status.setPanelText(StatusPanel::Comm, Texts::InitSentNotice);
+        std::int16_t& sends = ToolState::current().initSendCount;
+        sends = NextSendCount(sends);
+        m_status.setPanelText(StatusPanel::Comm, SendCountText(sends));
     });
     switch (result.outcome) {
     case ReplyTransaction::Outcome::Abandoned:
         return;  // the window is closing or gone: leave it as it is
     case ReplyTransaction::Outcome::WriteRefused:
         // The window opens only with the port open, so the port went away while it was up.
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, MessageBoxes::AppTitle, result.error,
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, result.error,
                             MessageBoxes::Buttons::Ok});
         return;
     case ReplyTransaction::Outcome::TimedOut:
+        endWithoutReply(Texts::ReplyTimedOutNotice);
+        return;
     case ReplyTransaction::Outcome::PortLost:
-        endWithoutReply();
+        // Named as the main window's box names it, not as a missing reply.
+        endWithoutReply(Texts::PortNotice(result.error));
         return;
     case ReplyTransaction::Outcome::Ready:
         takeReply(result.reply);
@@ -389,7 +442,7 @@ void frmInit::judgeReply()
     switch (CheckInitReply()) {
     case InitReplyVerdict::ReplyChecksumError: {
         const QPointer<frmInit> self(this);
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, ChecksumErrorTitle, ChecksumErrorText,
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::InitChecksumErrorTitle, Texts::InitChecksumErrorText,
                             MessageBoxes::Buttons::Ok});
         if (self)
             m_exButton->setEnabled(true);
@@ -406,15 +459,15 @@ void frmInit::judgeReply()
         showIndicator(Indicator::Err);
         break;
     }
-    m_status.setPanelText(CommKey, ReceivingNotice);
+    m_status.setPanelText(StatusPanel::Comm, Texts::ReceivingNotice);
 }
 
-void frmInit::endWithoutReply()
+void frmInit::endWithoutReply(const QString& notice)
 {
     // The transaction dropped whatever part of a reply came, so the next send
     // starts on a clean stream; InitReply and the reply fields keep the last full reply.
     showIndicator(Indicator::Err);
-    m_status.setPanelText(CommKey, NoReplyNotice);
+    m_status.setPanelText(StatusPanel::Comm, notice);
 }
 
 void frmInit::ClearButton_Click()
@@ -425,7 +478,7 @@ void frmInit::ClearButton_Click()
     if (m_comm.PortOpen())
         m_comm.ClearInBuffer();
     m_sendButton->setEnabled(true);
-    m_status.setPanelText(CommKey, SendCountText(InitSendCount));
+    m_status.setPanelText(StatusPanel::Comm, SendCountText(InitSendCount()));
 }
 
 void frmInit::exButton_Click()
@@ -436,6 +489,26 @@ void frmInit::exButton_Click()
 void frmInit::ExitButton_Click()
 {
     done(QDialog::Rejected);
+}
+
+void frmInit::AssistantButton_Click()
+{
+    const AssistantSettings start = ConfigAssistant::FromFields(messageFieldTexts(), DlgAssistant::remembered());
+    DlgAssistant dialog(start, this);
+    const QPointer<frmInit> self(this);
+    const int result = dialog.exec();
+    if (self && result == QDialog::Accepted)
+        applyAssistantSettings(dialog.settings());
+}
+
+bool frmInit::applyAssistantSettings(const AssistantSettings& settings)
+{
+    const QList<QPair<int, QString>> texts = ConfigAssistant::FieldTexts(settings);
+    for (const auto& [index, text] : texts) {
+        m_text1[index]->setText(text);
+        m_text1[index]->setModified(true);
+    }
+    return !texts.isEmpty();
 }
 
 void frmInit::showIndicator(Indicator indicator)

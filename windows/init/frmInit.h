@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class InitHintPanel;
 class KeyedStatusBar;
 class MSComm;
 class QGroupBox;
@@ -15,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
+struct AssistantSettings;
 struct ConfirmOutcome;
 
 // The initialisation window: edits, confirms and sends the 49-byte
@@ -32,15 +34,29 @@ public:
     // exec() result when the user goes on to the exchange window ("数据交换").
     static constexpr int HandOverToExchange = 2;
 
-    // Initialisation messages sent in this process. It outlives every opening of
-    // the window; it stops at 32767 instead of overflowing.
-    static inline std::int16_t InitSendCount = 0;
+    // Initialisation messages sent in this process (ToolState::initSendCount).
+    // It outlives every opening of the window; it stops at 32767 instead of overflowing.
+    static std::int16_t InitSendCount();
 
     frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent = nullptr);
 
     // Which dot is in front: the green one after an accepted reply, the red one
     // when the window opens and after a rejected or missing reply.
     bool indicatorShowsOk() const;
+
+    // Writes the station address, ident number, CFG_LEN and configuration
+    // fields as if typed; nothing is confirmed and every other field keeps its
+    // text. False (and nothing written) when the configuration does not fit.
+    bool applyAssistantSettings(const AssistantSettings& settings);
+
+    const InitHintPanel& hints() const { return *m_hints; }
+
+    // The texts of message fields 0..47 as they stand (the checksum field is never read).
+    QStringList messageFieldTexts() const;
+    // Puts texts into message fields 0..47 as if typed; nothing is confirmed.
+    // The checksum field is emptied, since the checksum it showed belonged to
+    // other texts; it stays disabled if a confirm disabled it.
+    void fillMessageFields(const QStringList& texts);
 
 public slots:
     void VScroll1_Change(int value);
@@ -49,6 +65,8 @@ public slots:
     void ClearButton_Click();
     void exButton_Click();
     void ExitButton_Click();
+    // The configuration assistant (button 配置助手 or Ctrl+G).
+    void AssistantButton_Click();
 
     // Every way of closing ends here (buttons, close box, Esc).
     void done(int result) override;
@@ -56,6 +74,13 @@ public slots:
 signals:
     // A correct reply: the main window enables data exchange.
     void dataExchangeAllowed();
+    // 数据确认 went through with these texts of fields 0..47.
+    void messageConfirmed(const QStringList& texts);
+    // Ctrl+O and Ctrl+S: the owner opens or saves a profile for this window.
+    void openProfileRequested();
+    void saveProfileRequested();
+    // Ctrl+M: the main window shows the 通讯记录 window beside this one.
+    void monitorRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -66,6 +91,7 @@ private:
     void buildFrame1();
     void buildFrame2();
     void buildButtons();
+    void buildAssistantEntry();
     QLabel* addLabel(QWidget* frame, const QString& name, const QString& text, int left, int top, int width);
     QLabel* addAddressLabel(QWidget* frame, int index, int textFieldLeft, int top);
     QLineEdit* addByteField(QWidget* frame, const QString& name, int left, int top);
@@ -75,11 +101,10 @@ private:
     void Form_Load();
     void Form_Unload();
 
-    QStringList messageTexts() const;
     void refuseConfirm(const ConfirmOutcome& outcome);
     void takeReply(const QByteArray& block);
     void judgeReply();
-    void endWithoutReply();
+    void endWithoutReply(const QString& notice);
     void showIndicator(Indicator indicator);
     void updateScrollRange();
 
@@ -102,4 +127,6 @@ private:
     QPushButton* m_clearButton = nullptr;
     QPushButton* m_exButton = nullptr;
     QPushButton* m_exitButton = nullptr;
+    QPushButton* m_assistantButton = nullptr;
+    InitHintPanel* m_hints = nullptr;
 };

@@ -1,7 +1,9 @@
 #include "DlgPortSet.h"
 
+#include "LineSettings.h"
 #include "MSComm.h"
 #include "MessageBoxes.h"
+#include "Texts.h"
 #include "Twips.h"
 
 #include <QComboBox>
@@ -47,7 +49,10 @@ DlgPortSet::DlgPortSet(MSComm& comm, QWidget* parent)
     QLabel* port = addLabel("LblPort", QStringLiteral("通讯端口："), Twips::rect(120, 210, 1095, 330));
     m_cmbComport = addList("cmbComport", {"1", "2", "3", "4"}, Twips::rect(1260, 210, 1095, 330));
     QLabel* baud = addLabel("LblBoundary", QStringLiteral("波特率："), Twips::rect(120, 690, 1095, 330));
-    m_cmbBoundary = addList("CmbBoundary", {"9600", "19200", "38400", "57600", "115200"}, Twips::rect(1260, 690, 1095, 330));
+    QStringList baudTexts;
+    for (const qint32 rate : LineSettings::offeredBaudRates())
+        baudTexts << QString::number(rate);
+    m_cmbBoundary = addList("CmbBoundary", baudTexts, Twips::rect(1260, 690, 1095, 330));
     QLabel* parity = addLabel("Label5", QStringLiteral("校验"), Twips::rect(120, 1170, 1095, 330));
     m_txtParity = addFixedField("txtParity", QStringLiteral("偶校验"), Twips::rect(1260, 1170, 1095, 330));
     QLabel* dataBits = addLabel("Label3", QStringLiteral("字长"), Twips::rect(2520, 690, 855, 330));
@@ -89,9 +94,7 @@ DlgPortSet::DlgPortSet(MSComm& comm, QWidget* parent)
 
 void DlgPortSet::Form_Load()
 {
-    m_savedBaud = 115200;
-    m_savedDataBits = 8;
-    m_savedStopBits = 1;
+    m_savedBaud = StartBaud;
     Form_Activate();
 }
 
@@ -105,9 +108,7 @@ void DlgPortSet::showEvent(QShowEvent* event)
 void DlgPortSet::Form_Activate()
 {
     m_cmbComport->setCurrentIndex(m_cmbComport->findText(QString::number(m_comm.CommPort())));
-    m_cmbBoundary->setCurrentIndex(m_cmbBoundary->findText(QString::number(static_cast<qint64>(m_savedBaud))));
-    m_txtDatalen->setText(QString::number(m_savedDataBits));
-    m_txtStopbit->setText(QString::number(m_savedStopBits));
+    m_cmbBoundary->setCurrentIndex(m_cmbBoundary->findText(QString::number(m_savedBaud)));
     refreshPortToolTips();
 }
 
@@ -134,30 +135,31 @@ bool DlgPortSet::applyChoice()
     if (!converted || !m_comm.SetCommPort(port))
         return false;
 
+    // The line format is fixed (the parity, data bit and stop bit fields only show it).
     const QString baudText = m_cmbBoundary->currentText();
     if (!m_comm.SetSettings(baudText + QStringLiteral(",e,8,1")))
         return false;
-
-    bool baudOk = false;
-    bool dataBitsOk = false;
-    bool stopBitsOk = false;
-    const float baud = baudText.toFloat(&baudOk);
-    const float dataBits = m_txtDatalen->text().toFloat(&dataBitsOk);
-    const float stopBits = m_txtStopbit->text().toFloat(&stopBitsOk);
-    if (!baudOk || !dataBitsOk || !stopBitsOk)
-        return false;
-    m_savedBaud = baud;
-    m_savedDataBits = dataBits;
-    m_savedStopBits = stopBits;
+    m_savedBaud = baudText.toInt();
     return true;
+}
+
+bool DlgPortSet::applySettings(int port, qint32 baudRate)
+{
+    const int portIndex = m_cmbComport->findText(QString::number(port));
+    const int baudIndex = m_cmbBoundary->findText(QString::number(baudRate));
+    if (portIndex < 0 || baudIndex < 0)
+        return false;
+    m_cmbComport->setCurrentIndex(portIndex);
+    m_cmbBoundary->setCurrentIndex(baudIndex);
+    return applyChoice();
 }
 
 void DlgPortSet::OKButton_Click()
 {
     if (!applyChoice()) {
         // What was written before the failing step stays written.
-        MessageBoxes::show({this, MessageBoxes::Icon::Critical, QStringLiteral("错误"),
-                            QStringLiteral("端口设置错误，请检查！"), MessageBoxes::Buttons::Ok});
+        MessageBoxes::show({this, MessageBoxes::Icon::Critical, Texts::PortSettingsErrorTitle,
+                            Texts::PortSettingsErrorText, MessageBoxes::Buttons::Ok});
         return;
     }
     accept();  // hides; the owner keeps the dialog loaded

@@ -18,9 +18,11 @@ class DlgPortSet : public QDialog
 public:
     explicit DlgPortSet(MSComm& comm, QWidget* parent = nullptr);
 
-    float SavedBaud() const { return m_savedBaud; }
-    float SavedDataBits() const { return m_savedDataBits; }
-    float SavedStopBits() const { return m_savedStopBits; }
+    // Chooses port and baud rate and applies them as 确认 does, without showing
+    // the dialog or a message: for a profile being opened. false (the component
+    // refused, for example while the port is open) leaves the values written
+    // before the failing step, as 确认 does.
+    bool applySettings(int port, qint32 baudRate);
 
 public slots:
     void OKButton_Click();
@@ -42,7 +44,9 @@ private:
     QLineEdit* m_txtDatalen = nullptr;
     QLineEdit* m_txtStopbit = nullptr;
 
-    float m_savedBaud = 115200;
-    float m_savedDataBits = 8;
-    float m_savedStopBits = 1;
+    // The confirmed baud rate, shown again when the dialog comes back. The
+    // window design also kept data and stop bits here; with the line format
+    // fixed they never change, so only the baud rate is kept.
+    static constexpr int StartBaud = 115200;
+    int m_savedBaud = StartBaud;
 };

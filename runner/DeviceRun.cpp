@@ -1,0 +1,447 @@
+#include "DeviceRun.h"
+
+#include "Checksum.h"
+#include "ExchangeFrames.h"
+#include "InitMessage.h"
+#include "LineSettings.h"
+#include "LinkStatistics.h"
+#include "MSComm.h"
+#include "ReplyTransaction.h"
+#include "WireEvent.h"
+#include "WireLog.h"
+#include "WireRecord.h"
+#include "WireTime.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+QString isoNow()
+{
+    return QString::fromLatin1(WireTime::isoLocal(WireTime::wallMs(WireTime::nowUs())));
+}
+
+QJsonValue millisecondsOrNull(qint64 us)
+{
+    return us < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(std::round(double(us) / 10.0) / 100.0);
+}
+
+QString verdictName(InitReplyVerdict verdict)
+{
+    switch (verdict) {
+    case InitReplyVerdict::ReplyAccepted:
+        return QStringLiteral("accepted");
+    case InitReplyVerdict::ReplyRejected:
+        return QStringLiteral("rejected");
+    case InitReplyVerdict::ReplyChecksumError:
+        return QStringLiteral("checksum-error");
+    }
+    return {};
+}
+
+QString resultName(int status)
+{
+    switch (status) {
+    case 0:
+        return QStringLiteral("passed");
+    case 1:
+        return QStringLiteral("bridge-failed");
+    case 2:
+        return QStringLiteral("output-unusable");
+    case 3:
+        return QStringLiteral("port-not-opened");
+    default:
+        return QStringLiteral("interrupted");
+    }
+}
+
+} // namespace
+
+DeviceRun::DeviceRun(DeviceJob job)
+    : m_job(std::move(job))
+{
+}
+
+// The members made in start() are gone by now (finish() destroys them in the
+// run's own thread); only a run that never started has nothing to undo.
+DeviceRun::~DeviceRun() = default;
+
+void DeviceRun::start()
+{
+    m_sinceStart.start();
+    m_init = {{QStringLiteral("verdict"), QStringLiteral("not-sent")}};
+    m_statistics = std::make_unique<LinkStatistics>();
+    m_progressTimer = std::make_unique<QTimer>();
+    m_progressTimer->setInterval(ProgressInterval);
+    connect(m_progressTimer.get(), &QTimer::timeout, this, &DeviceRun::reportProgress);
+    m_progressTimer->start();
+    reportProgress();
+
+    if (!m_job.logPath.isEmpty()) {
+        m_log = std::make_unique<WireLog>();
+        // Reported once; the run goes on without the log, and the end says so.
+        connect(m_log.get(), &WireLog::failed, this, [this](const QString& text) { m_logError = text; });
+        if (!m_log->start(m_job.logPath)) {
+            m_log.reset();
+            finish(2, std::exchange(m_logError, QString()));
+            return;
+        }
+    }
+
+    m_comm = std::make_unique<MSComm>(m_job.portMap);
+    connect(m_comm.get(), &MSComm::wireEvent, this, &DeviceRun::observe);
+    m_transaction = std::make_unique<ReplyTransaction>(*m_comm);
+    m_comm->SetInputMode(MSComm::InputModeKind::Binary);
+    LineSettings settings;  // even parity, 8 data bits, 1 stop bit, as the tool always uses
+    settings.baudRate = m_job.baudRate;
+    if (!m_comm->SetCommPort(m_job.port) || !m_comm->SetSettings(settings.toText()) || !m_comm->SetPortOpen(true)) {
+        finish(3, m_comm->ErrorDescription());
+        return;
+    }
+    // As the initialisation window does when it opens: whatever waited from
+    // before is no part of the reply.
+    m_comm->ClearInBuffer();
+    initialise();
+}
+
+void DeviceRun::stop(int status)
+{
+    if (m_finished || m_stopStatus)
+        return;
+    m_stopStatus = status;
+    if (m_transaction)
+        m_transaction->abandon();
+    // Between two exchanges the next one finishes; before start() nothing runs yet.
+}
+
+void DeviceRun::observe(const WireEvent& event)
+{
+    m_statistics->add(event);
+    if (m_log)
+        m_log->record(event);
+    if (event.kind == WireEvent::Kind::TimedOut)
+        m_lastTimeoutBytes = event.bytes.size();
+    else if (event.kind == WireEvent::Kind::Reply && event.purpose == WireEvent::Purpose::InitMessage)
+        m_init.insert(QStringLiteral("responseMs"), millisecondsOrNull(event.responseUs));
+}
+
+void DeviceRun::initialise()
+{
+    m_phase = DeviceProgress::Phase::Initialising;
+    m_state = QStringLiteral("initialising");
+    reportProgress();
+
+    ReplyTransaction::Request request;
+    request.frame = QByteArray(reinterpret_cast<const char*>(m_job.initMessage.data()), PubType::InitBlockLength);
+    request.replyLength = PubType::InitBlockLength;
+    request.purpose = WireEvent::Purpose::InitMessage;
+    // As the initialisation window: bytes beyond the 49th go with the reply.
+    request.surplus = ReplyTransaction::Surplus::Discard;
+    m_lastTimeoutBytes = 0;
+    const ReplyTransaction::Result result = m_transaction->run(request);
+    m_init.insert(QStringLiteral("atMs"), double(m_sinceStart.nsecsElapsed() / 10'000) / 100.0);
+
+    switch (result.outcome) {
+    case ReplyTransaction::Outcome::Abandoned:
+        m_init.insert(QStringLiteral("verdict"), QStringLiteral("interrupted"));
+        finish(m_stopStatus.value_or(130));
+        return;
+    case ReplyTransaction::Outcome::WriteRefused:
+    case ReplyTransaction::Outcome::PortLost:
+        m_init.insert(QStringLiteral("verdict"), QStringLiteral("port-lost"));
+        recordFault(FaultKind::PortLost, result.error);
+        finish(1);
+        return;
+    case ReplyTransaction::Outcome::TimedOut: {
+        const bool partial = m_lastTimeoutBytes > 0;
+        m_init.insert(QStringLiteral("verdict"), partial ? QStringLiteral("short-reply") : QStringLiteral("no-reply"));
+        recordFault(partial ? FaultKind::ShortReply : FaultKind::NoReply,
+                    QStringLiteral("%1 of %2 bytes within the time limit")
+                        .arg(m_lastTimeoutBytes)
+                        .arg(PubType::InitBlockLength));
+        finish(1);
+        return;
+    }
+    case ReplyTransaction::Outcome::Ready:
+        break;
+    }
+
+    PubType::InitBlock reply{};
+    std::copy_n(reinterpret_cast<const std::uint8_t*>(result.reply.constData()),
+                std::min<qsizetype>(result.reply.size(), PubType::InitBlockLength), reply.begin());
+    const InitReplyVerdict verdict = CheckInitReply(reply);
+    m_init.insert(QStringLiteral("verdict"), verdictName(verdict));
+    m_init.insert(QStringLiteral("reply"), QString::fromLatin1(WireRecord::hex(result.reply)));
+    if (verdict != InitReplyVerdict::ReplyAccepted) {
+        const bool rejected = verdict == InitReplyVerdict::ReplyRejected;
+        const auto hexOf = [](std::uint8_t byte) { return QString::fromLatin1(WireRecord::hex(QByteArray(1, char(byte)))); };
+        recordFault(rejected ? FaultKind::InitRejected : FaultKind::InitChecksumError,
+                    rejected ? QStringLiteral("status bytes 2 and 3 are %1 %2, not 00 AA")
+                                   .arg(hexOf(reply[2]), hexOf(reply[3]))
+                             : QStringLiteral("byte 48 is %1, the checksum of bytes 0 to 47 is %2")
+                                   .arg(hexOf(reply[PubType::InitChecksum]),
+                                        hexOf(ByteSumChecksum(reply, 0, PubType::InitChecksum - 1))));
+        finish(1);
+        return;
+    }
+
+    m_phase = DeviceProgress::Phase::Exchanging;
+    m_state = QStringLiteral("init accepted");
+    m_frame = m_job.sendFrame;
+    m_sinceExchanges.start();
+    if (m_job.durationSeconds)
+        m_deadline = QDeadlineTimer(std::chrono::milliseconds(std::llround(*m_job.durationSeconds * 1000)),
+                                    Qt::PreciseTimer);
+    reportProgress();
+    scheduleExchange();
+}
+
+// Back to back: the next exchange starts as soon as the event loop comes round
+// after the last reply, so a stop request or a progress tick is handled in
+// between, but no timer paces the run.
+void DeviceRun::scheduleExchange()
+{
+    QMetaObject::invokeMethod(this, &DeviceRun::exchange, Qt::QueuedConnection);
+}
+
+bool DeviceRun::limitReached() const
+{
+    if (m_job.exchanges)
+        return m_exchanges >= *m_job.exchanges;
+    return m_deadline.hasExpired();
+}
+
+void DeviceRun::exchange()
+{
+    if (m_finished)
+        return;
+    if (m_stopStatus) {
+        finish(*m_stopStatus);
+        return;
+    }
+    if (limitReached()) {
+        finish(m_faultCount > 0 ? 1 : 0);
+        return;
+    }
+
+    // The count the exchange window passes: exchanges counted before this one.
+    const auto counted = std::int32_t(std::min<qint64>(m_exchanges, std::numeric_limits<std::int32_t>::max()));
+    if (m_job.sendMode == RunOptions::SendMode::Pattern)
+        AdvanceTestPattern(m_frame, counted);
+
+    ReplyTransaction::Request request;
+    // The port copies the bytes into its own queue before the write returns.
+    request.frame = QByteArray::fromRawData(reinterpret_cast<const char*>(m_frame.data()), qsizetype(m_frame.size()));
+    request.replyLength = m_job.replyLength;
+    request.purpose = WireEvent::Purpose::ExchangeFrame;
+    request.sequence = m_exchanges + 1;
+    m_lastTimeoutBytes = 0;
+    const ReplyTransaction::Result result = m_transaction->run(request);
+    if (result.outcome != ReplyTransaction::Outcome::WriteRefused)
+        ++m_exchanges;
+
+    switch (result.outcome) {
+    case ReplyTransaction::Outcome::Ready:
+        break;
+    case ReplyTransaction::Outcome::TimedOut:
+        // The transaction threw away what came, so the next reply starts clean:
+        // the run goes on and the fault counts.
+        recordFault(m_lastTimeoutBytes > 0 ? FaultKind::ShortReply : FaultKind::NoReply,
+                    QStringLiteral("%1 of %2 bytes within the time limit")
+                        .arg(m_lastTimeoutBytes)
+                        .arg(m_job.replyLength));
+        break;
+    case ReplyTransaction::Outcome::WriteRefused:
+    case ReplyTransaction::Outcome::PortLost:
+        recordFault(FaultKind::PortLost, result.error);
+        m_state = QStringLiteral("port lost");
+        finish(1);
+        return;
+    case ReplyTransaction::Outcome::Abandoned:
+        finish(m_stopStatus.value_or(130));
+        return;
+    }
+    scheduleExchange();
+}
+
+QString DeviceRun::faultName(FaultKind kind)
+{
+    switch (kind) {
+    case FaultKind::InitRejected:
+        return QStringLiteral("init-rejected");
+    case FaultKind::InitChecksumError:
+        return QStringLiteral("init-checksum-error");
+    case FaultKind::NoReply:
+        return QStringLiteral("no-reply");
+    case FaultKind::ShortReply:
+        return QStringLiteral("short-reply");
+    case FaultKind::PortLost:
+        return QStringLiteral("port-lost");
+    }
+    return {};
+}
+
+void DeviceRun::recordFault(FaultKind kind, QString detail)
+{
+    ++m_faultCount;
+    const bool initialising = m_phase == DeviceProgress::Phase::Initialising;
+    QJsonObject fault{
+        {QStringLiteral("kind"), faultName(kind)},
+        {QStringLiteral("phase"), initialising ? QStringLiteral("init") : QStringLiteral("exchange")},
+        {QStringLiteral("exchange"), initialising ? QJsonValue(QJsonValue::Null) : QJsonValue(m_exchanges)},
+        {QStringLiteral("atMs"), double(m_sinceStart.nsecsElapsed() / 10'000) / 100.0},
+        {QStringLiteral("time"), isoNow()},
+        {QStringLiteral("detail"), detail},
+    };
+    if (m_firstFault.isEmpty())
+        m_firstFault = fault;
+    if (m_faults.size() < ListedFaults)
+        m_faults.append(fault);
+    m_state = faultName(kind).replace(u'-', u' ');
+}
+
+DeviceProgress DeviceRun::currentProgress(DeviceProgress::Phase phase) const
+{
+    DeviceProgress progress;
+    progress.phase = phase;
+    progress.exchanges = m_exchanges;
+    progress.faults = m_faultCount;
+    progress.state = m_state;
+    if (m_statistics) {
+        const LinkStatistics::Snapshot figures = m_statistics->snapshot(WireEvent::nowUs());
+        progress.rateLastSecond = figures.rateLastSecond;
+        progress.rateRun = figures.rateRun;
+        progress.lastResponseUs = figures.lastResponseUs;
+        progress.p99ResponseUs = figures.p99ResponseUs;
+    }
+    if (m_sinceExchanges.isValid()) {
+        progress.elapsedSeconds = double(m_sinceExchanges.nsecsElapsed()) / 1e9;
+        if (m_job.exchanges)
+            progress.fraction = *m_job.exchanges > 0 ? double(m_exchanges) / double(*m_job.exchanges) : 1.0;
+        else if (m_job.durationSeconds)
+            progress.fraction = progress.elapsedSeconds / *m_job.durationSeconds;
+        if (progress.fraction > 1)
+            progress.fraction = 1;
+    }
+    return progress;
+}
+
+void DeviceRun::reportProgress()
+{
+    emit progress(currentProgress(m_phase));
+}
+
+QJsonObject DeviceRun::report(int status, const QString& message) const
+{
+    QJsonObject report = m_job.reportHeader;
+    report.insert(QStringLiteral("device"), m_job.name);
+    report.insert(QStringLiteral("baudRate"), m_job.baudRate);
+    report.insert(QStringLiteral("status"), status);
+    report.insert(QStringLiteral("result"), resultName(status));
+    report.insert(QStringLiteral("message"), message.isEmpty() ? QJsonValue() : QJsonValue(message));
+    report.insert(QStringLiteral("ended"), isoNow());
+    report.insert(QStringLiteral("runMs"), double(m_sinceStart.nsecsElapsed() / 10'000) / 100.0);
+    report.insert(QStringLiteral("init"), m_init);
+    report.insert(QStringLiteral("exchanges"),
+                  QJsonObject{
+                      {QStringLiteral("done"), m_exchanges},
+                      {QStringLiteral("asked"), m_job.exchanges ? QJsonValue(*m_job.exchanges) : QJsonValue()},
+                      {QStringLiteral("durationSeconds"),
+                       m_job.durationSeconds ? QJsonValue(*m_job.durationSeconds) : QJsonValue()},
+                      {QStringLiteral("exchangingMs"),
+                       m_sinceExchanges.isValid()
+                           ? QJsonValue(double(m_sinceExchanges.nsecsElapsed() / 10'000) / 100.0)
+                           : QJsonValue()},
+                  });
+    report.insert(QStringLiteral("faultCount"), m_faultCount);
+    report.insert(QStringLiteral("firstFault"), m_firstFault.isEmpty() ? QJsonValue() : QJsonValue(m_firstFault));
+    report.insert(QStringLiteral("faults"), m_faults);
+    if (!m_job.logPath.isEmpty()) {
+        report.insert(QStringLiteral("log"),
+                      QJsonObject{{QStringLiteral("file"), QFileInfo(m_job.logPath).absoluteFilePath()},
+                                  {QStringLiteral("error"), m_logError.isEmpty() ? QJsonValue() : m_logError}});
+    }
+    report.insert(QStringLiteral("statistics"), m_statistics ? m_statistics->toJson() : QJsonObject());
+    return report;
+}
+
+void DeviceRun::writeReport(int status, QString& message) const
+{
+    QSaveFile file(m_job.reportPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(report(status, message)).toJson()) < 0
+        || !file.commit()) {
+        const QString failure
+            = QStringLiteral("cannot write the report %1: %2").arg(m_job.reportPath, file.errorString());
+        message = message.isEmpty() ? failure : message + u'\n' + failure;
+    }
+}
+
+void DeviceRun::finish(int status, QString message)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_progressTimer)
+        m_progressTimer->stop();
+    // Closing first puts the close into the log and the figures.
+    if (m_comm)
+        m_comm->SetPortOpen(false);
+    if (m_log)
+        m_log->stop();
+    if (!m_logError.isEmpty() && status != 2)
+        message = message.isEmpty() ? m_logError : message + u'\n' + m_logError;
+
+    const DeviceProgress last = currentProgress(DeviceProgress::Phase::Finished);
+    if (!m_job.reportPath.isEmpty())
+        writeReport(status, message);
+
+    DeviceResult result;
+    result.status = status;
+    result.message = message;
+    switch (status) {
+    case 0:
+        result.summary = QStringLiteral("passed");
+        break;
+    case 1:
+        result.summary = QStringLiteral("FAILED: %1").arg(m_firstFault.value(QStringLiteral("kind")).toString());
+        if (m_firstFault.value(QStringLiteral("phase")).toString() == QLatin1String("exchange"))
+            result.summary += QStringLiteral(" at exchange %1").arg(m_firstFault.value(QStringLiteral("exchange")).toInteger());
+        if (m_faultCount > 1)
+            result.summary += QStringLiteral(" (%1 faults)").arg(m_faultCount);
+        break;
+    case 2:
+        result.summary = QStringLiteral("not run: output file unusable");
+        break;
+    case 3:
+        result.summary = QStringLiteral("not run: port not opened");
+        break;
+    default:
+        result.summary = QStringLiteral("stopped");
+        break;
+    }
+    if (m_phase == DeviceProgress::Phase::Exchanging || m_exchanges > 0) {
+        result.summary += QStringLiteral("; %1 exchanges in %2 s, %3/s")
+                              .arg(m_exchanges)
+                              .arg(last.elapsedSeconds, 0, 'f', 1)
+                              .arg(last.rateRun, 0, 'f', 1);
+    }
+
+    // What belongs to this thread goes with it.
+    m_transaction.reset();
+    m_comm.reset();
+    m_log.reset();
+    m_progressTimer.reset();
+    m_statistics.reset();
+
+    DeviceProgress ended = last;
+    ended.state = result.summary;
+    emit progress(ended);
+    emit finished(result);
+}

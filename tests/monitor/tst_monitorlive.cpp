@@ -1,0 +1,347 @@
+#include "BridgeSimulator.h"
+#include "Fonts.h"
+#include "InitMessage.h"
+#include "Launcher.h"
+#include "MessageBoxRecorder.h"
+#include "ModalDriver.h"
+#include "MonitorWindow.h"
+#include "PubType.h"
+#include "ReplyTransaction.h"
+#include "ToolWithBridge.h"
+#include "WireEvents.h"
+#include "frmExchange.h"
+#include "frmInit.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+using namespace WireEvents;
+
+namespace {
+
+constexpr int Length = 50;  // n = m = 0x32, the default message's lengths
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The default message as the editor's confirm makes it (after the fixture has
+// set the shared buffers back).
+QByteArray initMessage()
+{
+    if (!ConfirmInitMessage(DefaultInitTexts()).ok())
+        qFatal("the default initialisation texts were refused");
+    return QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength);
+}
+
+QByteArray frameNumber(int k)
+{
+    QByteArray frame(Length, '\0');
+    for (int i = 0; i < Length; ++i)
+        frame[i] = char((k * 7 + i) & 0xFF);
+    return frame;
+}
+
+// The log's rows of one direction, their bytes put together.
+QByteArray streamOf(const QList<QStringList>& rows, const QString& direction)
+{
+    QByteArray stream;
+    for (int i = 1; i < rows.size(); ++i) {
+        if (rows[i].value(2) == direction)
+            stream += QByteArray::fromHex(rows[i].value(5).toLatin1());
+    }
+    return stream;
+}
+
+QList<QStringList> rowsOfKind(const QList<QStringList>& rows, const QString& kind)
+{
+    QList<QStringList> found;
+    for (int i = 1; i < rows.size(); ++i) {
+        if (rows[i].value(3) == kind)
+            found << rows[i];
+    }
+    return found;
+}
+
+} // namespace
+
+class MonitorLiveTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void logHoldsEveryByteOfARunWithFaults();
+    void openedFromTheMenuAndRecordsFromThen();
+    void usableWhileTheInitialisationWindowIsUp();
+    void usableWhileTheExchangeWindowIsUp();
+    void logFailureShowsInTheMainWindow();
+    void logOptionRecordsFromStartUp();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void MonitorLiveTest::initTestCase()
+{
+    InstallFontSubstitutions();
+}
+
+void MonitorLiveTest::logHoldsEveryByteOfARunWithFaults()
+{
+    MessageBoxRecorder boxes;
+    ToolWithBridge tool;
+    QByteArray simReceived;
+    QByteArray simSent;
+    QList<QByteArray> replies;
+    QObject::connect(&tool.bridge, &BridgeSimulator::bytesReceived, [&](const QByteArray& b) { simReceived += b; });
+    QObject::connect(&tool.bridge, &BridgeSimulator::bytesWritten, [&](const QByteArray& b) { simSent += b; });
+    QObject::connect(&tool.bridge, &BridgeSimulator::replySent, [&](const QByteArray& b) { replies << b; });
+
+    const QString path = m_dir.filePath(QStringLiteral("run.csv"));
+    QVERIFY(tool.main->startLog(path));
+    QVERIFY(tool.main->monitor()->isHidden());  // --log records without showing the window
+    QVERIFY(tool.openPort());
+    MSComm& comm = tool.comm();
+    ReplyTransaction transaction(comm);
+    using Outcome = ReplyTransaction::Outcome;
+    int count = 0;
+    const auto exchange = [&] {
+        ++count;
+        return transaction.run({frameNumber(count), Length, WireEvent::Purpose::ExchangeFrame, count}).outcome;
+    };
+    const auto withOptions = [&](auto change) {
+        SimOptions options;
+        change(options);
+        tool.bridge.setOptions(options);
+    };
+    // Everything the bridge sent has been taken by the tool and recorded.
+    const auto allShown = [&] { return streamOf(parseCsv(contentOf(path)), QStringLiteral("RX")) == simSent; };
+
+    QCOMPARE(transaction.run({initMessage(), PubType::InitBlockLength, WireEvent::Purpose::InitMessage, 1}).outcome,
+             Outcome::Ready);
+    QCOMPARE(exchange(), Outcome::Ready);
+    QCOMPARE(exchange(), Outcome::Ready);
+
+    // A short reply: the time-out row holds what came.
+    withOptions([](SimOptions& o) { o.shortBy = 7; });
+    QCOMPARE(exchange(), Outcome::TimedOut);
+    const QByteArray shortReply = replies.last();
+    QCOMPARE(shortReply.size(), Length - 7);
+
+    // Surplus bytes: the reply, then the rest as stray.
+    withOptions([](SimOptions& o) { o.surplusBytes = 3; });
+    QCOMPARE(exchange(), Outcome::Ready);
+
+    // Silence, then a reply too late for its wait.
+    withOptions([](SimOptions& o) { o.silent = true; });
+    QCOMPARE(exchange(), Outcome::TimedOut);
+    withOptions([](SimOptions& o) { o.replyDelayMs = 1400; });
+    QCOMPARE(exchange(), Outcome::TimedOut);
+    QTRY_VERIFY_WITH_TIMEOUT(replies.size() == 6, 5000);
+    withOptions([](SimOptions&) {});
+
+    // Bytes nobody asked for, then the device vanishes.
+    tool.bridge.sendRaw(QByteArray::fromHex("C0FFEE"));
+    QTRY_VERIFY(allShown());
+    tool.bridge.hangUp();
+    QTRY_VERIFY(!comm.PortOpen());
+    tool.main->monitor()->stopLogging();
+
+    const QList<QStringList> rows = parseCsv(contentOf(path));
+    QCOMPARE(rows.first(), (QStringList{"time", "elapsed_us", "direction", "kind", "length", "bytes", "response_us", "note"}));
+    // Every byte exactly once, in order, both ways.
+    QCOMPARE(streamOf(rows, QStringLiteral("TX")), simReceived);
+    QCOMPARE(streamOf(rows, QStringLiteral("RX")), simSent);
+
+    QCOMPARE(rowsOfKind(rows, QStringLiteral("init")).size(), 1);
+    QCOMPARE(rowsOfKind(rows, QStringLiteral("init-reply")).value(0).value(7), QStringLiteral("接受"));
+    QCOMPARE(rowsOfKind(rows, QStringLiteral("frame")).size(), 6);
+    const QList<QStringList> timeouts = rowsOfKind(rows, QStringLiteral("timeout"));
+    QCOMPARE(timeouts.size(), 3);
+    // The time-out rows carry what had arrived: the short reply, nothing, nothing.
+    QCOMPARE(QByteArray::fromHex(timeouts[0][5].toLatin1()), shortReply);
+    QCOMPARE(timeouts[0][4], QString::number(Length - 7));
+    QCOMPARE(timeouts[1][4], QStringLiteral("0"));
+    QCOMPARE(timeouts[2][4], QStringLiteral("0"));
+    // The surplus right after its reply, then the late reply and the unasked
+    // bytes (however the line cut them into reads).
+    const QList<QStringList> strays = rowsOfKind(rows, QStringLiteral("stray"));
+    QVERIFY(strays.size() >= 3);
+    QCOMPARE(strays[0][4], QStringLiteral("3"));
+    QCOMPARE(strays[0][7], QStringLiteral("应答之后多出"));
+    QByteArray strayBytes;
+    for (const QStringList& stray : strays)
+        strayBytes += QByteArray::fromHex(stray[5].toLatin1());
+    QCOMPARE(strayBytes, replies[4].right(3) + replies[5] + QByteArray::fromHex("C0FFEE"));
+    // Replies carry their response time; the port's end is there with its reason.
+    for (const QStringList& reply : rowsOfKind(rows, QStringLiteral("reply")))
+        QVERIFY(reply[6].toLongLong() > 0);
+    QCOMPARE(rowsOfKind(rows, QStringLiteral("port-open")).size(), 1);
+    QCOMPARE(rowsOfKind(rows, QStringLiteral("port-lost")).size(), 1);
+    QVERIFY(!rowsOfKind(rows, QStringLiteral("port-lost"))[0][7].isEmpty());
+
+    // The view holds the same rows as the file.
+    WireRecordModel& model = tool.main->monitor()->model();
+    model.publish();
+    QCOMPARE(model.rowCount(), rows.size() - 1);
+}
+
+void MonitorLiveTest::openedFromTheMenuAndRecordsFromThen()
+{
+    ToolWithBridge tool;
+    QVERIFY(!tool.main->monitor());
+    QVERIFY(tool.openPort());  // before the monitor exists: not recorded
+
+    QAction* item = tool.main->findChild<QAction*>(QStringLiteral("mnuMonitor"));
+    QVERIFY(item);
+    QCOMPARE(item->text(), QStringLiteral("通讯记录(&M)"));
+    QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+    item->trigger();
+    MonitorWindow* monitor = tool.main->monitor();
+    QVERIFY(monitor && monitor->isVisible());
+    QCOMPARE(monitor->windowTitle(), QStringLiteral("通讯记录"));
+
+    ReplyTransaction transaction(tool.comm());
+    QCOMPARE(transaction.run({initMessage(), PubType::InitBlockLength, WireEvent::Purpose::InitMessage, 1}).outcome,
+             ReplyTransaction::Outcome::Ready);
+    QTRY_COMPARE(monitor->model().rowCount(), 2);
+    QCOMPARE(monitor->model().index(0, WireRecordModel::KindColumn).data().toString(), QStringLiteral("初始化报文"));
+    QCOMPARE(monitor->model().index(1, WireRecordModel::NoteColumn).data().toString(), QStringLiteral("接受"));
+
+    // Closed, it records on; opened again it is the same window.
+    monitor->close();
+    tool.bridge.sendRaw("\x01");
+    QTRY_COMPARE(monitor->model().rowCount(), 3);
+    item->trigger();
+    QCOMPARE(tool.main->monitor(), monitor);
+    QVERIFY(monitor->isVisible());
+}
+
+namespace {
+
+// Clicks the monitor's 暂停显示 through the window system, as a user would: a
+// window blocked by a modal one never gets it.
+bool pauseClickReaches(MonitorWindow* monitor)
+{
+    QAction* pause = monitor->findChild<QAction*>(QStringLiteral("pauseAction"));
+    auto* toolbar = monitor->findChild<QToolBar*>(QStringLiteral("viewToolbar"));
+    QWidget* button = toolbar->widgetForAction(pause);
+    const bool before = pause->isChecked();
+    QTest::mouseClick(monitor->windowHandle(), Qt::LeftButton, {}, button->mapTo(monitor, button->rect().center()));
+    QTest::qWait(50);
+    const bool reached = pause->isChecked() != before;
+    if (reached)
+        pause->trigger();
+    return reached;
+}
+
+} // namespace
+
+void MonitorLiveTest::usableWhileTheInitialisationWindowIsUp()
+{
+    MessageBoxRecorder boxes;
+    ToolWithBridge tool;
+    tool.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tool.main.get()));
+    QVERIFY(tool.openPort());
+
+    bool opened = false;
+    bool monitorReachable = false;
+    bool mainReachable = true;
+    int rowsSeen = 0;
+    whenModalShows([&](QWidget* init) {
+        QVERIFY(QTest::qWaitForWindowExposed(init));
+        // Ctrl+M in the initialisation window.
+        QTest::keyClick(init->windowHandle(), Qt::Key_M, Qt::ControlModifier);
+        MonitorWindow* monitor = tool.main->monitor();
+        opened = monitor && monitor->isVisible();
+        if (opened) {
+            QVERIFY(QTest::qWaitForWindowExposed(monitor));
+            monitorReachable = pauseClickReaches(monitor);
+            // And the send is recorded while both are up.
+            init->findChild<QPushButton*>(QStringLiteral("Okbutton"))->click();
+            init->findChild<QPushButton*>(QStringLiteral("SendButton"))->click();
+            monitor->model().publish();
+            rowsSeen = monitor->model().rowCount();
+        }
+        // The main window still takes nothing.
+        QTest::keyClick(tool.main->windowHandle(), Qt::Key_M, Qt::ControlModifier);
+        mainReachable = tool.main->isActiveWindow();
+        QTest::keyClick(init, Qt::Key_Escape);
+    });
+    tool.main->mnuInit_Click();
+
+    QVERIFY(opened);
+    QVERIFY(monitorReachable);
+    QVERIFY(!mainReachable);
+    QCOMPARE(rowsSeen, 2);
+}
+
+void MonitorLiveTest::usableWhileTheExchangeWindowIsUp()
+{
+    MessageBoxRecorder boxes;
+    ToolWithBridge tool;
+    tool.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tool.main.get()));
+    QVERIFY(tool.openPort());
+    tool.main->mnuMonitor_Click();
+    MonitorWindow* monitor = tool.main->monitor();
+    QVERIFY(QTest::qWaitForWindowExposed(monitor));
+    monitor->close();
+
+    bool opened = false;
+    bool monitorReachable = false;
+    whenModalShows([&](QWidget* exchange) {
+        QVERIFY(QTest::qWaitForWindowExposed(exchange));
+        QTest::keyClick(exchange->windowHandle(), Qt::Key_M, Qt::ControlModifier);
+        opened = monitor->isVisible();
+        if (opened) {
+            QVERIFY(QTest::qWaitForWindowExposed(monitor));
+            monitorReachable = pauseClickReaches(monitor);
+        }
+        exchange->findChild<QPushButton*>(QStringLiteral("ExitButton"))->click();
+    });
+    tool.main->mnuExchange_Click();
+    QVERIFY(opened);
+    QVERIFY(monitorReachable);
+}
+
+void MonitorLiveTest::logFailureShowsInTheMainWindow()
+{
+    ToolWithBridge tool;
+    QVERIFY(!tool.main->startLog(QStringLiteral("/dev/full")));
+    const QString notice = tool.status().panelText(QStringLiteral("comm"));
+    QVERIFY2(notice.startsWith(QStringLiteral("信息提示:")) && notice.contains(QStringLiteral("/dev/full")), qPrintable(notice));
+    QVERIFY(tool.openPort());  // the tool goes on
+}
+
+void MonitorLiveTest::logOptionRecordsFromStartUp()
+{
+    BridgeSimulator bridge;
+    QVERIFY(bridge.openPseudoTerminal());
+    PortMap portMap;
+    portMap.setDevice(1, bridge.devicePath());
+    const QString path = m_dir.filePath(QStringLiteral("startup.csv"));
+    Launcher launcher(portMap, {.log = path});
+    launcher.showMainWindow();  // where the loading window leads
+    frmMain* main = launcher.mainWindow();
+    QVERIFY(main->monitor());
+    QVERIFY(!main->monitor()->isVisible());
+    QVERIFY(main->monitor()->log().isActive());
+    main->TogglePort(frmMain::ToggleVariant::Menu);
+    QVERIFY(main->MSComm1().PortOpen());
+    QTRY_VERIFY(contentOf(path).contains(",port-open,"));
+}
+
+QTEST_MAIN(MonitorLiveTest)
+#include "tst_monitorlive.moc"

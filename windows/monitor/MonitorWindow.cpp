@@ -1,0 +1,539 @@
+#include "MonitorWindow.h"
+
+#include "RecordDelegate.h"
+#include "StatisticsPane.h"
+#include "Fonts.h"
+#include "MSComm.h"
+#include "MessageBoxes.h"
+#include "Texts.h"
+#include "WireTime.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+
+using WireRecord::Direction;
+using WireRecord::Kind;
+
+namespace {
+
+const QString CsvFilter = QStringLiteral("CSV 文件 (*.csv)");
+const QString TextFilter = QStringLiteral("文本文件 (*.txt)");
+
+QString timestampedName(const QString& suffix)
+{
+    return QStringLiteral("lorvik-%1.%2")
+        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix);
+}
+
+} // namespace
+
+MonitorWindow::MonitorWindow(qint64 rowCap, QWidget* parent)
+    : QMainWindow(parent)
+    , m_model(rowCap)
+    , m_chooseFile([this](const QString& caption, const QString& suggestedName, const QString& filter) {
+        return QFileDialog::getSaveFileName(this, caption, suggestedName, filter);
+    })
+{
+    setObjectName(QStringLiteral("MonitorWindow"));
+    setWindowTitle(QStringLiteral("通讯记录"));
+    setFont(SongFont(9));
+    setAttribute(Qt::WA_DeleteOnClose, false);  // closing only hides: capture goes on
+
+    buildActions();
+    buildToolbars();
+    buildView();
+    buildStatusBar();
+
+    connect(&m_model, &WireRecordModel::countsChanged, this, &MonitorWindow::updateCounts);
+    connect(&m_log, &WireLog::failed, this, &MonitorWindow::onLogFailed);
+    resize(1100, 620);
+    updateCounts();
+    updateLogState();
+}
+
+MonitorWindow::~MonitorWindow() = default;
+
+void MonitorWindow::buildActions()
+{
+    auto make = [this](const char* name, const QString& caption) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+
+    m_pauseAction = make("pauseAction", QStringLiteral("暂停显示"));
+    m_pauseAction->setCheckable(true);
+    m_pauseAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_pauseAction->setToolTip(QStringLiteral("暂停显示新的记录（记录仍在继续） Ctrl+P"));
+    connect(m_pauseAction, &QAction::toggled, this, &MonitorWindow::setPaused);
+
+    m_followAction = make("followAction", QStringLiteral("自动滚动"));
+    m_followAction->setCheckable(true);
+    m_followAction->setChecked(true);
+    m_followAction->setToolTip(QStringLiteral("始终显示最新一行；向上滚动时停止，滚到底部时恢复"));
+    connect(m_followAction, &QAction::triggered, this, &MonitorWindow::setFollowing);
+
+    m_clearAction = make("clearAction", QStringLiteral("清除"));
+    m_clearAction->setToolTip(QStringLiteral("清除窗口中的记录（记录文件不受影响）"));
+    connect(m_clearAction, &QAction::triggered, this, &MonitorWindow::clear);
+
+    m_copyAction = make("copyAction", QStringLiteral("复制"));
+    m_copyAction->setShortcut(QKeySequence::Copy);
+    m_copyAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_copyAction->setToolTip(QStringLiteral("把选中的行作为文本复制 Ctrl+C"));
+    connect(m_copyAction, &QAction::triggered, this, &MonitorWindow::copySelection);
+
+    m_logAction = make("logAction", QStringLiteral("开始记录到文件..."));
+    connect(m_logAction, &QAction::triggered, this, [this] {
+        if (m_log.isActive())
+            stopLogging();
+        else
+            chooseLogFile();
+    });
+
+    m_exportCsvAction = make("exportCsvAction", QStringLiteral("导出CSV..."));
+    m_exportCsvAction->setToolTip(QStringLiteral("把当前显示的行导出为 CSV（与记录文件格式相同）"));
+    connect(m_exportCsvAction, &QAction::triggered, this, &MonitorWindow::chooseCsvExport);
+
+    m_exportTextAction = make("exportTextAction", QStringLiteral("导出文本..."));
+    m_exportTextAction->setToolTip(QStringLiteral("把当前显示的行导出为十六进制文本"));
+    connect(m_exportTextAction, &QAction::triggered, this, &MonitorWindow::chooseTextExport);
+
+    m_findNextAction = make("findNextAction", QStringLiteral("下一个"));
+    m_findNextAction->setShortcut(QKeySequence::FindNext);
+    connect(m_findNextAction, &QAction::triggered, this, &MonitorWindow::findNext);
+    m_findPreviousAction = make("findPreviousAction", QStringLiteral("上一个"));
+    m_findPreviousAction->setShortcut(QKeySequence::FindPrevious);
+    connect(m_findPreviousAction, &QAction::triggered, this, &MonitorWindow::findPrevious);
+}
+
+void MonitorWindow::buildToolbars()
+{
+    QToolBar* viewBar = addToolBar(QStringLiteral("显示"));
+    viewBar->setObjectName(QStringLiteral("viewToolbar"));
+    viewBar->setMovable(false);
+    viewBar->addAction(m_pauseAction);
+    viewBar->addAction(m_followAction);
+    viewBar->addAction(m_clearAction);
+    viewBar->addSeparator();
+
+    m_kindButton = new QToolButton(viewBar);
+    m_kindButton->setObjectName(QStringLiteral("kindFilter"));
+    m_kindButton->setText(QStringLiteral("类型"));
+    m_kindButton->setToolTip(QStringLiteral("只显示选中的类型"));
+    m_kindButton->setPopupMode(QToolButton::InstantPopup);
+    auto* kindMenu = new QMenu(m_kindButton);
+    QAction* all = kindMenu->addAction(QStringLiteral("全部类型"));
+    all->setObjectName(QStringLiteral("kindAll"));
+    kindMenu->addSeparator();
+    QList<QAction*> kindActions;
+    for (int k = 0; k < WireRecord::KindCount; ++k) {
+        const auto kind = Kind(k);
+        QAction* item = kindMenu->addAction(WireRecord::displayName(kind));
+        item->setObjectName(QStringLiteral("kind_%1").arg(QLatin1StringView(WireRecord::csvName(kind))));
+        item->setCheckable(true);
+        item->setChecked(true);
+        connect(item, &QAction::toggled, this, [this, kind](bool shown) {
+            m_model.setKindShown(kind, shown);
+            bool everything = true;
+            for (int i = 0; i < WireRecord::KindCount; ++i)
+                everything = everything && m_model.isKindShown(Kind(i));
+            m_kindButton->setText(everything ? QStringLiteral("类型") : QStringLiteral("类型（已筛选）"));
+        });
+        kindActions << item;
+    }
+    connect(all, &QAction::triggered, this, [kindActions] {
+        for (QAction* item : kindActions)
+            item->setChecked(true);
+    });
+    m_kindButton->setMenu(kindMenu);
+    viewBar->addWidget(m_kindButton);
+
+    m_directionBox = new QComboBox(viewBar);
+    m_directionBox->setObjectName(QStringLiteral("directionFilter"));
+    m_directionBox->addItem(QStringLiteral("全部方向"));
+    m_directionBox->addItem(WireRecord::displayName(Direction::Tx), int(Direction::Tx));
+    m_directionBox->addItem(WireRecord::displayName(Direction::Rx), int(Direction::Rx));
+    m_directionBox->addItem(QStringLiteral("—（事件）"), int(Direction::None));
+    m_directionBox->setToolTip(QStringLiteral("只显示一个方向"));
+    connect(m_directionBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const QVariant value = m_directionBox->itemData(index);
+        m_model.showOnlyDirection(value.isValid() ? std::optional(Direction(value.toInt())) : std::nullopt);
+    });
+    viewBar->addWidget(m_directionBox);
+    viewBar->addSeparator();
+    viewBar->addAction(m_copyAction);
+
+    addToolBarBreak();
+    QToolBar* fileBar = addToolBar(QStringLiteral("查找与文件"));
+    fileBar->setObjectName(QStringLiteral("fileToolbar"));
+    fileBar->setMovable(false);
+    fileBar->addWidget(new QLabel(QStringLiteral(" 查找字节："), fileBar));
+    m_findField = new QLineEdit(fileBar);
+    m_findField->setObjectName(QStringLiteral("findField"));
+    m_findField->setPlaceholderText(QStringLiteral("例如 A5 5A"));
+    m_findField->setMaximumWidth(220);
+    connect(m_findField, &QLineEdit::returnPressed, this, &MonitorWindow::findNext);
+    fileBar->addWidget(m_findField);
+    fileBar->addAction(m_findPreviousAction);
+    fileBar->addAction(m_findNextAction);
+    fileBar->addSeparator();
+    fileBar->addAction(m_logAction);
+    fileBar->addSeparator();
+    fileBar->addAction(m_exportCsvAction);
+    fileBar->addAction(m_exportTextAction);
+}
+
+void MonitorWindow::buildView()
+{
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("monitorTabs"));
+    setCentralWidget(m_tabs);
+
+    m_view = new QTableView(m_tabs);
+    m_view->setObjectName(QStringLiteral("recordView"));
+    m_view->setModel(&m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setWordWrap(false);
+    m_view->setAlternatingRowColors(true);
+    m_view->setCornerButtonEnabled(false);
+    m_view->verticalHeader()->hide();
+    // Rows of one height: the view then never measures a million rows.
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    m_delegate = new RecordDelegate(m_model, m_view->font(), m_view);
+    m_view->setItemDelegate(m_delegate);
+    m_findField->setFont(m_delegate->hexFont());
+    m_view->verticalHeader()->setDefaultSectionSize(m_delegate->rowHeight());
+
+    QHeaderView* header = m_view->horizontalHeader();
+    header->setStretchLastSection(true);
+    header->setHighlightSections(false);
+    const QFontMetrics metrics(m_view->font());
+    const auto widthOf = [&](const QString& sample) { return metrics.horizontalAdvance(sample) + 16; };
+    header->resizeSection(WireRecordModel::TimeColumn, widthOf(QStringLiteral("00:00:00.000")));
+    header->resizeSection(WireRecordModel::SincePreviousColumn, widthOf(QStringLiteral("间隔(ms)99")));
+    header->resizeSection(WireRecordModel::DirectionColumn, widthOf(QStringLiteral("方向")));
+    header->resizeSection(WireRecordModel::KindColumn, widthOf(QStringLiteral("初始化应答")));
+    header->resizeSection(WireRecordModel::LengthColumn, widthOf(QStringLiteral("长度")));
+    header->resizeSection(WireRecordModel::ResponseColumn, widthOf(QStringLiteral("响应(ms)")));
+    header->resizeSection(WireRecordModel::NoteColumn, widthOf(QStringLiteral("应答超时：已收到 49 字节，丢弃")));
+
+    m_view->addAction(m_copyAction);
+    m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    QScrollBar* scroll = m_view->verticalScrollBar();
+    connect(scroll, &QScrollBar::valueChanged, this, &MonitorWindow::onScrollValue);
+    connect(scroll, &QScrollBar::rangeChanged, this, &MonitorWindow::onScrollRange);
+    connect(&m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_resetting = true; });
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_resetting = false;
+        if (m_following)
+            m_view->scrollToBottom();
+    });
+
+    m_tabs->addTab(m_view, QStringLiteral("记录"));
+    m_statisticsPane = new StatisticsPane(m_tabs);
+    m_statisticsPane->setObjectName(QStringLiteral("statisticsPane"));
+    m_tabs->addTab(m_statisticsPane, QStringLiteral("统计"));
+}
+
+void MonitorWindow::buildStatusBar()
+{
+    auto* bar = statusBar();
+    m_statusLabel = new QLabel(bar);
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    m_countLabel = new QLabel(bar);
+    m_countLabel->setObjectName(QStringLiteral("countLabel"));
+    m_logLabel = new QLabel(bar);
+    m_logLabel->setObjectName(QStringLiteral("logLabel"));
+    // All permanent: a temporary message would hide them.
+    bar->addPermanentWidget(m_statusLabel, 1);
+    bar->addPermanentWidget(m_countLabel);
+    bar->addPermanentWidget(m_logLabel);
+}
+
+void MonitorWindow::setFileChooser(FileChooser chooser)
+{
+    m_chooseFile = std::move(chooser);
+}
+
+void MonitorWindow::attach(MSComm& comm)
+{
+    connect(&comm, &MSComm::wireEvent, &m_model, &WireRecordModel::record);
+    connect(&comm, &MSComm::wireEvent, &m_log, &WireLog::record);
+    m_statisticsPane->attach(comm);
+}
+
+void MonitorWindow::record(const WireEvent& event)
+{
+    m_model.record(event);
+    m_log.record(event);
+    m_statisticsPane->addEvent(event);
+}
+
+void MonitorWindow::setPaused(bool paused)
+{
+    m_model.setPaused(paused);
+    if (m_pauseAction->isChecked() != paused)
+        m_pauseAction->setChecked(paused);
+    updateCounts();
+}
+
+void MonitorWindow::setFollowing(bool following)
+{
+    m_following = following;
+    if (m_followAction->isChecked() != following)
+        m_followAction->setChecked(following);
+    if (following)
+        m_view->scrollToBottom();
+}
+
+void MonitorWindow::onScrollValue(int value)
+{
+    if (m_resetting)
+        return;
+    // The user scrolling up stops following; back at the bottom it resumes.
+    const bool atBottom = value >= m_view->verticalScrollBar()->maximum();
+    if (atBottom != m_following) {
+        m_following = atBottom;
+        m_followAction->setChecked(atBottom);
+    }
+}
+
+void MonitorWindow::onScrollRange()
+{
+    if (m_following)
+        m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
+}
+
+void MonitorWindow::clear()
+{
+    m_model.clear();
+    showStatus(QString());
+}
+
+void MonitorWindow::copySelection()
+{
+    QModelIndexList rows = m_view->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        showStatus(QStringLiteral("没有选中的行。"));
+        return;
+    }
+    if (rows.size() > CopyLimit) {
+        showStatus(QStringLiteral("选中了 %1 行，复制最多 %2 行；更多的行请用“导出”。").arg(rows.size()).arg(CopyLimit));
+        return;
+    }
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList lines;
+    lines.reserve(rows.size());
+    for (const QModelIndex& row : rows)
+        lines << m_model.rowText(row.row());
+    QApplication::clipboard()->setText(lines.join(u'\n') + u'\n');
+    showStatus(QStringLiteral("已复制 %1 行。").arg(rows.size()));
+}
+
+void MonitorWindow::setFindText(const QString& text)
+{
+    m_findField->setText(text);
+}
+
+bool MonitorWindow::findNext()
+{
+    return find(WireRecordModel::SearchDirection::Forward);
+}
+
+bool MonitorWindow::findPrevious()
+{
+    return find(WireRecordModel::SearchDirection::Backward);
+}
+
+bool MonitorWindow::find(WireRecordModel::SearchDirection direction)
+{
+    bool ok = false;
+    const QByteArray needle = WireRecord::parseHex(m_findField->text(), &ok);
+    if (!ok) {
+        showStatus(QStringLiteral("查找内容无效：请输入十六进制字节，每字节两位，例如 A5 5A。"));
+        return false;
+    }
+    const int current = m_view->currentIndex().isValid() ? m_view->currentIndex().row()
+        : direction == WireRecordModel::SearchDirection::Forward ? -1
+                                                                 : 0;
+    const int start = direction == WireRecordModel::SearchDirection::Forward ? current + 1 : current - 1;
+    const int row = m_model.find(needle, start, direction);
+    const QString shown = QString::fromLatin1(WireRecord::hex(needle));
+    if (row < 0) {
+        showStatus(QStringLiteral("未找到 %1。").arg(shown));
+        return false;
+    }
+    const QModelIndex index = m_model.index(row, WireRecordModel::BytesColumn);
+    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    showStatus(QStringLiteral("在第 %1 行找到 %2。").arg(row + 1).arg(shown));
+    return true;
+}
+
+void MonitorWindow::chooseLogFile()
+{
+    const QString path = m_chooseFile(QStringLiteral("记录到文件"), timestampedName(QStringLiteral("csv")), CsvFilter);
+    if (!path.isEmpty())
+        startLogging(path);
+}
+
+bool MonitorWindow::startLogging(const QString& path)
+{
+    m_logFailure.clear();
+    const bool started = m_log.start(path);
+    updateLogState();
+    return started;
+}
+
+void MonitorWindow::stopLogging()
+{
+    m_log.stop();
+    updateLogState();
+}
+
+void MonitorWindow::onLogFailed(const QString& text)
+{
+    m_logFailure = text;
+    updateLogState();
+    emit logFailed(text);
+}
+
+void MonitorWindow::updateLogState()
+{
+    if (m_log.isActive()) {
+        m_logAction->setText(QStringLiteral("停止记录"));
+        m_logLabel->setStyleSheet(QString());
+        m_logLabel->setText(QStringLiteral("正在记录到 %1").arg(m_log.fileName()));
+    } else {
+        m_logAction->setText(QStringLiteral("开始记录到文件..."));
+        m_logLabel->setStyleSheet(m_logFailure.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
+        m_logLabel->setText(m_logFailure.isEmpty() ? QStringLiteral("未记录到文件") : m_logFailure);
+    }
+    m_logLabel->setToolTip(m_logLabel->text());
+}
+
+QString MonitorWindow::logStatusText() const
+{
+    return m_logLabel->text();
+}
+
+void MonitorWindow::showStatus(const QString& text)
+{
+    m_statusLabel->setText(text);
+}
+
+QString MonitorWindow::statusText() const
+{
+    return m_statusLabel->text();
+}
+
+void MonitorWindow::updateCounts()
+{
+    QString text = QStringLiteral("显示 %1 行，共 %2 行").arg(m_model.rowCount()).arg(m_model.storedRows());
+    if (m_model.isPaused())
+        text += QStringLiteral("（已暂停，%1 行待显示）").arg(m_model.pendingRows());
+    m_countLabel->setText(text);
+}
+
+void MonitorWindow::chooseCsvExport()
+{
+    const QString path
+        = m_chooseFile(QStringLiteral("导出为 CSV"), timestampedName(QStringLiteral("csv")), CsvFilter);
+    if (!path.isEmpty())
+        exportCsv(path);
+}
+
+void MonitorWindow::chooseTextExport()
+{
+    const QString path
+        = m_chooseFile(QStringLiteral("导出为文本"), timestampedName(QStringLiteral("txt")), TextFilter);
+    if (!path.isEmpty())
+        exportText(path);
+}
+
+bool MonitorWindow::exportCsv(const QString& path)
+{
+    const int rows = m_model.rowCount();
+    // Elapsed from the first row exported, as a log begins with its first row.
+    const qint64 origin = rows > 0 ? m_model.store().row(m_model.idAt(0)).timeUs : 0;
+    return writeExport(path, WireLog::header(), [&](int row, QByteArray& out) {
+        WireLog::appendRow(out, m_model.logRow(row, origin));
+    });
+}
+
+bool MonitorWindow::exportText(const QString& path)
+{
+    const QString heading = QStringLiteral("通讯记录，%1 行，导出于 %2\n")
+                                .arg(m_model.rowCount())
+                                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    return writeExport(path, heading.toUtf8(), [&](int row, QByteArray& out) {
+        const auto cell = [&](int column) { return m_model.displayText(row, column); };
+        QString text = u'\n' + cell(WireRecordModel::TimeColumn) + QStringLiteral("  ")
+            + cell(WireRecordModel::DirectionColumn) + QStringLiteral("  ") + cell(WireRecordModel::KindColumn)
+            + QStringLiteral("  %1 字节").arg(cell(WireRecordModel::LengthColumn));
+        const QString response = cell(WireRecordModel::ResponseColumn);
+        if (!response.isEmpty())
+            text += QStringLiteral("  响应 %1 ms").arg(response);
+        const QString note = cell(WireRecordModel::NoteColumn);
+        if (!note.isEmpty())
+            text += QStringLiteral("  ") + note;
+        const QByteArrayView bytes = m_model.bytesAt(row);
+        if (!bytes.isEmpty())
+            text += u'\n' + WireRecordModel::hexLines(bytes, QStringLiteral("    "));
+        if (row == m_model.rowCount() - 1)
+            text += u'\n';
+        out += text.toUtf8();
+    });
+}
+
+bool MonitorWindow::writeExport(const QString& path, const QByteArray& heading,
+                                const std::function<void(int, QByteArray&)>& appendRow)
+{
+    // All or nothing: a failed export leaves no half-written file behind. The
+    // rows go out a slice at a time, so a million of them never sit in memory
+    // as one text.
+    constexpr qsizetype Slice = 1 << 20;
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly);
+    QByteArray pending = heading;
+    const int rows = m_model.rowCount();
+    for (int row = 0; written && row < rows; ++row) {
+        appendRow(row, pending);
+        if (pending.size() >= Slice) {
+            written = file.write(pending) == pending.size();
+            pending.clear();
+        }
+    }
+    written = written && file.write(pending) == pending.size() && file.commit();
+    if (!written) {
+        const QString text = QStringLiteral("无法导出到 %1（%2）。").arg(path, file.errorString());
+        showStatus(text);
+        MessageBoxes::show(
+            {this, MessageBoxes::Icon::Warning, Texts::AppTitle, text, MessageBoxes::Buttons::Ok});
+        return false;
+    }
+    showStatus(QStringLiteral("已导出 %1 行到 %2。").arg(rows).arg(path));
+    return true;
+}

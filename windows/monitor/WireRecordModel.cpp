@@ -1,0 +1,386 @@
+#include "WireRecordModel.h"
+
+#include "WireTime.h"
+
+#include <QColor>
+
+#include <algorithm>
+
+using WireRecord::Direction;
+using WireRecord::Kind;
+
+namespace {
+
+// Microseconds as milliseconds with `decimals` places (3 or 2), rounded half
+// up in whole numbers: 12345 us is 12.35 ms, never 12.34 from a binary fraction.
+QString milliseconds(qint64 us, int decimals)
+{
+    const qint64 unit = decimals == 3 ? 1 : 10;
+    const qint64 scaled = ((us < 0 ? -us : us) + unit / 2) / unit;
+    const qint64 perMs = 1000 / unit;
+    return QStringLiteral("%1%2.%3")
+        .arg(us < 0 ? QStringLiteral("-") : QString())
+        .arg(scaled / perMs)
+        .arg(scaled % perMs, decimals, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+WireRecordModel::WireRecordModel(qint64 cap, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_store(cap)
+{
+    m_publishTimer.setSingleShot(true);
+    m_publishTimer.setInterval(PublishInterval);
+    connect(&m_publishTimer, &QTimer::timeout, this, &WireRecordModel::publish);
+}
+
+int WireRecordModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return int(filtering() ? qint64(m_visible.size()) : m_viewCount);
+}
+
+int WireRecordModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+qint64 WireRecordModel::idAt(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return -1;
+    return filtering() ? m_visible[std::size_t(row)] : m_viewFirst + row;
+}
+
+bool WireRecordModel::passes(const WireRowStore::Row& row) const
+{
+    return (m_kindMask & (1u << int(row.kind))) && (m_directionMask & (1u << int(row.direction)));
+}
+
+void WireRecordModel::record(const WireEvent& event)
+{
+    m_store.append(event);
+    if (m_store.trim() > 0)
+        dropTrimmed();
+    if (!m_publishTimer.isActive())
+        m_publishTimer.start();
+}
+
+void WireRecordModel::dropTrimmed()
+{
+    const qint64 first = m_store.firstId();
+    if (filtering()) {
+        const auto kept = std::lower_bound(m_visible.begin(), m_visible.end(), first);
+        const int gone = int(kept - m_visible.begin());
+        if (gone > 0) {
+            beginRemoveRows({}, 0, gone - 1);
+            m_visible.erase(m_visible.begin(), kept);
+            endRemoveRows();
+        }
+    } else {
+        const int gone = int(std::clamp<qint64>(first - m_viewFirst, 0, m_viewCount));
+        if (gone > 0) {
+            beginRemoveRows({}, 0, gone - 1);
+            m_viewFirst += gone;
+            m_viewCount -= gone;
+            endRemoveRows();
+        }
+        if (m_viewCount == 0)
+            m_viewFirst = std::max(m_viewFirst, first);
+    }
+    m_publishedEnd = std::max(m_publishedEnd, first);
+}
+
+void WireRecordModel::publish()
+{
+    m_publishTimer.stop();
+    const qint64 from = std::max(m_publishedEnd, m_store.firstId());
+    const qint64 to = m_store.endId();
+    if (m_paused || from >= to) {
+        emit countsChanged();
+        return;
+    }
+    m_publishedEnd = to;
+    if (filtering()) {
+        std::vector<qint64> fresh;
+        for (qint64 id = from; id < to; ++id) {
+            if (passes(m_store.row(id)))
+                fresh.push_back(id);
+        }
+        if (!fresh.empty()) {
+            const int at = int(m_visible.size());
+            beginInsertRows({}, at, at + int(fresh.size()) - 1);
+            m_visible.insert(m_visible.end(), fresh.begin(), fresh.end());
+            endInsertRows();
+        }
+    } else {
+        if (m_viewCount == 0)
+            m_viewFirst = from;
+        const int at = int(m_viewCount);
+        beginInsertRows({}, at, at + int(to - from) - 1);
+        m_viewCount += to - from;
+        endInsertRows();
+    }
+    emit countsChanged();
+}
+
+void WireRecordModel::setPaused(bool paused)
+{
+    if (m_paused == paused)
+        return;
+    m_paused = paused;
+    if (!m_paused)
+        publish();
+}
+
+void WireRecordModel::clear()
+{
+    beginResetModel();
+    m_store.clear();
+    m_visible.clear();
+    m_visible.shrink_to_fit();
+    m_viewFirst = m_store.firstId();
+    m_viewCount = 0;
+    m_publishedEnd = m_store.endId();
+    endResetModel();
+    emit countsChanged();
+}
+
+void WireRecordModel::rebuild()
+{
+    beginResetModel();
+    m_visible.clear();
+    const qint64 first = m_store.firstId();
+    const qint64 end = std::max(std::min(m_publishedEnd, m_store.endId()), first);
+    if (filtering()) {
+        for (qint64 id = first; id < end; ++id) {
+            if (passes(m_store.row(id)))
+                m_visible.push_back(id);
+        }
+    } else {
+        m_visible.shrink_to_fit();
+        m_viewFirst = first;
+        m_viewCount = end - first;
+    }
+    endResetModel();
+    emit countsChanged();
+}
+
+void WireRecordModel::setMasks(quint32 kinds, quint32 directions)
+{
+    if (kinds == m_kindMask && directions == m_directionMask)
+        return;
+    m_kindMask = kinds;
+    m_directionMask = directions;
+    rebuild();
+}
+
+void WireRecordModel::setKindShown(Kind kind, bool shown)
+{
+    const quint32 bit = 1u << int(kind);
+    setMasks(shown ? m_kindMask | bit : m_kindMask & ~bit, m_directionMask);
+}
+
+bool WireRecordModel::isKindShown(Kind kind) const
+{
+    return m_kindMask & (1u << int(kind));
+}
+
+void WireRecordModel::setDirectionShown(Direction direction, bool shown)
+{
+    const quint32 bit = 1u << int(direction);
+    setMasks(m_kindMask, shown ? m_directionMask | bit : m_directionMask & ~bit);
+}
+
+bool WireRecordModel::isDirectionShown(Direction direction) const
+{
+    return m_directionMask & (1u << int(direction));
+}
+
+void WireRecordModel::showAll()
+{
+    setMasks(AllKinds, AllDirections);
+}
+
+void WireRecordModel::showOnlyDirection(std::optional<Direction> direction)
+{
+    setMasks(m_kindMask, direction ? 1u << int(*direction) : AllDirections);
+}
+
+int WireRecordModel::find(const QByteArray& needle, int start, SearchDirection direction) const
+{
+    const int rows = rowCount();
+    if (needle.isEmpty() || rows == 0)
+        return -1;
+    const int step = direction == SearchDirection::Forward ? 1 : rows - 1;
+    int row = ((start % rows) + rows) % rows;
+    for (int i = 0; i < rows; ++i, row = (row + step) % rows) {
+        if (m_store.bytes(idAt(row)).indexOf(needle) >= 0)
+            return row;
+    }
+    return -1;
+}
+
+QString WireRecordModel::hexLines(QByteArrayView bytes, const QString& indent)
+{
+    QString text;
+    for (qsizetype at = 0; at < bytes.size(); at += 16) {
+        if (at > 0)
+            text += u'\n';
+        text += indent + QStringLiteral("%1  ").arg(at, 4, 16, QLatin1Char('0')).toUpper();
+        text += QString::fromLatin1(WireRecord::hex(bytes.sliced(at, std::min<qsizetype>(16, bytes.size() - at))));
+    }
+    return text;
+}
+
+WireLogRow WireRecordModel::logRow(int row, qint64 originUs) const
+{
+    const qint64 id = idAt(row);
+    const WireRowStore::Row& r = m_store.row(id);
+    return {WireTime::wallMs(r.timeUs), r.timeUs - originUs, r.direction, r.kind, m_store.bytes(id),
+            r.responseUs, WireRecord::note(m_store.facts(id))};
+}
+
+QString WireRecordModel::rowText(int row) const
+{
+    QStringList fields;
+    for (int column = 0; column < ColumnCount; ++column)
+        fields << data(index(row, column)).toString();
+    return fields.join(u'\t');
+}
+
+QString WireRecordModel::displayText(int row, int column) const
+{
+    const qint64 id = idAt(row);
+    if (id < 0 || !m_store.contains(id))
+        return {};
+    const WireRowStore::Row& r = m_store.row(id);
+    switch (column) {
+    case TimeColumn:
+        return QString::fromLatin1(WireTime::timeOfDay(WireTime::wallMs(r.timeUs)));
+    case SincePreviousColumn: {
+        const qint64 previous = idAt(row - 1);
+        return previous < 0 ? QString() : milliseconds(r.timeUs - m_store.row(previous).timeUs, 3);
+    }
+    case DirectionColumn:
+        return WireRecord::displayName(r.direction);
+    case KindColumn:
+        return WireRecord::displayName(r.kind);
+    case LengthColumn:
+        return QString::number(r.length);
+    case ResponseColumn:
+        return r.responseUs >= 0 ? milliseconds(r.responseUs, 2) : QString();
+    case NoteColumn:
+        return WireRecord::note(m_store.facts(id));
+    case BytesColumn:
+        return QString::fromLatin1(WireRecord::hex(m_store.bytes(id)));
+    default:
+        return {};
+    }
+}
+
+QColor WireRecordModel::rowColour(int row) const
+{
+    const qint64 id = idAt(row);
+    if (id < 0)
+        return {};
+    const WireRowStore::Row& r = m_store.row(id);
+    switch (r.kind) {
+    case Kind::Timeout:
+    case Kind::Discarded:
+    case Kind::PortLost:
+        return QColor(0xB0, 0x00, 0x00);
+    case Kind::Stray:
+    case Kind::Clear:
+        return QColor(0xA0, 0x50, 0x00);
+    case Kind::InitReply:
+        if (r.verdict != WireRecord::Verdict::Accepted)
+            return QColor(0xB0, 0x00, 0x00);
+        break;
+    default:
+        break;
+    }
+    if (r.direction == Direction::Tx)
+        return QColor(0x00, 0x30, 0x90);
+    return {};
+}
+
+QByteArrayView WireRecordModel::bytesAt(int row) const
+{
+    const qint64 id = idAt(row);
+    return id < 0 ? QByteArrayView() : m_store.bytes(id);
+}
+
+QList<bool> WireRecordModel::differencesAt(int row) const
+{
+    const qint64 id = idAt(row);
+    return id < 0 ? QList<bool>() : m_store.differences(id);
+}
+
+QVariant WireRecordModel::data(const QModelIndex& index, int role) const
+{
+    const int row = index.row();
+    const qint64 id = idAt(row);
+    if (id < 0 || !m_store.contains(id))
+        return {};
+    const WireRowStore::Row& r = m_store.row(id);
+
+    switch (role) {
+    case Qt::DisplayRole:
+        if (index.column() == LengthColumn)
+            return r.length;
+        return displayText(row, index.column());
+    case Qt::ToolTipRole:
+        if (index.column() == BytesColumn && r.length > 0)
+            return hexLines(m_store.bytes(id));
+        if (index.column() == NoteColumn)
+            return WireRecord::note(m_store.facts(id));
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == SincePreviousColumn || index.column() == LengthColumn || index.column() == ResponseColumn)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ForegroundRole: {
+        const QColor colour = rowColour(row);
+        return colour.isValid() ? QVariant(colour) : QVariant();
+    }
+    case BytesRole:
+        return m_store.bytes(id).toByteArray();
+    case DifferencesRole:
+        return QVariant::fromValue(m_store.differences(id));
+    case KindRole:
+        return int(r.kind);
+    case DirectionRole:
+        return int(r.direction);
+    default:
+        return {};
+    }
+}
+
+QVariant WireRecordModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case TimeColumn:
+        return QStringLiteral("时间");
+    case SincePreviousColumn:
+        return QStringLiteral("间隔(ms)");
+    case DirectionColumn:
+        return QStringLiteral("方向");
+    case KindColumn:
+        return QStringLiteral("类型");
+    case LengthColumn:
+        return QStringLiteral("长度");
+    case ResponseColumn:
+        return QStringLiteral("响应(ms)");
+    case NoteColumn:
+        return QStringLiteral("说明");
+    case BytesColumn:
+        return QStringLiteral("数据（十六进制）");
+    default:
+        return {};
+    }
+}

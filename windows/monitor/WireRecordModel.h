@@ -1,0 +1,111 @@
+#pragma once
+
+#include "WireEvent.h"
+#include "WireLog.h"
+#include "WireRecord.h"
+#include "WireRowStore.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QTimer>
+
+#include <optional>
+#include <vector>
+
+// The monitor's table: every event of the line as a row, newest at the bottom.
+// Events are taken at once; the view learns of new rows in batches (at most
+// every PublishInterval), not once per event, and not at all while paused.
+// A filter by kind and direction chooses the rows the view shows.
+class WireRecordModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { TimeColumn, SincePreviousColumn, DirectionColumn, KindColumn, LengthColumn, ResponseColumn, NoteColumn, BytesColumn, ColumnCount };
+    enum Role {
+        BytesRole = Qt::UserRole + 1,  // QByteArray: the row's bytes
+        DifferencesRole,               // QList<bool>: which bytes differ from the row compared with
+        KindRole,                      // int: WireRecord::Kind
+        DirectionRole,                 // int: WireRecord::Direction
+    };
+    // Often enough to watch, rarely enough that a view following a fast
+    // exchange costs little: every batch repaints all rows in sight.
+    static constexpr int PublishInterval = 100;  // ms
+
+    explicit WireRecordModel(qint64 cap = WireRowStore::DefaultCap, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Events taken so far and not yet cleared or dropped, whether shown or not.
+    qint64 storedRows() const { return m_store.size(); }
+    // Events taken but not yet in the view (paused, or waiting for the batch).
+    qint64 pendingRows() const { return m_store.endId() - std::max(m_publishedEnd, m_store.firstId()); }
+    const WireRowStore& store() const { return m_store; }
+
+    void setPaused(bool paused);
+    bool isPaused() const { return m_paused; }
+    // Tests and a resumed view: hand everything taken to the view now.
+    void publish();
+    void clear();
+
+    void setKindShown(WireRecord::Kind kind, bool shown);
+    bool isKindShown(WireRecord::Kind kind) const;
+    void setDirectionShown(WireRecord::Direction direction, bool shown);
+    bool isDirectionShown(WireRecord::Direction direction) const;
+    // Every kind, every direction.
+    void showAll();
+    // One direction only; nullopt: every direction.
+    void showOnlyDirection(std::optional<WireRecord::Direction> direction);
+
+    // The store's id of a row of the view.
+    qint64 idAt(int row) const;
+    // What data() gives, without the QVariant, for painting many cells fast.
+    QString displayText(int row, int column) const;
+    QColor rowColour(int row) const;  // invalid: the view's own
+    QByteArrayView bytesAt(int row) const;
+    QList<bool> differencesAt(int row) const;
+    // The first row from `start` on (backwards with `forward` false), wrapping
+    // round, whose bytes contain `needle`; -1 when none does.
+    enum class SearchDirection { Forward, Backward };
+    int find(const QByteArray& needle, int start, SearchDirection direction) const;
+
+    // The row as the log file writes it; elapsed from `originUs`.
+    WireLogRow logRow(int row, qint64 originUs) const;
+    // The row as text: the columns separated by tabs, every byte in full.
+    QString rowText(int row) const;
+    // Every byte in hex, 16 a line, for tooltips and the text export.
+    static QString hexLines(QByteArrayView bytes, const QString& indent = {});
+
+public slots:
+    void record(const WireEvent& event);
+
+signals:
+    // The counts of rows shown, stored or held back changed (at most every
+    // PublishInterval while events come in).
+    void countsChanged();
+
+private:
+    bool passes(const WireRowStore::Row& row) const;
+    bool filtering() const { return m_kindMask != AllKinds || m_directionMask != AllDirections; }
+    void setMasks(quint32 kinds, quint32 directions);
+    void rebuild();
+    void dropTrimmed();
+
+    static constexpr quint32 AllKinds = (1u << WireRecord::KindCount) - 1;
+    static constexpr quint32 AllDirections = (1u << WireRecord::DirectionCount) - 1;
+
+    WireRowStore m_store;
+    // Ids of the rows the view has, when a filter is set (without a filter,
+    // row r is simply id m_viewFirst + r).
+    std::vector<qint64> m_visible;
+    qint64 m_viewFirst = 0;
+    qint64 m_viewCount = 0;
+    qint64 m_publishedEnd = 0;  // ids below this were considered for the view
+    quint32 m_kindMask = AllKinds;
+    quint32 m_directionMask = AllDirections;
+    bool m_paused = false;
+    QTimer m_publishTimer;
+};

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "LinkStatistics.h"
+#include "WireEvent.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <chrono>
+
+class MSComm;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QPushButton;
+class RateChart;
+class ResponseHistogramChart;
+class ResponseTimeChart;
+
+// The 统计 pane: the figures of a LinkStatistics with a 重置 button, and charts
+// of response time, exchange rate and the spread of response times.
+//
+// Events go into the engine as they come (addEvent, a cheap call); what is
+// shown is redrawn from the engine's aggregates by a timer, a few times a
+// second and only while the pane is visible, never once per event.
+class StatisticsPane : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds RefreshInterval { 250 };
+    // With nothing new on the line the pane still moves its clock on, but only this often.
+    static constexpr std::chrono::milliseconds IdleRefreshInterval { 1000 };
+
+    // What the time charts cover; the values are minutes.
+    enum class Span
+    {
+        OneMinute = 1,
+        TenMinutes = 10,
+        OneHour = 60
+    };
+    Q_ENUM(Span)
+
+    explicit StatisticsPane(QWidget* parent = nullptr);
+
+    // Follows everything on the line of `comm` from now on. What an observer
+    // that starts late cannot see on the line, the baud rate of a port already
+    // open and the lengths of the last confirmed initialisation, is taken from
+    // the component and the shared buffers.
+    void attach(MSComm& comm);
+
+    const LinkStatistics& statistics() const { return m_statistics; }
+
+    // What the line cannot tell an observer that starts late.
+    void setBaudRate(qint32 baudRate);
+    void setFrameLengths(int sendLength, int replyLength);
+
+    Span span() const { return m_span; }
+    void setSpan(Span span);
+
+public slots:
+    void addEvent(const WireEvent& event);
+    // 重置: the figures start again from now.
+    void resetStatistics();
+    // Shows the engine's figures now (the timer calls it).
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    enum Figure
+    {
+        Exchanges,
+        Answered,
+        TimedOut,
+        ShortReplies,
+        Interrupted,
+        RepliesAfterStray,
+        StrayBytes,
+        DroppedBytes,
+        PortLost,
+        InitsSent,
+        InitsAccepted,
+        InitsRejected,
+        InitsChecksumWrong,
+        InitsUnanswered,
+        RateLastSecond,
+        RateRun,
+        LineLimit,
+        ResponseLast,
+        ResponseMin,
+        ResponseMean,
+        ResponseP50,
+        ResponseP99,
+        ResponseMax,
+        LongestGap,
+        CurrentGap,
+        FirstTimeOut,
+        LastTimeOut,
+        FigureCount
+    };
+
+    void buildControls();
+    QLabel* addFigure(QFormLayout* form, Figure figure, const char* objectName, const QString& caption,
+        const QString& toolTip = {});
+    void onRefreshTimer();
+    // The event clock now: the latest event's time plus what has passed since it came.
+    qint64 eventClockNow() const;
+
+    LinkStatistics m_statistics;
+    QElapsedTimer m_sinceLatestEvent;
+    QTimer m_refreshTimer;
+    QElapsedTimer m_sinceRefresh;
+    quint64 m_shownRevision = 0;
+    Span m_span = Span::TenMinutes;
+
+    std::array<QLabel*, FigureCount> m_figures {};
+    QLabel* m_runTime = nullptr;
+    QPushButton* m_resetButton = nullptr;
+    QComboBox* m_spanBox = nullptr;
+    ResponseTimeChart* m_responseChart = nullptr;
+    RateChart* m_rateChart = nullptr;
+    ResponseHistogramChart* m_histogramChart = nullptr;
+};
