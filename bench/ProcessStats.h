@@ -7,6 +7,9 @@
 namespace ProcessStats {
 
 double cpuSeconds();
+// CPU time of the calling thread alone: what the window's own work costs,
+// without whatever other threads of the process happen to do meanwhile.
+double threadCpuSeconds();
 
 struct Memory
 {

@@ -3,6 +3,7 @@
 // pseudo-terminal, next to a bare write/poll/read loop on the same simulator.
 
 #include "Fonts.h"
+#include "GridRefresh.h"
 #include "HexByte.h"
 #include "InitMessage.h"
 #include "LinkStatistics.h"
@@ -76,6 +77,8 @@ struct Plan
     double monitorHours = 24;     // of line time, compressed
     double runnerSeconds = 3;     // of exchanges, each lorvik-run
     int runnerDevices = 4;
+    int refreshCount = 500;
+    int refreshWarmUp = 256;
 
     static Plan quick()
     {
@@ -93,6 +96,8 @@ struct Plan
         plan.warmUp = 5;
         plan.monitorHours = 0.1;
         plan.runnerSeconds = 0.5;
+        plan.refreshCount = 20;
+        plan.refreshWarmUp = 5;
         return plan;
     }
 };
@@ -148,6 +153,7 @@ public:
     bool monitorMemory();
     bool runnerParallel();
     bool transactionLoop();
+    bool gridRefresh();
 
     const std::vector<Row>& rows() const { return m_rows; }
     const QStringList& failures() const { return m_failures; }
@@ -305,9 +311,10 @@ bool Bench::pacedRate()
         QString id;
         int length;
         int count;
+        double cpuTargetMs;
     };
-    const Case cases[]{{QStringLiteral("1"), 50, m_plan.pacedCount},
-                       {QStringLiteral("1b"), 255, std::max(m_plan.pacedCount / 5, 2)}};
+    const Case cases[]{{QStringLiteral("1"), 50, m_plan.pacedCount, 0.3},
+                       {QStringLiteral("1b"), 255, std::max(m_plan.pacedCount / 5, 2), 1.5}};
     for (const Case& paced : cases) {
         progress(QStringLiteral("%1: continuous %2/%2, simulator paced at %3 baud").arg(paced.id).arg(paced.length).arg(LineBaud));
         const double lineLimit = double(LineBaud) / (BitsPerByte * (paced.length + paced.length));
@@ -323,6 +330,11 @@ bool Bench::pacedRate()
                               .arg(figures->typicalInterval * 1e3, 0, 'f', 2)
                               .arg(1.0 / figures->typicalInterval / lineLimit, 0, 'f', 3),
                           QStringLiteral(">= 0.97"), verdict(ratio >= 0.97)});
+        // What keeping pace costs: mostly showing the frames and replies.
+        const double cpuMs = figures->cpuPerExchange * 1e3;
+        m_rows.push_back({paced.id, QStringLiteral("continuous %1/%1, paced 115200 baud: tool CPU per exchange").arg(paced.length),
+                          QStringLiteral("%1 ms").arg(cpuMs, 0, 'f', 3),
+                          QStringLiteral("<= %1 ms").arg(paced.cpuTargetMs), verdict(cpuMs <= paced.cpuTargetMs)});
     }
     return true;
 }
@@ -453,11 +465,12 @@ bool Bench::rawLoop()
         int paceBaud;
         int count;
         std::optional<double> toolCpu;
+        double ratioTarget;  // the tool's CPU per exchange as a multiple of the loop's
     };
     const Lengths cases[]{
-        {50, 50, LineBaud, m_plan.pacedCount, std::nullopt},
-        {50, 50, 0, m_plan.rawCount, m_toolCpu50},
-        {255, 255, 0, m_plan.rawCount, m_toolCpu255},
+        {50, 50, LineBaud, m_plan.pacedCount, std::nullopt, 0},
+        {50, 50, 0, m_plan.rawCount, m_toolCpu50, 2.5},
+        {255, 255, 0, m_plan.rawCount, m_toolCpu255, 5},
     };
     for (const Lengths& lengths : cases) {
         const QString label = QStringLiteral("%1/%2").arg(lengths.n).arg(lengths.m);
@@ -522,12 +535,13 @@ bool Bench::rawLoop()
                               .arg(rawCpu * 1e3, 0, 'f', 3),
                           QStringLiteral("floor"), QString()});
         if (lengths.toolCpu && rawCpu > 0) {
+            const double ratio = *lengths.toolCpu / rawCpu;
             m_rows.push_back({QStringLiteral("6"), QStringLiteral("tool CPU per exchange / bare loop, %1").arg(label),
                               QStringLiteral("%1 x (%2 ms vs %3 ms)")
-                                  .arg(*lengths.toolCpu / rawCpu, 0, 'f', 1)
+                                  .arg(ratio, 0, 'f', 1)
                                   .arg(*lengths.toolCpu * 1e3, 0, 'f', 3)
                                   .arg(rawCpu * 1e3, 0, 'f', 3),
-                              QStringLiteral("ratio"), QString()});
+                              QStringLiteral("<= %1 x").arg(lengths.ratioTarget), verdict(ratio <= lengths.ratioTarget)});
         }
     }
     return true;
@@ -919,6 +933,32 @@ bool Bench::runnerParallel()
     return true;
 }
 
+bool Bench::gridRefresh()
+{
+    progress(QStringLiteral("14: one refresh of both 255-field grids, every text changed, %1 times").arg(m_plan.refreshCount));
+    GridRefresh refresh;
+    QString error;
+    if (!refresh.start(&error))
+        return failed(QStringLiteral("14"), error);
+    // Every byte value once in every field before measuring: what a window
+    // keeps from showing frames is part of its steady state.
+    const auto cpu = refresh.measure(m_plan.refreshWarmUp, m_plan.refreshCount, &error);
+    if (!cpu)
+        return failed(QStringLiteral("14"), error);
+    std::vector<double> sorted = *cpu;
+    std::sort(sorted.begin(), sorted.end());
+    const double ms = median(sorted) * 1e3;
+    const double p90 = sorted[sorted.size() * 9 / 10] * 1e3;
+    progress(QStringLiteral("  median %1 ms, 90th percentile %2 ms").arg(ms, 0, 'f', 3).arg(p90, 0, 'f', 3));
+    m_rows.push_back({QStringLiteral("14"), QStringLiteral("one full refresh of both 255-field grids: CPU"),
+                      QStringLiteral("%1 ms (90th percentile %2 ms; GUI thread, %3 refreshes)")
+                          .arg(ms, 0, 'f', 3)
+                          .arg(p90, 0, 'f', 3)
+                          .arg(cpu->size()),
+                      QStringLiteral("<= 1 ms"), verdict(ms <= 1.0)});
+    return true;
+}
+
 void printTable(const std::vector<Row>& rows)
 {
     const QStringList headings{QStringLiteral("#"), QStringLiteral("measurement"), QStringLiteral("median"),
@@ -970,7 +1010,7 @@ int main(int argc, char* argv[])
         "9 the monitor's resident memory over a compressed 24-hour run, 10 the statistics engine's\n"
         "CPU per exchange, 11 continuous runs with the statistics pane shown and not, 12 lorvik-run\n"
         "with 4 bridges in parallel against one alone, 13 the reply transaction without a window,\n"
-        "unobserved and with a wire observer."));
+        "unobserved and with a wire observer, 14 one refresh of both full exchange grids."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Run only these measurements, e.g. 1,3,6."),
@@ -1011,6 +1051,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("11"), [&] { return bench.statisticsPane(); }},
         {QStringLiteral("12"), [&] { return bench.runnerParallel(); }},
         {QStringLiteral("13"), [&] { return bench.transactionLoop(); }},
+        {QStringLiteral("14"), [&] { return bench.gridRefresh(); }},
     };
     QSet<QString> chosen;
     if (parser.isSet(onlyOption)) {
@@ -1020,7 +1061,7 @@ int main(int argc, char* argv[])
             const bool known = std::any_of(measurements.cbegin(), measurements.cend(),
                                            [&](const auto& measurement) { return measurement.first == id; });
             if (!known) {
-                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 13)\n", qPrintable(id));
+                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 14)\n", qPrintable(id));
                 return 2;
             }
         }

@@ -1,6 +1,7 @@
 #include "MSComm.h"
 
 #include "LineTime.h"
+#include "SerialLatencyControl.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -135,11 +136,35 @@ struct MSComm::Private
         return ok;
     }
 
+    // Without it an FTDI-style adapter holds every reply up to 16 ms before
+    // passing it on. Refused by pseudo-terminals, which is fine.
+    void askForLowLatency()
+    {
+        lowLatencySetByUs = false;
+        const int descriptor = int(port.handle());
+        const std::optional<bool> before = latencyControl->lowLatency(descriptor);
+        lowLatencyOn = before.value_or(false);
+        if (before && !*before) {
+            lowLatencySetByUs = latencyControl->setLowLatency(descriptor, true);
+            lowLatencyOn = lowLatencySetByUs;
+        }
+    }
+
+    // While the descriptor is still open; a device that is gone refuses, which changes nothing.
+    void restoreLatency()
+    {
+        if (lowLatencySetByUs)
+            latencyControl->setLowLatency(int(port.handle()), false);
+        lowLatencySetByUs = false;
+        lowLatencyOn = false;
+    }
+
     void closePort(WireEvent::Kind kind = WireEvent::Kind::PortClosed, const QString& note = {})
     {
         if (!port.isOpen())
             return;
         drainPort();
+        restoreLatency();
         {
             const QScopedValueRollback closingNow(closing, true);
             port.close();
@@ -343,6 +368,10 @@ struct MSComm::Private
     QString openDevice;
     QString closeDescription;  // why the port last closed, for a wait it ended
 
+    std::unique_ptr<SerialLatencyControl> latencyControl = SerialLatencyControl::system();
+    bool lowLatencyOn = false;
+    bool lowLatencySetByUs = false;  // to be given back when the port closes
+
     bool applyingSettings = false;
     bool closing = false;
     bool writingNow = false;
@@ -431,6 +460,7 @@ bool MSComm::SetPortOpen(bool open)
         return false;
     }
     d->port.clearError();
+    d->askForLowLatency();
     ++d->openGeneration;
     if (d->observed()) {
         WireEvent e = d->event(WireEvent::Kind::PortOpened, WireEvent::nowUs());
@@ -566,6 +596,21 @@ std::optional<QByteArray> MSComm::Input()
 QString MSComm::ErrorDescription() const
 {
     return d->errorDescription;
+}
+
+bool MSComm::lowLatency() const
+{
+    return d->port.isOpen() && d->lowLatencyOn;
+}
+
+void MSComm::setLatencyControl(std::unique_ptr<SerialLatencyControl> control)
+{
+    const bool open = d->port.isOpen();
+    if (open)
+        d->restoreLatency();
+    d->latencyControl = control ? std::move(control) : SerialLatencyControl::system();
+    if (open)
+        d->askForLowLatency();
 }
 
 MSComm::WaitResult MSComm::waitForInput(int count, std::chrono::milliseconds limit)

@@ -15,6 +15,7 @@
 
 class QEventLoop;
 class ReplyTransaction;
+class SerialLatencyControl;
 
 // The one serial port component of the tool (the main window owns it; every
 // other window reaches it through the main window). The operation names follow
@@ -74,6 +75,14 @@ public:
     std::optional<QByteArray> Input();  // nullopt while closed
 
     QString ErrorDescription() const;
+
+    // Whether the driver hands received bytes over at once (its low-latency
+    // flag, see SerialLatencyControl). Asked for at every opening and given
+    // back as it was when the port closes or is lost; a device that does not
+    // take it is used as it is. False while closed.
+    bool lowLatency() const;
+    // Stands in for the driver's flag (tests); nullptr for the system's own.
+    void setLatencyControl(std::unique_ptr<SerialLatencyControl> control);
 
     // The wait beneath every reply transaction (windows use ReplyTransaction,
     // which writes, waits, reads and reports in one step). Returns when `count`

@@ -1,6 +1,7 @@
 #include "DlgPortSet.h"
 #include "MessageBoxRecorder.h"
 #include "ModalDriver.h"
+#include "SerialLatencyControl.h"
 #include "ToolWithBridge.h"
 
 #include <QAction>
@@ -60,6 +61,21 @@ void confirm(DlgPortSet* dialog)
     dialog->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
 }
 
+// A driver that takes the low-latency flag, as an FTDI-style adapter's does.
+class AcceptingLatencyControl : public SerialLatencyControl
+{
+public:
+    std::optional<bool> lowLatency(int) override { return m_on; }
+    bool setLowLatency(int, bool on) override
+    {
+        m_on = on;
+        return true;
+    }
+
+private:
+    bool m_on = false;
+};
+
 } // namespace
 
 class PortControlTest : public QObject
@@ -78,6 +94,8 @@ private slots:
     void settingsChosenWhileClosedShowAtNextOpen();
     void confirmRefusedWhileOpen();
     void dialogKeepsConfirmedBaudOnlyUntilCancelled();
+    void openPortToolTipTellsLowLatency_data();
+    void openPortToolTipTellsLowLatency();
 };
 
 void PortControlTest::menuToggleShowsPortState()
@@ -298,6 +316,33 @@ void PortControlTest::dialogKeepsConfirmedBaudOnlyUntilCancelled()
     QCOMPARE(shownBaud(), QStringLiteral("9600"));
     QCOMPARE(shownBaud(), QStringLiteral("115200"));
     QCOMPARE(tool.comm().Settings(), QStringLiteral("9600,e,8,1"));
+}
+
+void PortControlTest::openPortToolTipTellsLowLatency_data()
+{
+    QTest::addColumn<bool>("driverTakesIt");
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("pseudo-terminal: refused") << false << QStringLiteral("已打开，低延迟模式：关（设备不支持）");
+    QTest::newRow("adapter: taken") << true << QStringLiteral("已打开，低延迟模式：开");
+}
+
+void PortControlTest::openPortToolTipTellsLowLatency()
+{
+    QFETCH(bool, driverTakesIt);
+    QFETCH(QString, note);
+
+    ToolWithBridge tool;
+    if (driverTakesIt)
+        tool.comm().setLatencyControl(std::make_unique<AcceptingLatencyControl>());
+    QVERIFY(tool.openPort());
+    QCOMPARE(tool.comm().lowLatency(), driverTakesIt);
+    withSettingsDialog(*tool.main, [&](DlgPortSet* dialog) {
+        auto* ports = dialog->findChild<QComboBox*>(QStringLiteral("cmbComport"));
+        QCOMPARE(ports->itemData(0, Qt::ToolTipRole).toString(), tool.bridge.devicePath() + u'\n' + note);
+        // Only the open port says it.
+        QVERIFY(!ports->itemData(1, Qt::ToolTipRole).toString().contains(QStringLiteral("低延迟")));
+    });
 }
 
 QTEST_MAIN(PortControlTest)

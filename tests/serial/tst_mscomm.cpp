@@ -1,5 +1,6 @@
 #include "MSComm.h"
 #include "PseudoTerminal.h"
+#include "SerialLatencyControl.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -37,6 +39,48 @@ std::unique_ptr<MSComm> openCommOn(const PseudoTerminal& pty)
         qWarning() << "open failed:" << comm->ErrorDescription();
     return comm;
 }
+
+// Stands in for a driver's low-latency flag and keeps what was asked of it.
+// A set while the descriptor is no longer open would reach no device at all.
+struct FakeLatencyDriver
+{
+    std::optional<bool> flag; // nullopt: the device does not support it
+    bool refusesSet = false;
+    QStringList requests;
+};
+
+class FakeLatencyControl : public SerialLatencyControl
+{
+public:
+    explicit FakeLatencyControl(std::shared_ptr<FakeLatencyDriver> driver)
+        : m_driver(std::move(driver))
+    {
+    }
+
+    std::optional<bool> lowLatency(int descriptor) override
+    {
+        m_driver->requests << QStringLiteral("get") + suffix(descriptor);
+        return m_driver->flag;
+    }
+
+    bool setLowLatency(int descriptor, bool on) override
+    {
+        m_driver->requests << (on ? QStringLiteral("set on") : QStringLiteral("set off"))
+                + suffix(descriptor);
+        if (!m_driver->flag || m_driver->refusesSet)
+            return false;
+        m_driver->flag = on;
+        return true;
+    }
+
+private:
+    static QString suffix(int descriptor)
+    {
+        return ::fcntl(descriptor, F_GETFD) == -1 ? QStringLiteral(" on a closed descriptor") : QString();
+    }
+
+    std::shared_ptr<FakeLatencyDriver> m_driver;
+};
 
 speed_t slaveSpeed(const PseudoTerminal& pty)
 {
@@ -74,6 +118,10 @@ private slots:
 
     void hangUp_data();
     void hangUp();
+
+    void lowLatencyAskedForAndGivenBack_data();
+    void lowLatencyAskedForAndGivenBack();
+    void lowLatencyRefusedByPseudoTerminal();
 
     void waitReadyAcrossChunks();
     void waitTimesOut();
@@ -513,6 +561,94 @@ void tst_MSComm::hangUp()
     const QString text = lost.first().first().toString();
     QCOMPARE(comm->ErrorDescription(), text);
     QVERIFY2(text.startsWith(QStringLiteral("端口 1（%1）已断开：").arg(device)), qPrintable(text));
+}
+
+enum class PortEnd
+{
+    Closed,
+    Lost
+};
+
+void tst_MSComm::lowLatencyAskedForAndGivenBack_data()
+{
+    QTest::addColumn<std::optional<bool>>("flagBefore");
+    QTest::addColumn<bool>("refusesSet");
+    QTest::addColumn<PortEnd>("end");
+    QTest::addColumn<bool>("lowLatencyWhileOpen");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<std::optional<bool>>("flagAfter");
+
+    const QStringList setAndGivenBack { "get", "set on", "set off" };
+    QTest::newRow("off: set, given back at closing") << std::optional<bool>(false) << false << PortEnd::Closed
+                                                     << true << setAndGivenBack << std::optional<bool>(false);
+    QTest::newRow("off: set, given back when the port is lost")
+        << std::optional<bool>(false) << false << PortEnd::Lost << true << setAndGivenBack
+        << std::optional<bool>(false);
+    QTest::newRow("on already: left as it was") << std::optional<bool>(true) << false << PortEnd::Closed
+                                                << true << QStringList { "get" } << std::optional<bool>(true);
+    QTest::newRow("setting refused: the port works without")
+        << std::optional<bool>(false) << true << PortEnd::Closed << false << QStringList { "get", "set on" }
+        << std::optional<bool>(false);
+    QTest::newRow("not supported: the port works without")
+        << std::optional<bool>() << false << PortEnd::Lost << false << QStringList { "get" }
+        << std::optional<bool>();
+}
+
+void tst_MSComm::lowLatencyAskedForAndGivenBack()
+{
+    QFETCH(std::optional<bool>, flagBefore);
+    QFETCH(bool, refusesSet);
+    QFETCH(PortEnd, end);
+    QFETCH(bool, lowLatencyWhileOpen);
+    QFETCH(QStringList, requests);
+    QFETCH(std::optional<bool>, flagAfter);
+
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    auto driver = std::make_shared<FakeLatencyDriver>();
+    driver->flag = flagBefore;
+    driver->refusesSet = refusesSet;
+    MSComm comm(mapPortOneTo(pty.slavePath()));
+    comm.SetInputMode(MSComm::InputModeKind::Binary);
+    comm.setLatencyControl(std::make_unique<FakeLatencyControl>(driver));
+    QVERIFY(!comm.lowLatency());
+
+    QVERIFY2(comm.SetPortOpen(true), qPrintable(comm.ErrorDescription()));
+    QCOMPARE(comm.lowLatency(), lowLatencyWhileOpen);
+    QCOMPARE(comm.ErrorDescription(), QString());
+    // Whatever the driver said, the line works.
+    QVERIFY(pty.write(BinaryBytes));
+    QCOMPARE(comm.waitForInput(int(BinaryBytes.size()), 5s), WaitResult::Ready);
+    QCOMPARE(comm.Input().value_or(QByteArray()), BinaryBytes);
+
+    QSignalSpy lost(&comm, &MSComm::portLost);
+    if (end == PortEnd::Closed) {
+        QVERIFY(comm.SetPortOpen(false));
+    } else {
+        pty.hangUp();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 5000);
+    }
+    QVERIFY(!comm.PortOpen());
+    QVERIFY(!comm.lowLatency());
+    QCOMPARE(driver->requests, requests);
+    QCOMPARE(driver->flag, flagAfter);
+}
+
+void tst_MSComm::lowLatencyRefusedByPseudoTerminal()
+{
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    MSComm comm(mapPortOneTo(pty.slavePath()));
+    QSignalSpy events(&comm, &MSComm::wireEvent);
+
+    QVERIFY2(comm.SetPortOpen(true), qPrintable(comm.ErrorDescription()));
+    QVERIFY(!comm.lowLatency());
+    QCOMPARE(comm.ErrorDescription(), QString());
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events.first().first().value<WireEvent>().kind, WireEvent::Kind::PortOpened);
+    QVERIFY(comm.SetPortOpen(false));
+    QVERIFY2(comm.SetPortOpen(true), qPrintable(comm.ErrorDescription()));
+    QVERIFY(!comm.lowLatency());
 }
 
 void tst_MSComm::waitReadyAcrossChunks()

@@ -6,6 +6,8 @@
 
 #include "ConfirmOutcome.h"
 #include "ExchangeFrames.h"
+#include "GridField.h"
+#include "GridFrame.h"
 #include "HexByte.h"
 #include "KeyedStatusBar.h"
 #include "MSComm.h"
@@ -148,7 +150,8 @@ frmExchange::~frmExchange() = default;
 
 void frmExchange::buildControls()
 {
-    m_frame1 = new QFrame(this);
+    // The grids' fields are painted by the frame while nobody works in them.
+    m_frame1 = new GridFrame(this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
     m_frame1->setGeometry(Twips::rect(0, 0, FrameWidth, ClientHeight));
     m_frame1->setFrameShape(QFrame::NoFrame);
@@ -184,7 +187,7 @@ void frmExchange::buildControls()
     lbladdr0->setFont(SongFont(9.75));
     m_lbladdr.push_back(lbladdr0);
 
-    auto* txtchSend0 = new QLineEdit(m_frame1);
+    auto* txtchSend0 = new GridField(m_frame1);
     txtchSend0->setObjectName(Controls::elementName("txtchSend", 0));
     txtchSend0->setGeometry(Twips::rect(600, 720, FieldWidth, FieldHeight));
     m_txtchSend.push_back(txtchSend0);
@@ -194,7 +197,7 @@ void frmExchange::buildControls()
     lblRaddr0->setGeometry(Twips::rect(5880, 720, FirstLabelWidth, LabelHeight));
     m_lblRaddr.push_back(lblRaddr0);
 
-    auto* txtChReceive0 = new QLineEdit(m_frame1);
+    auto* txtChReceive0 = new GridField(m_frame1);
     txtChReceive0->setObjectName(Controls::elementName("txtChReceive", 0));
     txtChReceive0->setGeometry(Twips::rect(6360, 720, FieldWidth, FieldHeight));
     m_txtChReceive.push_back(txtChReceive0);
@@ -229,6 +232,7 @@ void frmExchange::Form_Load()
     m_replyLength = PubType::ReplyFrameLength();
     buildGrid(m_sendLength, m_lbladdr, m_txtchSend, SendGrid);
     buildGrid(m_replyLength, m_lblRaddr, m_txtChReceive, ReceiveGrid);
+    m_frame1->uncoverFields();
 
     fillSendFields(DefaultSendTexts(m_sendLength));
 
@@ -258,7 +262,7 @@ void frmExchange::buildGrid(int length, std::vector<QLabel*>& labels, std::vecto
         label->show();
         labels.push_back(label);
 
-        auto* field = new QLineEdit(m_frame1);
+        auto* field = new GridField(m_frame1);
         field->setObjectName(Controls::elementName(fieldArray, i));
         field->setFont(firstField->font());
         field->setPalette(firstField->palette());
@@ -274,6 +278,7 @@ void frmExchange::buildGrid(int length, std::vector<QLabel*>& labels, std::vecto
 void frmExchange::fillSendFields(const QStringList& texts)
 {
     // The checksum field is left alone: it shows a checksum only once one is computed.
+    const GridFrame::Batch batch(*m_frame1);
     const int dataFields = std::min<int>(m_sendLength - 1, static_cast<int>(texts.size()));
     for (int i = 0; i < dataFields; ++i)
         m_txtchSend[static_cast<std::size_t>(i)]->setText(texts[i]);
@@ -400,6 +405,8 @@ void frmExchange::showPendingNow()
     if (parts == 0)
         return;
     m_lastRefresh.start();
+    // Both grids in one repaint.
+    const GridFrame::Batch batch(*m_frame1);
     if (parts & SendFramePart)
         showSendFrame();
     if (parts & ReplyPart)

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+class GridFrame;
 class KeyedStatusBar;
 class MSComm;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -90,7 +90,7 @@ private:
     ExchangeSession m_session;
 
     // Owned by the window's widget tree.
-    QFrame* m_frame1 = nullptr;
+    GridFrame* m_frame1 = nullptr;
     QScrollBar* m_vScroll1 = nullptr;
     QPushButton* m_okbutton = nullptr;
     QPushButton* m_singleButton = nullptr;

@@ -114,10 +114,17 @@ void DlgPortSet::Form_Activate()
 
 void DlgPortSet::refreshPortToolTips()
 {
-    // The item texts stay "1" to "4"; the tooltip tells which device each stands for now.
+    // The item texts stay "1" to "4"; the tooltip tells which device each stands for now,
+    // and for the open port whether the driver passes received bytes on at once.
     for (int i = 0; i < m_cmbComport->count(); ++i) {
-        const QString device = m_comm.deviceFor(m_cmbComport->itemText(i).toInt());
-        m_cmbComport->setItemData(i, device.isEmpty() ? QStringLiteral("没有对应的串口设备") : device, Qt::ToolTipRole);
+        const int port = m_cmbComport->itemText(i).toInt();
+        const QString device = m_comm.deviceFor(port);
+        QString tip = device.isEmpty() ? QStringLiteral("没有对应的串口设备") : device;
+        if (m_comm.PortOpen() && port == m_comm.CommPort()) {
+            tip += m_comm.lowLatency() ? QStringLiteral("\n已打开，低延迟模式：开")
+                                       : QStringLiteral("\n已打开，低延迟模式：关（设备不支持）");
+        }
+        m_cmbComport->setItemData(i, tip, Qt::ToolTipRole);
     }
 }
 

@@ -1,0 +1,182 @@
+#include "GridField.h"
+
+#include "GridFrame.h"
+
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+namespace {
+
+// QLineEdit keeps this many pixels between its contents edge and the text.
+constexpr int TextMargin = 2;
+// Beyond the width QLineEdit needs (its text layout's width may round the
+// other way), so that rounding never decides.
+constexpr int FitSlack = 2;
+
+} // namespace
+
+GridField::GridField(QWidget* parent)
+    : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::selectionChanged, this, &GridField::settle);
+    connect(this, &QLineEdit::textChanged, this, [this] { repaintStill(geometry()); });
+    settle();
+}
+
+GridField::~GridField()
+{
+    // While the frame itself is being destroyed it is no GridFrame any more.
+    repaintStill(geometry());
+}
+
+GridFrame* GridField::frame() const
+{
+    return qobject_cast<GridFrame*>(parentWidget());
+}
+
+void GridField::setCoversOthers(bool covers)
+{
+    m_coversOthers = covers;
+    settle();
+}
+
+void GridField::settle()
+{
+    GridFrame* grid = frame();
+    // Child widgets (a clear button, actions) would not be in the frame's picture.
+    const bool still = grid && !m_coversOthers && !hasFocus() && !hasSelectedText()
+        && !(testAttribute(Qt::WA_Hover) && underMouse())
+        && !findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    if (still == m_still)
+        return;
+    m_still = still;
+    // Qt paints a widget whose updates are off neither by itself nor along with
+    // its parent: the frame does. Turning them on again repaints the field at once.
+    setUpdatesEnabled(!still);
+    if (still)
+        grid->repaintField(geometry());
+}
+
+void GridField::repaintStill(const QRect& area)
+{
+    if (!m_still || isHidden())
+        return;
+    if (GridFrame* grid = frame())
+        grid->repaintField(area);
+}
+
+QPixmap GridField::ownPicture()
+{
+    const qreal ratio = devicePixelRatio();
+    QPixmap picture(size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
+bool GridField::showsWhole(const QString& text) const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents
+        = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+    const int needed = fontMetrics().horizontalAdvance(text) + 1 + 2 * TextMargin + FitSlack;
+    return needed <= contents.width();
+}
+
+bool GridField::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ParentAboutToChange:
+        repaintStill(geometry());
+        break;
+    case QEvent::ParentChange:
+        forgetLook();
+        settle();
+        repaintStill(geometry());
+        break;
+    default:
+        break;
+    }
+    const bool handled = QLineEdit::event(event);
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        && !palette().isEqual(QPalette::Active, QPalette::Inactive))
+        repaintStill(geometry());
+    return handled;
+}
+
+void GridField::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    settle();
+}
+
+void GridField::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    settle();
+}
+
+void GridField::enterEvent(QEnterEvent* event)
+{
+    QLineEdit::enterEvent(event);
+    if (testAttribute(Qt::WA_Hover))
+        settle();
+}
+
+void GridField::leaveEvent(QEvent* event)
+{
+    QLineEdit::leaveEvent(event);
+    if (testAttribute(Qt::WA_Hover))
+        settle();
+}
+
+void GridField::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::EnabledChange:
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::ReadOnlyChange:
+        forgetLook();
+        repaintStill(geometry());
+        break;
+    default:
+        break;
+    }
+}
+
+void GridField::moveEvent(QMoveEvent* event)
+{
+    QLineEdit::moveEvent(event);
+    repaintStill(QRect(event->oldPos(), size()));
+    repaintStill(geometry());
+}
+
+void GridField::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    forgetLook();
+    repaintStill(QRect(pos(), event->oldSize()));
+    repaintStill(geometry());
+}
+
+void GridField::showEvent(QShowEvent* event)
+{
+    QLineEdit::showEvent(event);
+    repaintStill(geometry());
+}
+
+void GridField::hideEvent(QHideEvent* event)
+{
+    QLineEdit::hideEvent(event);
+    // isHidden() is already true here, so the frame is told directly.
+    if (GridFrame* grid = frame(); grid && m_still)
+        grid->repaintField(geometry());
+}
