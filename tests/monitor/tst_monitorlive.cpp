@@ -332,7 +332,7 @@ void MonitorLiveTest::logOptionRecordsFromStartUp()
     PortMap portMap;
     portMap.setDevice(1, bridge.devicePath());
     const QString path = m_dir.filePath(QStringLiteral("startup.csv"));
-    Launcher launcher(portMap, {.log = path});
+    Launcher launcher(portMap, {.profile = {}, .log = path});
     launcher.showMainWindow();  // where the loading window leads
     frmMain* main = launcher.mainWindow();
     QVERIFY(main->monitor());

@@ -69,7 +69,13 @@ MonitorWindow::MonitorWindow(qint64 rowCap, QWidget* parent)
     updateLogState();
 }
 
-MonitorWindow::~MonitorWindow() = default;
+MonitorWindow::~MonitorWindow()
+{
+    // The children go with QWidget's destructor, after this window's own part
+    // is gone: what they signal on the way out (the view's scroll range as it
+    // hides) must not reach it.
+    m_view->verticalScrollBar()->disconnect(this);
+}
 
 void MonitorWindow::buildActions()
 {
