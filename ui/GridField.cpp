@@ -138,10 +138,12 @@ void GridField::changeEvent(QEvent* event)
 {
     QLineEdit::changeEvent(event);
     switch (event->type()) {
+    case QEvent::StyleChange:
+        GridFrame::forgetLooks();
+        [[fallthrough]];
     case QEvent::EnabledChange:
     case QEvent::PaletteChange:
     case QEvent::FontChange:
-    case QEvent::StyleChange:
     case QEvent::LayoutDirectionChange:
     case QEvent::ReadOnlyChange:
         forgetLook();

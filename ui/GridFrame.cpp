@@ -2,6 +2,7 @@
 
 #include "GridField.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -91,6 +92,26 @@ struct GridFrame::Look
             && textMargins == other.textMargins && contentsMargins == other.contentsMargins;
     }
 };
+
+void GridFrame::Looks::forget()
+{
+    all.clear();
+    ++generation;
+}
+
+GridFrame::Looks& GridFrame::looks()
+{
+    static Looks shared;
+    // The pictures go with the application object, not after it.
+    if (!shared.dropsWithApplication) {
+        shared.dropsWithApplication = true;
+        qAddPostRoutine([] {
+            shared.forget();
+            shared.dropsWithApplication = false;
+        });
+    }
+    return shared;
+}
 
 GridFrame::GridFrame(QWidget* parent)
     : QFrame(parent)
@@ -190,24 +211,23 @@ void GridFrame::repaintPending()
 
 GridFrame::Look& GridFrame::lookOf(GridField& field, const Surroundings& surroundings)
 {
-    if (field.m_lookIndex >= 0 && field.m_lookGeneration == m_looksGeneration) {
-        Look& known = *m_looks[std::size_t(field.m_lookIndex)];
+    Looks& shared = looks();
+    if (field.m_lookIndex >= 0 && field.m_lookGeneration == shared.generation) {
+        Look& known = *shared.all[std::size_t(field.m_lookIndex)];
         if (known.matches(field, surroundings))
             return known;
     }
     Look wanted = Look::of(field, surroundings);
-    auto found = std::find_if(m_looks.begin(), m_looks.end(),
+    auto found = std::find_if(shared.all.begin(), shared.all.end(),
         [&](const std::unique_ptr<Look>& look) { return look->sameAs(wanted); });
-    if (found == m_looks.end()) {
-        if (m_looks.size() >= MaxLooks) {
-            m_looks.clear();
-            ++m_looksGeneration;
-        }
-        m_looks.push_back(std::make_unique<Look>(std::move(wanted)));
-        found = m_looks.end() - 1;
+    if (found == shared.all.end()) {
+        if (shared.all.size() >= MaxLooks)
+            shared.forget();
+        shared.all.push_back(std::make_unique<Look>(std::move(wanted)));
+        found = shared.all.end() - 1;
     }
-    field.m_lookIndex = int(found - m_looks.begin());
-    field.m_lookGeneration = m_looksGeneration;
+    field.m_lookIndex = int(found - shared.all.begin());
+    field.m_lookGeneration = shared.generation;
     return **found;
 }
 

@@ -67,8 +67,19 @@ private:
     QPixmap pictureOf(GridField& field, const Surroundings& surroundings);
     Look& lookOf(GridField& field, const Surroundings& surroundings);
 
-    std::vector<std::unique_ptr<Look>> m_looks;
-    int m_looksGeneration = 0; // raised whenever m_looks is emptied
+    // The looks and their pictures are kept for the whole application, so a
+    // window opened again finds the pictures of the last one.
+    struct Looks
+    {
+        std::vector<std::unique_ptr<Look>> all;
+        int generation = 0; // raised whenever all is emptied
+        bool dropsWithApplication = false;
+        void forget();
+    };
+    static Looks& looks();
+    // A style may be destroyed and another made at the same address.
+    static void forgetLooks() { looks().forget(); }
+
     int m_batchDepth = 0;
     QList<QRect> m_pending;
 };

@@ -178,6 +178,8 @@ private slots:
     void replyTimeLimitDuringRun_data();
     void replyTimeLimitDuringRun();
     void runRefreshesGridsSpacedAndEndsOnLastReply();
+    void fieldsBelowFrameCatchUp_data();
+    void fieldsBelowFrameCatchUp();
     void runTimerQuietWhileReplyAwaited();
     void clicksDuringWaitDoNothing();
     void stopDuringFirstExchangeCancelsRun();
@@ -858,6 +860,83 @@ void tst_exchange::runRefreshesGridsSpacedAndEndsOnLastReply()
     QCOMPARE(bytesOf(PubType::ExchangeInput), last);
     QCOMPARE(rig.receiveTexts(8), hexTexts(last));
     QCOMPARE(rig.sendTexts(4), hexTexts(bytesOf(PubType::ExchangeOutput)));
+}
+
+// A 255-byte receive grid goes on below its frame, where no scrolling reaches.
+// A run keeps what can be seen current and brings the rest up to date as
+// soon as it pauses or ends; a single exchange shows everything at once.
+void tst_exchange::fieldsBelowFrameCatchUp_data()
+{
+    QTest::addColumn<QString>("ending");
+
+    QTest::newRow("停止") << "stop";
+    QTest::newRow("time-out") << "timeout";
+    QTest::newRow("port lost") << "lost";
+    QTest::newRow("single exchange") << "single";
+}
+
+void tst_exchange::fieldsBelowFrameCatchUp()
+{
+    QFETCH(QString, ending);
+    constexpr int m = 255;
+
+    Rig rig;
+    QVERIFY(rig.connectBridge(4, m));
+    rig.open();
+    rig.click("Okbutton");
+    const QWidget* frame = rig.window->findChild<QWidget*>(QStringLiteral("Frame1"));
+    QList<int> below;
+    for (int i = 0; i < m; ++i) {
+        if (!frame->rect().intersects(rig.receive(i)->geometry()))
+            below << i;
+    }
+    // From 123 on the fields lie wholly below the frame; 122 still reaches into it.
+    QCOMPARE(below.first(), 123);
+    QCOMPARE(below.size(), m - 123);
+
+    if (ending == QLatin1String("single")) {
+        rig.click("SingleButton");
+        QCOMPARE(rig.receiveTexts(m), hexTexts(bridgeReply(0, m)));
+        return;
+    }
+
+    ExchangeSession& session = rig.window->session();
+    QSignalSpy completed(&session, &ExchangeSession::exchangeCompleted);
+    QSignalSpy runEnded(&session, &ExchangeSession::runEnded);
+    QSignalSpy timedOut(&session, &ExchangeSession::replyTimedOut);
+    int refreshes = 0;
+    QString stale;
+    QObject::connect(rig.window.get(), &frmExchange::replyShown, rig.window.get(), [&] {
+        ++refreshes;
+        const QStringList shown = rig.receiveTexts(m);
+        const QStringList reply = hexTexts(bytesOf(PubType::ExchangeInput));
+        for (int i = 0; i < m; ++i) {
+            if (!below.contains(i) && shown[i] != reply[i] && stale.isEmpty())
+                stale = QStringLiteral("field %1 shows %2, the reply holds %3").arg(i).arg(shown[i], reply[i]);
+        }
+    });
+
+    // Slower than the refresh spacing, so every frame of the run brings a
+    // refresh and nothing is left pending while the next reply is awaited.
+    rig.tool.bridge.setOptions({.replyDelayMs = 30});
+    rig.click("ContinueButton");
+    QTRY_VERIFY(completed.count() >= 5 && refreshes >= 3);
+    QVERIFY2(stale.isEmpty(), qPrintable(stale));
+
+    if (ending == QLatin1String("stop")) {
+        rig.click("StopButton");
+    } else if (ending == QLatin1String("timeout")) {
+        rig.tool.bridge.setOptions({.silent = true});
+        QTRY_VERIFY_WITH_TIMEOUT(timedOut.count() >= 1, 10000);
+        // The run goes on; what stands meanwhile is the last reply, in full.
+        QCOMPARE(rig.receiveTexts(m), hexTexts(bytesOf(PubType::ExchangeInput)));
+        rig.click("StopButton");
+    } else {
+        rig.tool.bridge.hangUp();
+        QTRY_COMPARE(runEnded.count(), 1);
+    }
+    QCOMPARE(bytesOf(PubType::ExchangeInput), rig.tool.bridge.repliesSent().last());
+    QCOMPARE(rig.receiveTexts(m), hexTexts(rig.tool.bridge.repliesSent().last()));
 }
 
 void tst_exchange::runTimerQuietWhileReplyAwaited()

@@ -2,7 +2,9 @@
 // themselves, follow every change on screen, and hand painting back to
 // QLineEdit while the user works in them. Each case builds the same grid twice
 // in one window, once of GridFields in a GridFrame and once of plain QLineEdits
-// in a QFrame, and compares what the screen shows of the two.
+// in a QFrame, and compares what the screen shows of the two. The pictures are
+// kept for the whole application, so every case after the first also shows
+// pictures drawn for the frames of the cases before it.
 
 #include "GridField.h"
 #include "GridFrame.h"
@@ -12,6 +14,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QWindow>
 
@@ -187,6 +191,7 @@ void GridFieldTest::changesShow_data()
     QTest::newRow("moved") << "move";
     QTest::newRow("resized") << "resize";
     QTest::newRow("palette") << "palette";
+    QTest::newRow("another style") << "style";
     QTest::newRow("deleted") << "delete";
 }
 
@@ -230,6 +235,9 @@ void GridFieldTest::changesShow()
             QPalette palette = third->palette();
             palette.setColor(QPalette::Text, Qt::red);
             third->setPalette(palette);
+        } else if (change == QLatin1String("style")) {
+            static const std::unique_ptr<QStyle> windows(QStyleFactory::create(QStringLiteral("Windows")));
+            third->setStyle(windows.get());
         } else if (change == QLatin1String("delete")) {
             delete third;
         }

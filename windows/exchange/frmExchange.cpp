@@ -123,7 +123,7 @@ frmExchange::frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
         holdForDisplay(SendFramePart);
         // The frame is already on its way, so a refresh no longer delays it.
         if (!m_lastRefresh.isValid() || m_lastRefresh.elapsed() >= DisplayInterval)
-            showPendingNow();
+            showPending(Unseen::Later);
     });
     connect(&m_session, &ExchangeSession::exchangeCounted, this, &frmExchange::showCount);
     connect(&m_session, &ExchangeSession::replyStored, this, [this](ExchangeSession::Origin origin) {
@@ -382,13 +382,39 @@ void frmExchange::showSendFrame()
         showText(m_txtchSend[i], hexText(frame[i]));
 }
 
-void frmExchange::showReply()
+bool frmExchange::canBeSeen(const QWidget& field) const
+{
+    // The frame scrolls, so what lies in it can be brought into view.
+    return m_frame1->rect().intersects(field.geometry());
+}
+
+void frmExchange::showReply(Unseen unseen)
 {
     const auto& reply = PubType::ExchangeInput;
     const std::size_t count = std::min(reply.size(), m_txtChReceive.size());
-    for (std::size_t i = 0; i < count; ++i)
-        showText(m_txtChReceive[i], hexText(reply[i]));
+    for (std::size_t i = 0; i < count; ++i) {
+        QLineEdit* field = m_txtChReceive[i];
+        if (unseen == Unseen::Later && !canBeSeen(*field)) {
+            m_unseenBehind = true;
+            continue;
+        }
+        showText(field, hexText(reply[i]));
+    }
+    if (unseen == Unseen::Now)
+        m_unseenBehind = false;
     emit replyShown();
+}
+
+void frmExchange::showUnseenReply()
+{
+    const auto& reply = PubType::ExchangeInput;
+    const std::size_t count = std::min(reply.size(), m_txtChReceive.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        QLineEdit* field = m_txtChReceive[i];
+        if (!canBeSeen(*field))
+            showText(field, hexText(reply[i]));
+    }
+    m_unseenBehind = false;
 }
 
 void frmExchange::holdForDisplay(DisplayPart part)
@@ -400,17 +426,26 @@ void frmExchange::holdForDisplay(DisplayPart part)
 
 void frmExchange::showPendingNow()
 {
+    showPending(Unseen::Now);
+}
+
+void frmExchange::showPending(Unseen unseen)
+{
     m_displayTimer.stop();
     const int parts = std::exchange(m_displayPending, 0);
-    if (parts == 0)
+    const bool unseenDue = unseen == Unseen::Now && m_unseenBehind;
+    if (parts == 0 && !unseenDue)
         return;
-    m_lastRefresh.start();
+    if (parts != 0)
+        m_lastRefresh.start();
     // Both grids in one repaint.
     const GridFrame::Batch batch(*m_frame1);
     if (parts & SendFramePart)
         showSendFrame();
     if (parts & ReplyPart)
-        showReply();
+        showReply(unseen);
+    else if (unseenDue)
+        showUnseenReply();
 }
 
 void frmExchange::dropPending()

@@ -63,7 +63,8 @@ public slots:
 signals:
     // 发送数据确认 went through with these texts of data fields 0..n-2.
     void sendFieldsConfirmed(const QStringList& texts);
-    // The receive grid was refreshed with the reply in ExchangeInput.
+    // The receive grid was refreshed with the reply in ExchangeInput: during a
+    // run the fields that can be seen, otherwise all of them.
     void replyShown();
     // Ctrl+M: the main window shows the 通讯记录 window beside this one.
     void monitorRequested();
@@ -76,10 +77,18 @@ private:
     QLineEdit* checksumField() const;
     void showChecksumGuard();
     void showSendFrame();
-    void showReply();
+    // Receive fields that lie outside the frame can never be scrolled into
+    // view (from m = 124 on, the grid goes on below it): a running run leaves
+    // them for later and brings them up to date once it pauses or ends, which
+    // at 255 bytes halves what a refresh costs. Everything else shows them at once.
+    enum class Unseen { Now, Later };
+    bool canBeSeen(const QWidget& field) const;
+    void showReply(Unseen unseen);
+    void showUnseenReply();
     enum DisplayPart { SendFramePart = 1, ReplyPart = 2 };
     void holdForDisplay(DisplayPart part);
     void showPendingNow();
+    void showPending(Unseen unseen);
     void dropPending();
     void showCount(std::int32_t count);
     void showNotice(const QString& text);
@@ -111,4 +120,5 @@ private:
     QTimer m_displayTimer;  // shows what a run held back if no frame follows
     QElapsedTimer m_lastRefresh;
     int m_displayPending = 0;  // DisplayPart flags not yet shown
+    bool m_unseenBehind = false;  // receive fields outside the frame lag behind the reply
 };
