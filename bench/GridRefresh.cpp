@@ -109,7 +109,8 @@ bool GridRefresh::refreshOnce(PaintWatch& watch)
     return watch.paints > paintsBefore;
 }
 
-std::optional<std::vector<double>> GridRefresh::measure(int warmUp, int count, QString* error)
+std::optional<std::vector<double>> GridRefresh::measure(int warmUp, int count, std::chrono::milliseconds idleBefore,
+                                                      QString* error)
 {
     // The frame beneath the grids is painted in every pass that paints a field.
     auto* watched = m_window->findChild<QWidget*>(QStringLiteral("Frame1"));
@@ -119,6 +120,11 @@ std::optional<std::vector<double>> GridRefresh::measure(int warmUp, int count, Q
     std::vector<double> cpu;
     cpu.reserve(std::size_t(count));
     for (int i = 0; i < warmUp + count; ++i) {
+        if (idleBefore.count() > 0) {
+            QEventLoop idle;
+            QTimer::singleShot(idleBefore, &idle, &QEventLoop::quit);
+            idle.exec();
+        }
         const double before = ProcessStats::threadCpuSeconds();
         const bool painted = refreshOnce(watch);
         const double spent = ProcessStats::threadCpuSeconds() - before;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,8 +25,10 @@ public:
     bool start(QString* error);
 
     // CPU seconds of the GUI thread for each of `count` refreshes, after
-    // `warmUp` unmeasured ones.
-    std::optional<std::vector<double>> measure(int warmUp, int count, QString* error);
+    // `warmUp` unmeasured ones, the event loop running idle for `idleBefore`
+    // ahead of each.
+    std::optional<std::vector<double>> measure(int warmUp, int count, std::chrono::milliseconds idleBefore,
+                                               QString* error);
 
 private:
     class PaintWatch;

@@ -79,6 +79,7 @@ struct Plan
     int runnerDevices = 4;
     int refreshCount = 500;
     int refreshWarmUp = 256;
+    int idleRefreshCount = 100;  // 14b: 45 ms apart, about 5 s
 
     static Plan quick()
     {
@@ -98,6 +99,7 @@ struct Plan
         plan.runnerSeconds = 0.5;
         plan.refreshCount = 20;
         plan.refreshWarmUp = 5;
+        plan.idleRefreshCount = 5;
         return plan;
     }
 };
@@ -942,20 +944,45 @@ bool Bench::gridRefresh()
         return failed(QStringLiteral("14"), error);
     // Every byte value once in every field before measuring: what a window
     // keeps from showing frames is part of its steady state.
-    const auto cpu = refresh.measure(m_plan.refreshWarmUp, m_plan.refreshCount, &error);
+    const auto cpu = refresh.measure(m_plan.refreshWarmUp, m_plan.refreshCount, std::chrono::milliseconds(0), &error);
     if (!cpu)
         return failed(QStringLiteral("14"), error);
-    std::vector<double> sorted = *cpu;
-    std::sort(sorted.begin(), sorted.end());
-    const double ms = median(sorted) * 1e3;
-    const double p90 = sorted[sorted.size() * 9 / 10] * 1e3;
-    progress(QStringLiteral("  median %1 ms, 90th percentile %2 ms").arg(ms, 0, 'f', 3).arg(p90, 0, 'f', 3));
+    // The same refreshes with the thread idle in between, as in a paced run:
+    // what the caches and the machine lose meanwhile is paid at each refresh.
+    progress(QStringLiteral("14b: the same, 45 ms idle before each, %1 times").arg(m_plan.idleRefreshCount));
+    const auto idleCpu = refresh.measure(0, m_plan.idleRefreshCount, std::chrono::milliseconds(45), &error);
+    if (!idleCpu)
+        return failed(QStringLiteral("14b"), error);
+
+    struct Spread
+    {
+        double median;
+        double p90;
+    };
+    auto spread = [](std::vector<double> sorted) {
+        std::sort(sorted.begin(), sorted.end());
+        return Spread{median(sorted) * 1e3, sorted[sorted.size() * 9 / 10] * 1e3};
+    };
+    const Spread busy = spread(*cpu);
+    const Spread idle = spread(*idleCpu);
+    progress(QStringLiteral("  median %1 ms, 90th percentile %2 ms; after idle %3 ms, %4 ms")
+                 .arg(busy.median, 0, 'f', 3)
+                 .arg(busy.p90, 0, 'f', 3)
+                 .arg(idle.median, 0, 'f', 3)
+                 .arg(idle.p90, 0, 'f', 3));
     m_rows.push_back({QStringLiteral("14"), QStringLiteral("one full refresh of both 255-field grids: CPU"),
                       QStringLiteral("%1 ms (90th percentile %2 ms; GUI thread, %3 refreshes)")
-                          .arg(ms, 0, 'f', 3)
-                          .arg(p90, 0, 'f', 3)
+                          .arg(busy.median, 0, 'f', 3)
+                          .arg(busy.p90, 0, 'f', 3)
                           .arg(cpu->size()),
-                      QStringLiteral("<= 1 ms"), verdict(ms <= 1.0)});
+                      QStringLiteral("<= 1 ms"), verdict(busy.median <= 1.0)});
+    m_rows.push_back({QStringLiteral("14b"), QStringLiteral("the same refresh after 45 ms idle, as in a paced run"),
+                      QStringLiteral("%1 ms (90th percentile %2 ms; %3 refreshes; %4 x row 14)")
+                          .arg(idle.median, 0, 'f', 3)
+                          .arg(idle.p90, 0, 'f', 3)
+                          .arg(idleCpu->size())
+                          .arg(idle.median / busy.median, 0, 'f', 1),
+                      QStringLiteral("figure"), QString()});
     return true;
 }
 
