@@ -167,24 +167,26 @@ void ChartView::drawLegend(
     }
 }
 
-// ---------------------------------------------------------------- ResponseTimeChart
+// ---------------------------------------------------------------- TimeSeriesChart
 
-ResponseTimeChart::ResponseTimeChart(QWidget* parent)
-    : ChartView(QStringLiteral("响应时间 (毫秒)"), parent)
-{
-    setObjectName(QStringLiteral("chartResponseTime"));
-}
-
-void ResponseTimeChart::setData(const QList<LinkStatistics::SeriesPoint>& points, const ChartTimeSpan& span)
+void TimeSeriesChart::setData(const QList<LinkStatistics::SeriesPoint>& points, const ChartTimeSpan& span)
 {
     m_points = points;
     m_span = span;
     update();
 }
 
+// ---------------------------------------------------------------- ResponseTimeChart
+
+ResponseTimeChart::ResponseTimeChart(QWidget* parent)
+    : TimeSeriesChart(QStringLiteral("响应时间 (毫秒)"), parent)
+{
+    setObjectName(QStringLiteral("chartResponseTime"));
+}
+
 bool ResponseTimeChart::hasData() const
 {
-    return std::any_of(m_points.cbegin(), m_points.cend(), [](const LinkStatistics::SeriesPoint& point) {
+    return std::any_of(points().cbegin(), points().cend(), [](const LinkStatistics::SeriesPoint& point) {
         return point.answered || point.timedOut || point.portLost;
     });
 }
@@ -192,19 +194,19 @@ bool ResponseTimeChart::hasData() const
 void ResponseTimeChart::paintPlot(QPainter& painter, const QRectF& plot)
 {
     double highest = 0;
-    for (const LinkStatistics::SeriesPoint& point : m_points)
+    for (const LinkStatistics::SeriesPoint& point : points())
         highest = std::max(highest, point.responseMaxUs / UsPerMs);
     const Axis axis = roundAxis(0, highest > 0 ? highest * 1.05 : 10, 4);
     drawValueAxis(painter, plot, axis, decimalsFor(axis.step));
-    drawTimeAxis(painter, plot, m_span);
+    drawTimeAxis(painter, plot, span());
     painter.setClipRect(plot);
 
     const double pointWidth
-        = std::max(xOf(plot, m_span, m_span.fromUs + m_span.intervalUs) - plot.left(), 1.0);
+        = std::max(xOf(plot, span(), span().fromUs + span().intervalUs) - plot.left(), 1.0);
     QPainterPath mean;
     bool joined = false;
-    for (const LinkStatistics::SeriesPoint& point : m_points) {
-        const double left = xOf(plot, m_span, point.startUs);
+    for (const LinkStatistics::SeriesPoint& point : points()) {
+        const double left = xOf(plot, span(), point.startUs);
         const double middle = left + pointWidth / 2;
         if (point.timedOut > 0) {
             // The interval in which a reply failed to come, with a mark at the top.
@@ -252,32 +254,25 @@ void ResponseTimeChart::paintPlot(QPainter& painter, const QRectF& plot)
 // ---------------------------------------------------------------- RateChart
 
 RateChart::RateChart(QWidget* parent)
-    : ChartView(QStringLiteral("交换速率 (次/秒)"), parent)
+    : TimeSeriesChart(QStringLiteral("交换速率 (次/秒)"), parent)
 {
     setObjectName(QStringLiteral("chartRate"));
 }
 
-void RateChart::setData(const QList<LinkStatistics::SeriesPoint>& points, const ChartTimeSpan& span)
-{
-    m_points = points;
-    m_span = span;
-    update();
-}
-
 bool RateChart::hasData() const
 {
-    return !m_points.isEmpty();
+    return !points().isEmpty();
 }
 
 void RateChart::paintPlot(QPainter& painter, const QRectF& plot)
 {
-    const double perSecond = 1'000'000.0 / double(m_span.intervalUs);
+    const double perSecond = 1'000'000.0 / double(span().intervalUs);
     double highest = 0;
-    for (const LinkStatistics::SeriesPoint& point : m_points)
+    for (const LinkStatistics::SeriesPoint& point : points())
         highest = std::max({ highest, point.answered * perSecond, point.lineLimit });
     const Axis axis = roundAxis(0, highest > 0 ? highest * 1.1 : 10, 4);
     drawValueAxis(painter, plot, axis, decimalsFor(axis.step));
-    drawTimeAxis(painter, plot, m_span);
+    drawTimeAxis(painter, plot, span());
     painter.setClipRect(plot);
 
     // An interval still running would show a rate that is only part counted.
@@ -286,11 +281,11 @@ void RateChart::paintPlot(QPainter& painter, const QRectF& plot)
     bool limitJoined = false;
     double firstX = -1;
     double lastX = -1;
-    for (const LinkStatistics::SeriesPoint& point : m_points) {
-        if (point.startUs + m_span.intervalUs > m_span.toUs)
+    for (const LinkStatistics::SeriesPoint& point : points()) {
+        if (point.startUs + span().intervalUs > span().toUs)
             break;
-        const double left = xOf(plot, m_span, point.startUs);
-        const double right = xOf(plot, m_span, point.startUs + m_span.intervalUs);
+        const double left = xOf(plot, span(), point.startUs);
+        const double right = xOf(plot, span(), point.startUs + span().intervalUs);
         const double y = yOf(plot, axis, point.answered * perSecond);
         if (firstX < 0) {
             rate.moveTo(left, plot.bottom());

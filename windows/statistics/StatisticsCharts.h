@@ -61,41 +61,49 @@ private:
     QString m_title;
 };
 
-// Response time over the chosen span: the spread (min to max) and the mean of
-// every interval, time-outs and lost ports marked where they happened.
-class ResponseTimeChart : public ChartView
+// A chart of the statistics' time series over the chosen span.
+class TimeSeriesChart : public ChartView
 {
     Q_OBJECT
 
 public:
-    explicit ResponseTimeChart(QWidget* parent = nullptr);
+    using ChartView::ChartView;
     void setData(const QList<LinkStatistics::SeriesPoint>& points, const ChartTimeSpan& span);
 
 protected:
-    bool hasData() const override;
-    void paintPlot(QPainter& painter, const QRectF& plot) override;
+    const QList<LinkStatistics::SeriesPoint>& points() const { return m_points; }
+    const ChartTimeSpan& span() const { return m_span; }
 
 private:
     QList<LinkStatistics::SeriesPoint> m_points;
     ChartTimeSpan m_span;
 };
 
+// Response time over the chosen span: the spread (min to max) and the mean of
+// every interval, time-outs and lost ports marked where they happened.
+class ResponseTimeChart : public TimeSeriesChart
+{
+    Q_OBJECT
+
+public:
+    explicit ResponseTimeChart(QWidget* parent = nullptr);
+
+protected:
+    bool hasData() const override;
+    void paintPlot(QPainter& painter, const QRectF& plot) override;
+};
+
 // Answered exchanges a second per interval, against the line limit.
-class RateChart : public ChartView
+class RateChart : public TimeSeriesChart
 {
     Q_OBJECT
 
 public:
     explicit RateChart(QWidget* parent = nullptr);
-    void setData(const QList<LinkStatistics::SeriesPoint>& points, const ChartTimeSpan& span);
 
 protected:
     bool hasData() const override;
     void paintPlot(QPainter& painter, const QRectF& plot) override;
-
-private:
-    QList<LinkStatistics::SeriesPoint> m_points;
-    ChartTimeSpan m_span;
 };
 
 // How response times are spread over the run, with the median and p99 marked.
