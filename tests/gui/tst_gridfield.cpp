@@ -198,6 +198,14 @@ void GridFieldTest::changesShow_data()
 void GridFieldTest::changesShow()
 {
     QFETCH(QString, change);
+    // Goes with the application, after every field that uses it.
+    static QStyle* const otherStyle = [] {
+        QStyle* style = QStyleFactory::create(QStringLiteral("Windows"));
+        if (style)
+            style->setParent(QCoreApplication::instance());
+        return style;
+    }();
+    QVERIFY(otherStyle);
 
     Twins twins;
     twins.both([](Panel& panel) {
@@ -236,8 +244,7 @@ void GridFieldTest::changesShow()
             palette.setColor(QPalette::Text, Qt::red);
             third->setPalette(palette);
         } else if (change == QLatin1String("style")) {
-            static const std::unique_ptr<QStyle> windows(QStyleFactory::create(QStringLiteral("Windows")));
-            third->setStyle(windows.get());
+            third->setStyle(otherStyle);
         } else if (change == QLatin1String("delete")) {
             delete third;
         }
