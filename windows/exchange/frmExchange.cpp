@@ -390,31 +390,30 @@ bool frmExchange::canBeSeen(const QWidget& field) const
 
 void frmExchange::showReply(Unseen unseen)
 {
-    const auto& reply = PubType::ExchangeInput;
-    const std::size_t count = std::min(reply.size(), m_txtChReceive.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        QLineEdit* field = m_txtChReceive[i];
-        if (unseen == Unseen::Later && !canBeSeen(*field)) {
-            m_unseenBehind = true;
-            continue;
-        }
-        showText(field, hexText(reply[i]));
-    }
-    if (unseen == Unseen::Now)
+    if (unseen == Unseen::Later) {
+        showReplyFields(ReplyFields::InFrame);
+        m_unseenBehind = m_unseenBehind || showsFieldsBelowFrame();
+    } else {
+        showReplyFields(ReplyFields::All);
         m_unseenBehind = false;
+    }
     emit replyShown();
 }
 
-void frmExchange::showUnseenReply()
+bool frmExchange::showsFieldsBelowFrame() const
+{
+    return !m_txtChReceive.empty() && !canBeSeen(*m_txtChReceive.back());
+}
+
+void frmExchange::showReplyFields(ReplyFields which)
 {
     const auto& reply = PubType::ExchangeInput;
     const std::size_t count = std::min(reply.size(), m_txtChReceive.size());
     for (std::size_t i = 0; i < count; ++i) {
         QLineEdit* field = m_txtChReceive[i];
-        if (!canBeSeen(*field))
+        if (which == ReplyFields::All || canBeSeen(*field) == (which == ReplyFields::InFrame))
             showText(field, hexText(reply[i]));
     }
-    m_unseenBehind = false;
 }
 
 void frmExchange::holdForDisplay(DisplayPart part)
@@ -442,10 +441,12 @@ void frmExchange::showPending(Unseen unseen)
     const GridFrame::Batch batch(*m_frame1);
     if (parts & SendFramePart)
         showSendFrame();
-    if (parts & ReplyPart)
+    if (parts & ReplyPart) {
         showReply(unseen);
-    else if (unseenDue)
-        showUnseenReply();
+    } else if (unseenDue) {
+        showReplyFields(ReplyFields::BelowFrame);
+        m_unseenBehind = false;
+    }
 }
 
 void frmExchange::dropPending()

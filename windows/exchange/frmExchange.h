@@ -83,8 +83,11 @@ private:
     // at 255 bytes halves what a refresh costs. Everything else shows them at once.
     enum class Unseen { Now, Later };
     bool canBeSeen(const QWidget& field) const;
+    // The grid goes on down column 0, so its last field is the lowest.
+    bool showsFieldsBelowFrame() const;
     void showReply(Unseen unseen);
-    void showUnseenReply();
+    enum class ReplyFields { All, InFrame, BelowFrame };
+    void showReplyFields(ReplyFields which);
     enum DisplayPart { SendFramePart = 1, ReplyPart = 2 };
     void holdForDisplay(DisplayPart part);
     void showPendingNow();
