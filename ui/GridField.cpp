@@ -2,10 +2,14 @@
 
 #include "GridFrame.h"
 
+#include <QAccessible>
+#include <QCoreApplication>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
+
+#include <utility>
 
 namespace {
 
@@ -15,13 +19,46 @@ constexpr int TextMargin = 2;
 // other way), so that rounding never decides.
 constexpr int FitSlack = 2;
 
+// Whether a screen reader listens. The platform says so when one comes or
+// goes; asking it each time would cost more than the text it saves.
+class ScreenReaderWatch final : public QAccessible::ActivationObserver
+{
+public:
+    static bool listening()
+    {
+        static ScreenReaderWatch watch;
+        if (!watch.m_installed) {
+            watch.m_listening = QAccessible::isActive();
+            QAccessible::installActivationObserver(&watch);
+            watch.m_installed = true;
+            // Qt's list of observers goes with the application.
+            qAddPostRoutine([] {
+                QAccessible::removeActivationObserver(&watch);
+                watch.m_installed = false;
+            });
+        }
+        return watch.m_listening;
+    }
+
+    void accessibilityActiveChanged(bool active) override { m_listening = active; }
+
+private:
+    bool m_installed = false;
+    bool m_listening = false;
+};
+
 } // namespace
 
 GridField::GridField(QWidget* parent)
     : QLineEdit(parent)
 {
     connect(this, &QLineEdit::selectionChanged, this, &GridField::settle);
-    connect(this, &QLineEdit::textChanged, this, [this] { repaintStill(geometry()); });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        // Whoever sets a text directly replaces a held one.
+        m_held.reset();
+        if (!m_releasing)
+            repaintStill(geometry());
+    });
     settle();
 }
 
@@ -34,6 +71,42 @@ GridField::~GridField()
 GridFrame* GridField::frame() const
 {
     return qobject_cast<GridFrame*>(parentWidget());
+}
+
+void GridField::showText(const QString& value)
+{
+    const bool heldOtherText = m_held && *m_held != value;
+    m_held.reset();
+    if (text() != value)
+        setText(value);
+    else if (heldOtherText)
+        repaintStill(geometry());
+}
+
+void GridField::holdText(const QString& value)
+{
+    // A screen reader reads what the line edit has.
+    if (!m_still || ScreenReaderWatch::listening()) {
+        showText(value);
+        return;
+    }
+    if (shownText() == value)
+        return;
+    if (text() == value)
+        m_held.reset(); // back to the line edit's own text
+    else
+        m_held = value;
+    repaintStill(geometry());
+}
+
+void GridField::releaseText()
+{
+    if (!m_held)
+        return;
+    // The frame shows this text already.
+    m_releasing = true;
+    setText(*std::exchange(m_held, std::nullopt));
+    m_releasing = false;
 }
 
 void GridField::setCoversOthers(bool covers)
@@ -51,6 +124,8 @@ void GridField::settle()
         && !findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     if (still == m_still)
         return;
+    if (!still)
+        releaseText();
     m_still = still;
     // Qt paints a widget whose updates are off neither by itself nor along with
     // its parent: the frame does. Turning them on again repaints the field at once.
@@ -110,6 +185,8 @@ bool GridField::event(QEvent* event)
 
 void GridField::focusInEvent(QFocusEvent* event)
 {
+    // Focus by Tab selects the whole text: the one shown.
+    releaseText();
     QLineEdit::focusInEvent(event);
     settle();
 }
@@ -122,9 +199,18 @@ void GridField::focusOutEvent(QFocusEvent* event)
 
 void GridField::enterEvent(QEnterEvent* event)
 {
+    if (testAttribute(Qt::WA_Hover))
+        releaseText();
     QLineEdit::enterEvent(event);
     if (testAttribute(Qt::WA_Hover))
         settle();
+}
+
+void GridField::dragEnterEvent(QDragEnterEvent* event)
+{
+    // A drop goes into the text where the cursor is: the one shown.
+    releaseText();
+    QLineEdit::dragEnterEvent(event);
 }
 
 void GridField::leaveEvent(QEvent* event)

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+#include <optional>
+
 class GridFrame;
 
 // A QLineEdit for grids of many fields. Placed directly in a GridFrame it is
@@ -9,6 +11,13 @@ class GridFrame;
 // any QLineEdit as soon as the user works in it: focus, a selection, or the
 // mouse over it in a style that shows hovering. Everything else (text, editing,
 // focus and tab order, accessibility) is QLineEdit's own.
+//
+// A still field can also hold a text: the frame paints it at once, while the
+// line edit takes it (text(), textChanged, accessibility) only when the text is
+// released. Giving a line edit its text lays the text out again, which costs
+// far more than painting a picture of it, so a field refreshed many times a
+// second is cheaper held. A held text is released before the field is worked
+// in or stops being still.
 class GridField : public QLineEdit
 {
     Q_OBJECT
@@ -20,12 +29,24 @@ public:
     // Painted by its frame right now.
     bool isStill() const { return m_still; }
 
+    // Shows text as setText does, dropping a held text. An unchanged text
+    // repaints nothing.
+    void showText(const QString& value);
+    // Shows text at once; the line edit takes it when released. A field that is
+    // not still, or read by a screen reader, takes it at once.
+    void holdText(const QString& value);
+    void releaseText();
+    // What the field shows: the held text, else the line edit's.
+    QString shownText() const { return m_held ? *m_held : text(); }
+    bool holdsText() const { return m_held.has_value(); }
+
 protected:
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -50,6 +71,8 @@ private:
 
     bool m_still = false;
     bool m_coversOthers = false;
+    std::optional<QString> m_held;
+    bool m_releasing = false;
     // Which of the frame's looks this field has, valid while the frame's
     // generation is unchanged; -1 when not known.
     int m_lookIndex = -1;

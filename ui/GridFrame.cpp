@@ -234,10 +234,14 @@ GridFrame::Look& GridFrame::lookOf(GridField& field, const Surroundings& surroun
 QPixmap GridFrame::pictureOf(GridField& field, const Surroundings& surroundings)
 {
     Look& look = lookOf(field, surroundings);
-    const QString text = field.text();
+    const QString text = field.shownText();
     const auto known = look.pictures.constFind(text);
+    if (known != look.pictures.cend() && !known->isNull())
+        return *known;
+    // Only the line edit can draw the text.
+    field.releaseText();
     if (known != look.pictures.cend())
-        return known->isNull() ? field.ownPicture() : *known;
+        return field.ownPicture();
     const QPixmap picture = field.ownPicture();
     if (look.pictures.size() >= MaxPicturesPerLook)
         look.pictures.clear();

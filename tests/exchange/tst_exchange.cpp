@@ -1,5 +1,6 @@
 #include "ExchangeSession.h"
 #include "Fonts.h"
+#include "GridField.h"
 #include "HexByte.h"
 #include "InitMessage.h"
 #include "MessageBoxRecorder.h"
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -178,8 +180,8 @@ private slots:
     void replyTimeLimitDuringRun_data();
     void replyTimeLimitDuringRun();
     void runRefreshesGridsSpacedAndEndsOnLastReply();
-    void fieldsBelowFrameCatchUp_data();
-    void fieldsBelowFrameCatchUp();
+    void runHoldsReplyTextsUntilItSettles_data();
+    void runHoldsReplyTextsUntilItSettles();
     void runTimerQuietWhileReplyAwaited();
     void clicksDuringWaitDoNothing();
     void stopDuringFirstExchangeCancelsRun();
@@ -862,41 +864,43 @@ void tst_exchange::runRefreshesGridsSpacedAndEndsOnLastReply()
     QCOMPARE(rig.sendTexts(4), hexTexts(bytesOf(PubType::ExchangeOutput)));
 }
 
-// A 255-byte receive grid goes on below its frame, where no scrolling reaches.
-// A run keeps what can be seen current and brings the rest up to date as
-// soon as it pauses or ends; a single exchange shows everything at once.
-void tst_exchange::fieldsBelowFrameCatchUp_data()
+// A run refreshes the receive grid many times a second: every reply shows on
+// screen at once, while the fields' line edits take their texts only once the
+// run pauses or ends, or as soon as the user works in a field. A single
+// exchange gives every field its text at once.
+void tst_exchange::runHoldsReplyTextsUntilItSettles_data()
 {
     QTest::addColumn<QString>("ending");
 
     QTest::newRow("停止") << "stop";
     QTest::newRow("time-out") << "timeout";
     QTest::newRow("port lost") << "lost";
+    QTest::newRow("field focused during the run") << "focus";
     QTest::newRow("single exchange") << "single";
 }
 
-void tst_exchange::fieldsBelowFrameCatchUp()
+void tst_exchange::runHoldsReplyTextsUntilItSettles()
 {
     QFETCH(QString, ending);
+    // Also beyond the frame, where no scrolling reaches.
     constexpr int m = 255;
 
     Rig rig;
     QVERIFY(rig.connectBridge(4, m));
     rig.open();
     rig.click("Okbutton");
-    const QWidget* frame = rig.window->findChild<QWidget*>(QStringLiteral("Frame1"));
-    QList<int> below;
-    for (int i = 0; i < m; ++i) {
-        if (!frame->rect().intersects(rig.receive(i)->geometry()))
-            below << i;
-    }
-    // From 123 on the fields lie wholly below the frame; 122 still reaches into it.
-    QCOMPARE(below.first(), 123);
-    QCOMPARE(below.size(), m - 123);
+    std::vector<GridField*> fields;
+    for (int i = 0; i < m; ++i)
+        fields.push_back(qobject_cast<GridField*>(rig.receive(i)));
+    QVERIFY(fields.back());
+    auto anyHeld = [&] {
+        return std::any_of(fields.begin(), fields.end(), [](const GridField* field) { return field->holdsText(); });
+    };
 
     if (ending == QLatin1String("single")) {
         rig.click("SingleButton");
         QCOMPARE(rig.receiveTexts(m), hexTexts(bridgeReply(0, m)));
+        QVERIFY(!anyHeld());
         return;
     }
 
@@ -905,14 +909,18 @@ void tst_exchange::fieldsBelowFrameCatchUp()
     QSignalSpy runEnded(&session, &ExchangeSession::runEnded);
     QSignalSpy timedOut(&session, &ExchangeSession::replyTimedOut);
     int refreshes = 0;
+    int refreshesHolding = 0;
     QString stale;
     QObject::connect(rig.window.get(), &frmExchange::replyShown, rig.window.get(), [&] {
         ++refreshes;
-        const QStringList shown = rig.receiveTexts(m);
+        refreshesHolding += anyHeld() ? 1 : 0;
         const QStringList reply = hexTexts(bytesOf(PubType::ExchangeInput));
-        for (int i = 0; i < m; ++i) {
-            if (!below.contains(i) && shown[i] != reply[i] && stale.isEmpty())
-                stale = QStringLiteral("field %1 shows %2, the reply holds %3").arg(i).arg(shown[i], reply[i]);
+        for (int i = 0; i < m && stale.isEmpty(); ++i) {
+            const GridField* field = fields[std::size_t(i)];
+            // A field the user works in takes every reply at once.
+            const QString shown = field->isStill() ? field->shownText() : field->text();
+            if (shown != reply[i])
+                stale = QStringLiteral("field %1 shows %2, the reply holds %3").arg(i).arg(shown, reply[i]);
         }
     });
 
@@ -922,6 +930,7 @@ void tst_exchange::fieldsBelowFrameCatchUp()
     rig.click("ContinueButton");
     QTRY_VERIFY(completed.count() >= 5 && refreshes >= 3);
     QVERIFY2(stale.isEmpty(), qPrintable(stale));
+    QVERIFY(refreshesHolding > 0);
 
     if (ending == QLatin1String("stop")) {
         rig.click("StopButton");
@@ -930,13 +939,33 @@ void tst_exchange::fieldsBelowFrameCatchUp()
         QTRY_VERIFY_WITH_TIMEOUT(timedOut.count() >= 1, 10000);
         // The run goes on; what stands meanwhile is the last reply, in full.
         QCOMPARE(rig.receiveTexts(m), hexTexts(bytesOf(PubType::ExchangeInput)));
+        QVERIFY(!anyHeld());
         rig.click("StopButton");
-    } else {
+    } else if (ending == QLatin1String("lost")) {
         rig.tool.bridge.hangUp();
         QTRY_COMPARE(runEnded.count(), 1);
+    } else {
+        GridField* field = fields[5];
+        QTRY_VERIFY(field->holdsText());
+        rig.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+        QTRY_VERIFY(field->holdsText());
+        const QString shown = field->shownText();
+        field->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(field->hasFocus());
+        // What the user works on is the text on screen, selected whole as Tab selects it.
+        QCOMPARE(field->text(), shown);
+        QCOMPARE(field->selectedText(), shown);
+        QVERIFY(!field->isStill());
+        const int before = refreshes;
+        QTRY_VERIFY(refreshes >= before + 2);
+        QVERIFY(!field->holdsText());
+        rig.click("StopButton");
     }
+    QVERIFY2(stale.isEmpty(), qPrintable(stale));
     QCOMPARE(bytesOf(PubType::ExchangeInput), rig.tool.bridge.repliesSent().last());
     QCOMPARE(rig.receiveTexts(m), hexTexts(rig.tool.bridge.repliesSent().last()));
+    QVERIFY(!anyHeld());
 }
 
 void tst_exchange::runTimerQuietWhileReplyAwaited()

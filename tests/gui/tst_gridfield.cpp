@@ -9,11 +9,13 @@
 #include "GridField.h"
 #include "GridFrame.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
@@ -142,6 +144,9 @@ private slots:
     void changesShow_data();
     void changesShow();
     void workingFieldPaintsItself();
+    void heldTextsShow_data();
+    void heldTextsShow();
+    void screenReaderGetsTextsAtOnce();
 };
 
 void GridFieldTest::stillFieldsLookLikeLineEdits_data()
@@ -284,6 +289,105 @@ void GridFieldTest::workingFieldPaintsItself()
     twins.plain.fields[4]->setText(field->text());
     QCOMPARE(field->text(), QStringLiteral("4F"));
     COMPARE_PANELS(twins);
+}
+
+void GridFieldTest::heldTextsShow_data()
+{
+    QTest::addColumn<QString>("texts");
+    QTest::addColumn<QString>("then");
+
+    QTest::newRow("drawn before, then released") << "drawn" << "release";
+    QTest::newRow("drawn before, then the old text again") << "drawn" << "old";
+    // The line edit must take such a text to draw it.
+    QTest::newRow("never drawn") << "new" << "release";
+    QTest::newRow("too long to show whole") << "long" << "release";
+}
+
+void GridFieldTest::heldTextsShow()
+{
+    QFETCH(QString, texts);
+    QFETCH(QString, then);
+    static int drawnBefore = 0; // texts of earlier rows have pictures already
+    auto oldText = [](int i) { return QString::number(i); };
+    auto newText = [&](int i) {
+        if (texts == QLatin1String("long"))
+            return QStringLiteral("123456789ABCDEF%1").arg(i);
+        if (texts == QLatin1String("new"))
+            return QStringLiteral("N%1").arg(i + Fields * drawnBefore++);
+        return QStringLiteral("D%1").arg(i);
+    };
+    QStringList held;
+    for (int i = 0; i < Fields; ++i)
+        held << newText(i);
+
+    Twins twins;
+    auto setTexts = [&](auto textOf) {
+        twins.both([&](Panel& panel) {
+            for (int i = 0; i < Fields; ++i)
+                panel.fields[std::size_t(i)]->setText(textOf(i));
+        });
+    };
+    setTexts(oldText);
+    QVERIFY(twins.show());
+    if (texts == QLatin1String("drawn")) {
+        // Drawn in the window as it is now, active.
+        setTexts([&](int i) { return held[i]; });
+        COMPARE_PANELS(twins);
+        setTexts(oldText);
+    }
+    COMPARE_PANELS(twins);
+
+    QSignalSpy changed(twins.gridField(0), &QLineEdit::textChanged);
+    for (int i = 0; i < Fields; ++i) {
+        twins.gridField(i)->holdText(held[i]);
+        twins.plain.fields[std::size_t(i)]->setText(held[i]);
+    }
+    COMPARE_PANELS(twins);
+    for (int i = 0; i < Fields; ++i) {
+        const GridField* field = twins.gridField(i);
+        QCOMPARE(field->shownText(), field->isStill() ? held[i] : field->text());
+        if (!field->isStill() || texts != QLatin1String("drawn"))
+            continue;
+        // Only painted, the line edit has not heard of it.
+        QVERIFY(field->holdsText());
+        QCOMPARE(field->text(), oldText(i));
+    }
+    QCOMPARE(changed.count(), texts == QLatin1String("drawn") ? 0 : 1);
+
+    if (then == QLatin1String("release")) {
+        for (int i = 0; i < Fields; ++i)
+            twins.gridField(i)->releaseText();
+    } else {
+        twins.both([&](Panel& panel) {
+            for (int i = 0; i < Fields; ++i) {
+                if (auto* field = qobject_cast<GridField*>(panel.fields[std::size_t(i)]))
+                    field->showText(oldText(i));
+                else
+                    panel.fields[std::size_t(i)]->setText(oldText(i));
+            }
+        });
+    }
+    COMPARE_PANELS(twins);
+    for (int i = 0; i < Fields; ++i) {
+        QVERIFY(!twins.gridField(i)->holdsText());
+        QCOMPARE(twins.gridField(i)->text(), twins.plain.fields[std::size_t(i)]->text());
+    }
+}
+
+void GridFieldTest::screenReaderGetsTextsAtOnce()
+{
+    Twins twins;
+    QVERIFY(twins.show());
+    GridField* field = twins.gridField(0);
+    QVERIFY(field->isStill());
+    field->holdText(QStringLiteral("A5"));
+    QVERIFY(field->holdsText());
+    // As the platform tells when a screen reader comes.
+    QAccessible::setActive(true);
+    field->holdText(QStringLiteral("5A"));
+    QAccessible::setActive(false);
+    QVERIFY(!field->holdsText());
+    QCOMPARE(field->text(), QStringLiteral("5A"));
 }
 
 QTEST_MAIN(GridFieldTest)

@@ -1,6 +1,7 @@
 #include "BridgeSimulator.h"
 #include "ExchangeSession.h"
 #include "Fonts.h"
+#include "GridField.h"
 #include "HexByte.h"
 #include "InitMessage.h"
 #include "MessageBoxRecorder.h"
@@ -425,9 +426,9 @@ void SoakTest::driveExchange(frmExchange& window)
     const int n = PubType::SendFrameLength();
     const qint64 limitMs = comm.replyTimeLimit(m).count();
 
-    std::vector<QLineEdit*> receiveFields;
+    std::vector<GridField*> receiveFields;
     for (int i = 0; i < m; ++i)
-        receiveFields.push_back(window.findChild<QLineEdit*>(QStringLiteral("txtChReceive_%1").arg(i)));
+        receiveFields.push_back(window.findChild<GridField*>(QStringLiteral("txtChReceive_%1").arg(i)));
 
     const std::int32_t countAtOpening = ExchangeSession::exchangeCount();
     auto counted = std::make_shared<std::int32_t>(0);
@@ -443,10 +444,10 @@ void SoakTest::driveExchange(frmExchange& window)
         if (!m_wire.consume(reply))
             problem(QStringLiteral("reply stored that the bridge never sent: %1").arg(QString::fromLatin1(reply.toHex(' '))));
         for (std::size_t i = 0; i < receiveFields.size(); ++i) {
-            if (receiveFields[i]->text() != FormatHexByte(std::uint8_t(reply[qsizetype(i)]))) {
+            if (receiveFields[i]->shownText() != FormatHexByte(std::uint8_t(reply[qsizetype(i)]))) {
                 problem(QStringLiteral("receive field %1 shows %2, the reply holds %3")
                             .arg(i)
-                            .arg(receiveFields[i]->text(), FormatHexByte(std::uint8_t(reply[qsizetype(i)]))));
+                            .arg(receiveFields[i]->shownText(), FormatHexByte(std::uint8_t(reply[qsizetype(i)]))));
                 break;
             }
         }
@@ -455,7 +456,16 @@ void SoakTest::driveExchange(frmExchange& window)
         ++m_timeouts;
         endWait("its time limit");
     });
-    connect(&session, &ExchangeSession::runEnded, this, [this] { endWait("the end of the run"); });
+    connect(&session, &ExchangeSession::runEnded, this, [this, receiveFields] {
+        endWait("the end of the run");
+        // A run over, the fields themselves hold what they show.
+        for (std::size_t i = 0; i < receiveFields.size(); ++i) {
+            if (receiveFields[i]->holdsText()) {
+                problem(QStringLiteral("receive field %1 still holds its text after the run").arg(i));
+                break;
+            }
+        }
+    });
     connect(&window, &QDialog::finished, this, [this, counted, countAtOpening] {
         // A wait cut short by leaving must still have been within its limit.
         endWait("leaving the window");

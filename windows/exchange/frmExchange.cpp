@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -97,13 +96,6 @@ const QString& hexText(std::uint8_t value)
     return texts[value];
 }
 
-// Unchanged fields are left alone, so a reply repaints only what moved.
-void showText(QLineEdit* field, const QString& text)
-{
-    if (field->text() != text)
-        field->setText(text);
-}
-
 } // namespace
 
 frmExchange::frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
@@ -123,7 +115,7 @@ frmExchange::frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
         holdForDisplay(SendFramePart);
         // The frame is already on its way, so a refresh no longer delays it.
         if (!m_lastRefresh.isValid() || m_lastRefresh.elapsed() >= DisplayInterval)
-            showPending(Unseen::Later);
+            showPending(Refresh::Running);
     });
     connect(&m_session, &ExchangeSession::exchangeCounted, this, &frmExchange::showCount);
     connect(&m_session, &ExchangeSession::replyStored, this, [this](ExchangeSession::Origin origin) {
@@ -240,10 +232,10 @@ void frmExchange::Form_Load()
     m_singleButton->setEnabled(false);
 }
 
-void frmExchange::buildGrid(int length, std::vector<QLabel*>& labels, std::vector<QLineEdit*>& fields, int grid)
+void frmExchange::buildGrid(int length, std::vector<QLabel*>& labels, std::vector<GridField*>& fields, int grid)
 {
     const QLabel* firstLabel = labels.front();
-    const QLineEdit* firstField = fields.front();
+    const GridField* firstField = fields.front();
     const char* labelArray = grid == SendGrid ? "lbladdr" : "lblRaddr";
     const char* fieldArray = grid == SendGrid ? "txtchSend" : "txtChReceive";
 
@@ -316,7 +308,7 @@ void frmExchange::Okbutton_Click()
     showNotice(m_confirmNotice);
     if (outcome.error == ConfirmOutcome::Error::FieldOutOfRange && outcome.fieldIndex >= 0
         && outcome.fieldIndex < static_cast<int>(m_txtchSend.size())) {
-        QLineEdit* field = m_txtchSend[static_cast<std::size_t>(outcome.fieldIndex)];
+        GridField* field = m_txtchSend[static_cast<std::size_t>(outcome.fieldIndex)];
         field->setFocus(Qt::OtherFocusReason);
         field->selectAll();
     }
@@ -360,7 +352,7 @@ void frmExchange::ClearCommStatus()
     m_status.setPanelText(StatusPanel::Comm, QString());
 }
 
-QLineEdit* frmExchange::checksumField() const
+GridField* frmExchange::checksumField() const
 {
     // With a length of 0 the lone element 0 stands in for it.
     const int index = std::clamp(m_sendLength - 1, 0, static_cast<int>(m_txtchSend.size()) - 1);
@@ -379,41 +371,29 @@ void frmExchange::showSendFrame()
     const auto& frame = PubType::ExchangeOutput;
     const std::size_t count = std::min(frame.size(), m_txtchSend.size());
     for (std::size_t i = 0; i < count; ++i)
-        showText(m_txtchSend[i], hexText(frame[i]));
+        m_txtchSend[i]->showText(hexText(frame[i]));
 }
 
-bool frmExchange::canBeSeen(const QWidget& field) const
-{
-    // The frame scrolls, so what lies in it can be brought into view.
-    return m_frame1->rect().intersects(field.geometry());
-}
-
-void frmExchange::showReply(Unseen unseen)
-{
-    if (unseen == Unseen::Later) {
-        showReplyFields(ReplyFields::InFrame);
-        m_unseenBehind = m_unseenBehind || showsFieldsBelowFrame();
-    } else {
-        showReplyFields(ReplyFields::All);
-        m_unseenBehind = false;
-    }
-    emit replyShown();
-}
-
-bool frmExchange::showsFieldsBelowFrame() const
-{
-    return !m_txtChReceive.empty() && !canBeSeen(*m_txtChReceive.back());
-}
-
-void frmExchange::showReplyFields(ReplyFields which)
+void frmExchange::showReply(Refresh refresh)
 {
     const auto& reply = PubType::ExchangeInput;
     const std::size_t count = std::min(reply.size(), m_txtChReceive.size());
+    const bool hold = refresh == Refresh::Running;
     for (std::size_t i = 0; i < count; ++i) {
-        QLineEdit* field = m_txtChReceive[i];
-        if (which == ReplyFields::All || canBeSeen(*field) == (which == ReplyFields::InFrame))
-            showText(field, hexText(reply[i]));
+        if (hold)
+            m_txtChReceive[i]->holdText(hexText(reply[i]));
+        else
+            m_txtChReceive[i]->showText(hexText(reply[i]));
     }
+    m_replyTextsHeld = hold;
+    emit replyShown();
+}
+
+void frmExchange::releaseReplyTexts()
+{
+    for (GridField* field : m_txtChReceive)
+        field->releaseText();
+    m_replyTextsHeld = false;
 }
 
 void frmExchange::holdForDisplay(DisplayPart part)
@@ -425,15 +405,15 @@ void frmExchange::holdForDisplay(DisplayPart part)
 
 void frmExchange::showPendingNow()
 {
-    showPending(Unseen::Now);
+    showPending(Refresh::Settled);
 }
 
-void frmExchange::showPending(Unseen unseen)
+void frmExchange::showPending(Refresh refresh)
 {
     m_displayTimer.stop();
     const int parts = std::exchange(m_displayPending, 0);
-    const bool unseenDue = unseen == Unseen::Now && m_unseenBehind;
-    if (parts == 0 && !unseenDue)
+    const bool releaseDue = refresh == Refresh::Settled && m_replyTextsHeld;
+    if (parts == 0 && !releaseDue)
         return;
     if (parts != 0)
         m_lastRefresh.start();
@@ -441,12 +421,10 @@ void frmExchange::showPending(Unseen unseen)
     const GridFrame::Batch batch(*m_frame1);
     if (parts & SendFramePart)
         showSendFrame();
-    if (parts & ReplyPart) {
-        showReply(unseen);
-    } else if (unseenDue) {
-        showReplyFields(ReplyFields::BelowFrame);
-        m_unseenBehind = false;
-    }
+    if (parts & ReplyPart)
+        showReply(refresh);
+    else if (releaseDue)
+        releaseReplyTexts();
 }
 
 void frmExchange::dropPending()

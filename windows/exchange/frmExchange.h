@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <vector>
 
+class GridField;
 class GridFrame;
 class KeyedStatusBar;
 class MSComm;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QScrollBar;
 
@@ -63,8 +63,9 @@ public slots:
 signals:
     // 发送数据确认 went through with these texts of data fields 0..n-2.
     void sendFieldsConfirmed(const QStringList& texts);
-    // The receive grid was refreshed with the reply in ExchangeInput: during a
-    // run the fields that can be seen, otherwise all of them.
+    // The receive grid was refreshed with the reply in ExchangeInput. During a
+    // run the fields may only hold the texts they show (GridField::shownText)
+    // until the run pauses or ends.
     void replyShown();
     // Ctrl+M: the main window shows the 通讯记录 window beside this one.
     void monitorRequested();
@@ -72,26 +73,22 @@ signals:
 private:
     void buildControls();
     void Form_Load();
-    void buildGrid(int length, std::vector<QLabel*>& labels, std::vector<QLineEdit*>& fields, int grid);
+    void buildGrid(int length, std::vector<QLabel*>& labels, std::vector<GridField*>& fields, int grid);
 
-    QLineEdit* checksumField() const;
+    GridField* checksumField() const;
     void showChecksumGuard();
     void showSendFrame();
-    // Receive fields that lie outside the frame can never be scrolled into
-    // view (from m = 124 on, the grid goes on below it): a running run leaves
-    // them for later and brings them up to date once it pauses or ends, which
-    // at 255 bytes halves what a refresh costs. Everything else shows them at once.
-    enum class Unseen { Now, Later };
-    bool canBeSeen(const QWidget& field) const;
-    // The grid goes on down column 0, so its last field is the lowest.
-    bool showsFieldsBelowFrame() const;
-    void showReply(Unseen unseen);
-    enum class ReplyFields { All, InFrame, BelowFrame };
-    void showReplyFields(ReplyFields which);
+    // A running run refreshes the receive grid many times a second, so it
+    // holds the fields' texts (GridField::holdText): every refresh shows on
+    // screen at once, and the line edits take the last reply once the run
+    // pauses or ends. Everything else gives the fields their texts at once.
+    enum class Refresh { Running, Settled };
+    void showReply(Refresh refresh);
+    void releaseReplyTexts();
     enum DisplayPart { SendFramePart = 1, ReplyPart = 2 };
     void holdForDisplay(DisplayPart part);
     void showPendingNow();
-    void showPending(Unseen unseen);
+    void showPending(Refresh refresh);
     void dropPending();
     void showCount(std::int32_t count);
     void showNotice(const QString& text);
@@ -110,9 +107,9 @@ private:
     QPushButton* m_stopButton = nullptr;
     QPushButton* m_exitButton = nullptr;
     std::vector<QLabel*> m_lbladdr;
-    std::vector<QLineEdit*> m_txtchSend;
+    std::vector<GridField*> m_txtchSend;
     std::vector<QLabel*> m_lblRaddr;
-    std::vector<QLineEdit*> m_txtChReceive;
+    std::vector<GridField*> m_txtChReceive;
 
     int m_sendLength = 0;   // n as the grids were built
     int m_replyLength = 0;  // m as the grids were built
@@ -123,5 +120,5 @@ private:
     QTimer m_displayTimer;  // shows what a run held back if no frame follows
     QElapsedTimer m_lastRefresh;
     int m_displayPending = 0;  // DisplayPart flags not yet shown
-    bool m_unseenBehind = false;  // receive fields outside the frame lag behind the reply
+    bool m_replyTextsHeld = false;
 };
