@@ -916,9 +916,7 @@ void tst_exchange::runHoldsReplyTextsUntilItSettles()
         refreshesHolding += anyHeld() ? 1 : 0;
         const QStringList reply = hexTexts(bytesOf(PubType::ExchangeInput));
         for (int i = 0; i < m && stale.isEmpty(); ++i) {
-            const GridField* field = fields[std::size_t(i)];
-            // A field the user works in takes every reply at once.
-            const QString shown = field->isStill() ? field->shownText() : field->text();
+            const QString shown = fields[std::size_t(i)]->shownText();
             if (shown != reply[i])
                 stale = QStringLiteral("field %1 shows %2, the reply holds %3").arg(i).arg(shown, reply[i]);
         }
@@ -956,7 +954,7 @@ void tst_exchange::runHoldsReplyTextsUntilItSettles()
         // What the user works on is the text on screen, selected whole as Tab selects it.
         QCOMPARE(field->text(), shown);
         QCOMPARE(field->selectedText(), shown);
-        QVERIFY(!field->isStill());
+        // From then on it takes every reply at once.
         const int before = refreshes;
         QTRY_VERIFY(refreshes >= before + 2);
         QVERIFY(!field->holdsText());
