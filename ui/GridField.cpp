@@ -142,12 +142,12 @@ void GridField::repaintStill(const QRect& area)
         grid->repaintField(area);
 }
 
-QPixmap GridField::ownPicture()
+QPixmap GridField::ownPicture(const QColor& ground)
 {
     const qreal ratio = devicePixelRatio();
     QPixmap picture(size() * ratio);
     picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
+    picture.fill(ground.isValid() ? ground : QColor(Qt::transparent));
     render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
     return picture;
 }

@@ -72,6 +72,11 @@ public:
     Twins()
     {
         m_window.setFixedSize(2 * PanelSize.width() + 30, PanelSize.height() + 40);
+        // A ground of its own, unlike the panels', so that it shows wherever it
+        // comes through.
+        QPalette windowPalette = m_window.palette();
+        windowPalette.setColor(QPalette::Window, QColor(0xd0, 0xe0, 0xf0));
+        m_window.setPalette(windowPalette);
         // Takes the focus, so that no field of either panel starts with it.
         m_sink = new QPushButton(QStringLiteral("OK"), &m_window);
         m_sink->setGeometry(4, PanelSize.height() + 8, 60, 24);
@@ -197,6 +202,8 @@ void GridFieldTest::changesShow_data()
     QTest::newRow("resized") << "resize";
     QTest::newRow("palette") << "palette";
     QTest::newRow("another style") << "style";
+    // The fields are drawn on the frame's own ground while it has one.
+    QTest::newRow("the frame's ground given up") << "ground";
     QTest::newRow("deleted") << "delete";
 }
 
@@ -250,6 +257,8 @@ void GridFieldTest::changesShow()
             third->setPalette(palette);
         } else if (change == QLatin1String("style")) {
             third->setStyle(otherStyle);
+        } else if (change == QLatin1String("ground")) {
+            panel.frame->setAutoFillBackground(false);
         } else if (change == QLatin1String("delete")) {
             delete third;
         }
