@@ -142,12 +142,12 @@ void GridField::repaintStill(const QRect& area)
         grid->repaintField(area);
 }
 
-QPixmap GridField::ownPicture(const QColor& ground)
+QPixmap GridField::ownPicture()
 {
     const qreal ratio = devicePixelRatio();
     QPixmap picture(size() * ratio);
     picture.setDevicePixelRatio(ratio);
-    picture.fill(ground.isValid() ? ground : QColor(Qt::transparent));
+    picture.fill(Qt::transparent);
     render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
     return picture;
 }

@@ -63,9 +63,8 @@ private:
     void settle();
     void repaintStill(const QRect& area);
     void forgetLook() { m_lookIndex = -1; }
-    // The field as QLineEdit paints it now, on the given ground or, if that is
-    // invalid, a transparent one. An opaque picture is copied, not blended.
-    QPixmap ownPicture(const QColor& ground);
+    // The field as QLineEdit paints it now, on a transparent ground.
+    QPixmap ownPicture();
     // A text that fits is drawn the same wherever the cursor stands; a longer
     // one scrolls with the cursor.
     bool showsWhole(const QString& text) const;

@@ -25,9 +25,6 @@ struct GridFrame::Surroundings
 {
     qreal pixelRatio = 1;
     QPalette::ColorGroup group = QPalette::Active; // of an enabled field: the window active or not
-    // The frame's own ground when it fills it with one opaque colour, else
-    // invalid. Only the frame's ground lies under a field the frame paints.
-    QColor ground;
 
     QPalette::ColorGroup groupOf(const GridField& field) const
     {
@@ -42,7 +39,6 @@ struct GridFrame::Look
     QSize size;
     qreal pixelRatio = 1;
     QPalette::ColorGroup group = QPalette::Active;
-    QColor ground;
     QPalette palette;
     QFont font;
     const QStyle* style = nullptr;
@@ -65,7 +61,6 @@ struct GridFrame::Look
         look.size = field.size();
         look.pixelRatio = surroundings.pixelRatio;
         look.group = surroundings.groupOf(field);
-        look.ground = surroundings.ground;
         look.palette = field.palette();
         look.font = field.font();
         look.style = field.style();
@@ -84,14 +79,13 @@ struct GridFrame::Look
     bool matches(const GridField& field, const Surroundings& surroundings) const
     {
         return size == field.size() && pixelRatio == surroundings.pixelRatio
-            && group == surroundings.groupOf(field) && ground == surroundings.ground
-            && alignment == field.alignment()
+            && group == surroundings.groupOf(field) && alignment == field.alignment()
             && hasFrame == field.hasFrame() && echoMode == field.echoMode() && readOnly == field.isReadOnly();
     }
 
     bool sameAs(const Look& other) const
     {
-        return size == other.size && pixelRatio == other.pixelRatio && group == other.group && ground == other.ground
+        return size == other.size && pixelRatio == other.pixelRatio && group == other.group
             && palette == other.palette && font == other.font && style == other.style
             && direction == other.direction && alignment == other.alignment && hasFrame == other.hasFrame
             && echoMode == other.echoMode && readOnly == other.readOnly && placeholder == other.placeholder
@@ -247,8 +241,8 @@ QPixmap GridFrame::pictureOf(GridField& field, const Surroundings& surroundings)
     // Only the line edit can draw the text.
     field.releaseText();
     if (known != look.pictures.cend())
-        return field.ownPicture(look.ground);
-    const QPixmap picture = field.ownPicture(look.ground);
+        return field.ownPicture();
+    const QPixmap picture = field.ownPicture();
     if (look.pictures.size() >= MaxPicturesPerLook)
         look.pictures.clear();
     look.pictures.insert(text, field.showsWhole(text) ? picture : QPixmap());
@@ -260,10 +254,7 @@ void GridFrame::paintEvent(QPaintEvent* event)
     if (frameShape() != QFrame::NoFrame)
         QFrame::paintEvent(event);
     const QRect exposed = event->rect();
-    Surroundings surroundings { devicePixelRatio(), palette().currentColorGroup(), QColor() };
-    const QBrush& ground = palette().brush(backgroundRole());
-    if (autoFillBackground() && ground.style() == Qt::SolidPattern && ground.isOpaque())
-        surroundings.ground = ground.color();
+    const Surroundings surroundings { devicePixelRatio(), palette().currentColorGroup() };
     QPainter painter;
     for (QObject* child : children()) {
         auto* field = qobject_cast<GridField*>(child);
