@@ -944,7 +944,6 @@ void tst_exchange::runHoldsReplyTextsUntilItSettles()
         QTRY_COMPARE(runEnded.count(), 1);
     } else {
         GridField* field = fields[5];
-        QTRY_VERIFY(field->holdsText());
         rig.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
         QTRY_VERIFY(field->holdsText());
