@@ -3,6 +3,7 @@
 #include "GridFrame.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMoveEvent>
 #include <QResizeEvent>
@@ -19,9 +20,11 @@ constexpr int TextMargin = 2;
 // other way), so that rounding never decides.
 constexpr int FitSlack = 2;
 
+} // namespace
+
 // Whether a screen reader listens. The platform says so when one comes or
 // goes; asking it each time would cost more than the text it saves.
-class ScreenReaderWatch final : public QAccessible::ActivationObserver
+class GridField::ScreenReaderWatch final : public QAccessible::ActivationObserver
 {
 public:
     static bool listening()
@@ -40,14 +43,25 @@ public:
         return watch.m_listening;
     }
 
-    void accessibilityActiveChanged(bool active) override { m_listening = active; }
+    void accessibilityActiveChanged(bool active) override
+    {
+        m_listening = active;
+        if (!active)
+            return;
+        // It reads what the line edits have, from now on.
+        const QWidgetList widgets = QApplication::allWidgets();
+        for (QWidget* widget : widgets) {
+            if (auto* field = qobject_cast<GridField*>(widget)) {
+                field->releaseText();
+                field->wakeText();
+            }
+        }
+    }
 
 private:
     bool m_installed = false;
     bool m_listening = false;
 };
-
-} // namespace
 
 GridField::GridField(QWidget* parent)
     : QLineEdit(parent)
@@ -125,13 +139,47 @@ void GridField::settle()
     if (still == m_still)
         return;
     if (!still)
-        releaseText();
+        wake();
     m_still = still;
     // Qt paints a widget whose updates are off neither by itself nor along with
     // its parent: the frame does. Turning them on again repaints the field at once.
     setUpdatesEnabled(!still);
-    if (still)
+    if (still) {
+        sleepText();
         grid->repaintField(geometry());
+    }
+}
+
+void GridField::wake()
+{
+    releaseText();
+    wakeText();
+}
+
+void GridField::sleepText()
+{
+    if (m_textAsleep || echoMode() != Normal || ScreenReaderWatch::listening())
+        return;
+    m_textAsleep = true;
+    setEchoModeKeepingHints(NoEcho);
+}
+
+void GridField::wakeText()
+{
+    if (!m_textAsleep)
+        return;
+    m_textAsleep = false;
+    // A mode set meanwhile by someone else stays.
+    if (echoMode() == NoEcho)
+        setEchoModeKeepingHints(Normal);
+}
+
+void GridField::setEchoModeKeepingHints(EchoMode mode)
+{
+    // QLineEdit sets input method hints for the mode; the field's own stay.
+    const Qt::InputMethodHints hints = inputMethodHints();
+    setEchoMode(mode);
+    setInputMethodHints(hints);
 }
 
 void GridField::repaintStill(const QRect& area)
@@ -144,11 +192,16 @@ void GridField::repaintStill(const QRect& area)
 
 QPixmap GridField::ownPicture()
 {
+    const bool asleep = textAsleep();
+    if (asleep)
+        wakeText();
     const qreal ratio = devicePixelRatio();
     QPixmap picture(size() * ratio);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (asleep)
+        sleepText();
     return picture;
 }
 
@@ -186,7 +239,7 @@ bool GridField::event(QEvent* event)
 void GridField::focusInEvent(QFocusEvent* event)
 {
     // Focus by Tab selects the whole text: the one shown.
-    releaseText();
+    wake();
     QLineEdit::focusInEvent(event);
     settle();
 }
@@ -200,7 +253,7 @@ void GridField::focusOutEvent(QFocusEvent* event)
 void GridField::enterEvent(QEnterEvent* event)
 {
     if (testAttribute(Qt::WA_Hover))
-        releaseText();
+        wake();
     QLineEdit::enterEvent(event);
     if (testAttribute(Qt::WA_Hover))
         settle();
@@ -209,7 +262,7 @@ void GridField::enterEvent(QEnterEvent* event)
 void GridField::dragEnterEvent(QDragEnterEvent* event)
 {
     // A drop goes into the text where the cursor is: the one shown.
-    releaseText();
+    wake();
     QLineEdit::dragEnterEvent(event);
 }
 

@@ -18,6 +18,12 @@ class GridFrame;
 // far more than painting a picture of it, so a field refreshed many times a
 // second is cheaper held. A held text is released before the field is worked
 // in or stops being still.
+//
+// For the same reason a still field's line edit lays out no text at all: it is
+// put in NoEcho mode, so setText keeps the text (text(), signals, validation)
+// without shaping it, and the frame paints pictures drawn in the field's own
+// mode (ownEchoMode). The mode comes back before the field is worked in, drawn
+// or read by a screen reader.
 class GridField : public QLineEdit
 {
     Q_OBJECT
@@ -39,6 +45,9 @@ public:
     // What the field shows: the held text, else the line edit's.
     QString shownText() const { return m_held ? *m_held : text(); }
     bool holdsText() const { return m_held.has_value(); }
+    // The echo mode the field shows its text in; echoMode() reads NoEcho
+    // while a still field lays out no text.
+    EchoMode ownEchoMode() const { return textAsleep() ? Normal : echoMode(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -55,6 +64,7 @@ protected:
 
 private:
     friend class GridFrame;
+    class ScreenReaderWatch;
 
     GridFrame* frame() const;
     // Over a child of the frame that the frame cannot paint beneath it.
@@ -68,11 +78,20 @@ private:
     // A text that fits is drawn the same wherever the cursor stands; a longer
     // one scrolls with the cursor.
     bool showsWhole(const QString& text) const;
+    // Ready to be worked in: the text shown is the line edit's, laid out.
+    void wake();
+    // The line edit's text laid out or not (see the class comment). Only a
+    // field in Normal mode sleeps, and none while a screen reader listens.
+    void sleepText();
+    void wakeText();
+    bool textAsleep() const { return m_textAsleep && echoMode() == NoEcho; }
+    void setEchoModeKeepingHints(EchoMode mode);
 
     bool m_still = false;
     bool m_coversOthers = false;
     std::optional<QString> m_held;
     bool m_releasing = false;
+    bool m_textAsleep = false;
     // Which of the frame's looks this field has, valid while the frame's
     // generation is unchanged; -1 when not known.
     int m_lookIndex = -1;

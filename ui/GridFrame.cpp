@@ -67,7 +67,7 @@ struct GridFrame::Look
         look.direction = field.layoutDirection();
         look.alignment = field.alignment();
         look.hasFrame = field.hasFrame();
-        look.echoMode = field.echoMode();
+        look.echoMode = field.ownEchoMode();
         look.readOnly = field.isReadOnly();
         look.placeholder = field.placeholderText();
         look.textMargins = field.textMargins();
@@ -80,7 +80,7 @@ struct GridFrame::Look
     {
         return size == field.size() && pixelRatio == surroundings.pixelRatio
             && group == surroundings.groupOf(field) && alignment == field.alignment()
-            && hasFrame == field.hasFrame() && echoMode == field.echoMode() && readOnly == field.isReadOnly();
+            && hasFrame == field.hasFrame() && echoMode == field.ownEchoMode() && readOnly == field.isReadOnly();
     }
 
     bool sameAs(const Look& other) const

@@ -149,6 +149,8 @@ private slots:
     void changesShow_data();
     void changesShow();
     void workingFieldPaintsItself();
+    void workedInLikeLineEdits_data();
+    void workedInLikeLineEdits();
     void heldTextsShow_data();
     void heldTextsShow();
     void screenReaderGetsTextsAtOnce();
@@ -257,6 +259,7 @@ void GridFieldTest::changesShow()
             third->setPalette(palette);
         } else if (change == QLatin1String("style")) {
             third->setStyle(otherStyle);
+
         } else if (change == QLatin1String("ground")) {
             panel.frame->setAutoFillBackground(false);
         } else if (change == QLatin1String("delete")) {
@@ -297,6 +300,97 @@ void GridFieldTest::workingFieldPaintsItself()
     twins.focusAway();
     twins.plain.fields[4]->setText(field->text());
     QCOMPARE(field->text(), QStringLiteral("4F"));
+    COMPARE_PANELS(twins);
+}
+
+namespace {
+
+// What a user and an input method see of a line edit.
+struct EditState
+{
+    QString text;
+    QString displayText;
+    QString selectedText;
+    int cursorPosition = 0;
+    QLineEdit::EchoMode echoMode = QLineEdit::Normal;
+    Qt::InputMethodHints hints;
+
+    static EditState of(const QLineEdit& field)
+    {
+        return { field.text(), field.displayText(), field.selectedText(), field.cursorPosition(), field.echoMode(),
+            field.inputMethodHints() };
+    }
+
+    bool operator==(const EditState&) const = default;
+};
+
+char* toString(const EditState& state)
+{
+    return QTest::toString(QStringLiteral("text '%1', shown '%2', selected '%3', cursor %4, echo %5, hints %6")
+                               .arg(state.text, state.displayText, state.selectedText)
+                               .arg(state.cursorPosition)
+                               .arg(int(state.echoMode))
+                               .arg(int(state.hints)));
+}
+
+} // namespace
+
+void GridFieldTest::workedInLikeLineEdits_data()
+{
+    QTest::addColumn<QString>("action");
+
+    // Each on a field that was still until then.
+    QTest::newRow("clicked near the end of the text") << "click";
+    QTest::newRow("double-clicked") << "double click";
+    QTest::newRow("clicked and typed into") << "type";
+    QTest::newRow("reached by Tab") << "tab";
+}
+
+void GridFieldTest::workedInLikeLineEdits()
+{
+    QFETCH(QString, action);
+    constexpr int Target = 4;
+
+    Twins twins;
+    twins.both([](Panel& panel) {
+        for (QLineEdit* field : panel.fields) {
+            field->setText(QStringLiteral("A5C"));
+            field->setInputMethodHints(Qt::ImhPreferUppercase | Qt::ImhNoPredictiveText);
+        }
+    });
+    QVERIFY(twins.show());
+    QVERIFY(twins.gridField(Target)->isStill());
+
+    auto act = [&](Panel& panel) {
+        QLineEdit* field = panel.fields[Target];
+        const QPoint nearEnd(field->width() - 8, field->height() / 2);
+        if (action == QLatin1String("click")) {
+            QTest::mouseClick(field, Qt::LeftButton, {}, nearEnd);
+        } else if (action == QLatin1String("double click")) {
+            QTest::mouseDClick(field, Qt::LeftButton, {}, nearEnd);
+        } else if (action == QLatin1String("type")) {
+            QTest::mouseClick(field, Qt::LeftButton, {}, nearEnd);
+            QTest::keyClicks(field, QStringLiteral("7"));
+        } else {
+            panel.fields[Target - 1]->setFocus();
+            QTest::keyClick(panel.fields[Target - 1], Qt::Key_Tab);
+        }
+    };
+    // Each in turn, as the focus leaves one for the other.
+    act(twins.grid);
+    QTRY_VERIFY(twins.grid.fields[Target]->hasFocus());
+    const EditState grid = EditState::of(*twins.grid.fields[Target]);
+    act(twins.plain);
+    QTRY_VERIFY(twins.plain.fields[Target]->hasFocus());
+    const EditState plain = EditState::of(*twins.plain.fields[Target]);
+    QCOMPARE(grid, plain);
+    QVERIFY(plain.cursorPosition > 0);
+
+    // Left again, the field shows what the line edit does.
+    twins.focusAway();
+    QVERIFY(twins.gridField(Target)->isStill());
+    QCOMPARE(twins.gridField(Target)->text(), plain.text);
+    QCOMPARE(twins.gridField(Target)->ownEchoMode(), QLineEdit::Normal);
     COMPARE_PANELS(twins);
 }
 
@@ -386,17 +480,35 @@ void GridFieldTest::heldTextsShow()
 void GridFieldTest::screenReaderGetsTextsAtOnce()
 {
     Twins twins;
+    twins.both([](Panel& panel) {
+        for (int i = 0; i < Fields; ++i)
+            panel.fields[std::size_t(i)]->setText(QString::number(i));
+    });
     QVERIFY(twins.show());
     GridField* field = twins.gridField(0);
     QVERIFY(field->isStill());
     field->holdText(QStringLiteral("A5"));
     QVERIFY(field->holdsText());
-    // As the platform tells when a screen reader comes.
+
+    // As the platform tells when a screen reader comes: from then on every
+    // field reads as the line edit it is.
     QAccessible::setActive(true);
-    field->holdText(QStringLiteral("5A"));
-    QAccessible::setActive(false);
     QVERIFY(!field->holdsText());
+    for (int i = 0; i < Fields; ++i) {
+        GridField* each = twins.gridField(i);
+        const QString expected = i == 0 ? QStringLiteral("A5") : QString::number(i);
+        QCOMPARE(each->text(), expected);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(each);
+        QVERIFY(reader);
+        QCOMPARE(reader->text(QAccessible::Value), expected);
+        QVERIFY(!reader->state().passwordEdit);
+    }
+    field->holdText(QStringLiteral("5A"));
+    QVERIFY(!field->holdsText());
+    QAccessible::setActive(false);
     QCOMPARE(field->text(), QStringLiteral("5A"));
+    twins.plain.fields[0]->setText(QStringLiteral("5A"));
+    COMPARE_PANELS(twins);
 }
 
 QTEST_MAIN(GridFieldTest)
