@@ -14,6 +14,7 @@
 #include "StatisticsPane.h"
 #include "Profile.h"
 #include "PubType.h"
+#include "PortLoop.h"
 #include "RawLoop.h"
 #include "RunPlan.h"
 #include "ReplyTransaction.h"
@@ -503,9 +504,24 @@ bool Bench::rawLoop()
         std::string rawError;
         if (!loop.open(sim.devicePath().toStdString(), init, &rawError))
             return failed(QStringLiteral("6"), QString::fromStdString(rawError));
+        // Unpaced, QSerialPort alone takes turns with the bare loop, on a
+        // simulator of its own.
+        const bool withPort = lengths.paceBaud == 0;
+        SimProcess portSim(m_simProgram, {});
+        PortLoop portLoop;
+        if (withPort) {
+            if (!portSim.start(&error)
+                || !portLoop.open(portSim.devicePath(),
+                                  QByteArray(reinterpret_cast<const char*>(init.data()), qsizetype(init.size())),
+                                  &error))
+                return failed(QStringLiteral("6"), error);
+        }
+        const QByteArray portFrame(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
         std::vector<double> rates;
         std::vector<double> cpu;
         std::vector<double> intervals;
+        std::vector<double> portRates;
+        std::vector<double> portCpu;
         for (int run = 0; run < m_plan.runs; ++run) {
             const auto span = loop.run(frame, lengths.m, m_plan.warmUp, lengths.count, &rawError);
             if (!span)
@@ -518,6 +534,18 @@ bool Bench::rawLoop()
                          .arg(run + 1)
                          .arg(rates.back(), 0, 'f', 0)
                          .arg(cpu.back() * 1e6, 0, 'f', 1));
+            if (!withPort)
+                continue;
+            const auto portSpan = portLoop.run(portFrame, lengths.m, m_plan.warmUp, lengths.count, &error);
+            if (!portSpan)
+                return failed(QStringLiteral("6"), error);
+            portRates.push_back(portSpan->exchanges / portSpan->wallSeconds);
+            portCpu.push_back(portSpan->cpuSeconds / portSpan->exchanges);
+            progress(QStringLiteral("  %1 QSerialPort alone run %2: %3 /s, %4 us CPU each")
+                         .arg(label)
+                         .arg(run + 1)
+                         .arg(portRates.back(), 0, 'f', 0)
+                         .arg(portCpu.back() * 1e6, 0, 'f', 1));
         }
         const double rawCpu = median(cpu);
         if (lengths.paceBaud > 0) {
@@ -536,6 +564,14 @@ bool Bench::rawLoop()
                               .arg(median(rates), 0, 'f', 0)
                               .arg(rawCpu * 1e3, 0, 'f', 3),
                           QStringLiteral("floor"), QString()});
+        if (rawCpu > 0) {
+            m_rows.push_back({QStringLiteral("6"), QStringLiteral("QSerialPort alone %1, unpaced (no window)").arg(label),
+                              QStringLiteral("%1 /s, %2 ms CPU per exchange = %3 x bare loop")
+                                  .arg(median(portRates), 0, 'f', 0)
+                                  .arg(median(portCpu) * 1e3, 0, 'f', 3)
+                                  .arg(median(portCpu) / rawCpu, 0, 'f', 1),
+                              QStringLiteral("floor of the stack"), QString()});
+        }
         if (lengths.toolCpu && rawCpu > 0) {
             const double ratio = *lengths.toolCpu / rawCpu;
             m_rows.push_back({QStringLiteral("6"), QStringLiteral("tool CPU per exchange / bare loop, %1").arg(label),
