@@ -23,7 +23,9 @@ class GridFrame;
 // put in NoEcho mode, so setText keeps the text (text(), signals, validation)
 // without shaping it, and the frame paints pictures drawn in the field's own
 // mode (ownEchoMode). The mode comes back before the field is worked in, drawn
-// or read by a screen reader.
+// or read by a screen reader. Meanwhile QLineEdit treats the field as one that
+// echoes nothing: code that calls undo() or redo() on it (the user cannot
+// without focusing it) gives it the focus first, or undo() clears the text.
 class GridField : public QLineEdit
 {
     Q_OBJECT
