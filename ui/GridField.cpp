@@ -226,6 +226,12 @@ bool GridField::event(QEvent* event)
         settle();
         repaintStill(geometry());
         break;
+    case QEvent::ZOrderChange:
+        // Still fields are painted in their stacking order.
+        if (GridFrame* grid = frame())
+            grid->forgetFieldOrder();
+        repaintStill(geometry());
+        break;
     default:
         break;
     }

@@ -249,6 +249,28 @@ QPixmap GridFrame::pictureOf(GridField& field, const Surroundings& surroundings)
     return picture;
 }
 
+const std::vector<GridField*>& GridFrame::fields()
+{
+    if (!m_fieldsKnown) {
+        // A child is told to the frame while it is still being made, when it
+        // cannot be told from other widgets yet: hence looked for only here.
+        m_fields.clear();
+        for (QObject* child : children()) {
+            if (auto* field = qobject_cast<GridField*>(child))
+                m_fields.push_back(field);
+        }
+        m_fieldsKnown = true;
+    }
+    return m_fields;
+}
+
+void GridFrame::childEvent(QChildEvent* event)
+{
+    QFrame::childEvent(event);
+    if (event->added() || event->removed())
+        forgetFieldOrder();
+}
+
 void GridFrame::paintEvent(QPaintEvent* event)
 {
     if (frameShape() != QFrame::NoFrame)
@@ -256,9 +278,8 @@ void GridFrame::paintEvent(QPaintEvent* event)
     const QRect exposed = event->rect();
     const Surroundings surroundings { devicePixelRatio(), palette().currentColorGroup() };
     QPainter painter;
-    for (QObject* child : children()) {
-        auto* field = qobject_cast<GridField*>(child);
-        if (!field || !field->m_still || field->isHidden())
+    for (GridField* field : fields()) {
+        if (!field->m_still || field->isHidden())
             continue;
         const QRect area = field->geometry();
         if (!area.intersects(exposed))

@@ -55,6 +55,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void childEvent(QChildEvent* event) override;
 
 private:
     friend class GridField;
@@ -63,6 +64,10 @@ private:
 
     // A still field's area needs painting again.
     void repaintField(const QRect& area);
+    // The frame's fields in stacking order, bottom first. Found again after a
+    // child comes or goes or a field changes its place in the stack.
+    const std::vector<GridField*>& fields();
+    void forgetFieldOrder() { m_fieldsKnown = false; }
     void repaintPending();
     QPixmap pictureOf(GridField& field, const Surroundings& surroundings);
     Look& lookOf(GridField& field, const Surroundings& surroundings);
@@ -82,4 +87,6 @@ private:
 
     int m_batchDepth = 0;
     QList<QRect> m_pending;
+    std::vector<GridField*> m_fields;
+    bool m_fieldsKnown = false;
 };

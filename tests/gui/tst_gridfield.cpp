@@ -202,6 +202,7 @@ void GridFieldTest::changesShow_data()
     QTest::newRow("hidden") << "hide";
     QTest::newRow("moved") << "move";
     QTest::newRow("resized") << "resize";
+    QTest::newRow("moved over the next field, then raised") << "raise";
     QTest::newRow("palette") << "palette";
     QTest::newRow("another style") << "style";
     // The fields are drawn on the frame's own ground while it has one.
@@ -251,6 +252,11 @@ void GridFieldTest::changesShow()
             third->hide();
         } else if (change == QLatin1String("move")) {
             third->move(third->pos() + QPoint(5, 3));
+        } else if (change == QLatin1String("raise")) {
+            // Over the lower half of field 4, clear of the labels' texts.
+            third->move(panel.fields[4]->pos() + QPoint(0, 10));
+            QCoreApplication::processEvents(); // painted beneath field 4 first
+            third->raise();
         } else if (change == QLatin1String("resize")) {
             third->resize(third->size() + QSize(-10, 2));
         } else if (change == QLatin1String("palette")) {
