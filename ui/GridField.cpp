@@ -51,10 +51,8 @@ public:
         // It reads what the line edits have, from now on.
         const QWidgetList widgets = QApplication::allWidgets();
         for (QWidget* widget : widgets) {
-            if (auto* field = qobject_cast<GridField*>(widget)) {
-                field->releaseText();
-                field->wakeText();
-            }
+            if (auto* field = qobject_cast<GridField*>(widget))
+                field->wake();
         }
     }
 
