@@ -180,6 +180,8 @@ private slots:
     void replyTimeLimitDuringRun_data();
     void replyTimeLimitDuringRun();
     void runRefreshesGridsSpacedAndEndsOnLastReply();
+    void runRefreshesAsEachFrameGoesOut_data();
+    void runRefreshesAsEachFrameGoesOut();
     void runHoldsReplyTextsUntilItSettles_data();
     void runHoldsReplyTextsUntilItSettles();
     void runTimerQuietWhileReplyAwaited();
@@ -862,6 +864,58 @@ void tst_exchange::runRefreshesGridsSpacedAndEndsOnLastReply()
     QCOMPARE(bytesOf(PubType::ExchangeInput), last);
     QCOMPARE(rig.receiveTexts(8), hexTexts(last));
     QCOMPARE(rig.sendTexts(4), hexTexts(bytesOf(PubType::ExchangeOutput)));
+}
+
+// However long an exchange takes, the grids are refreshed as each frame of a
+// run goes out, with the reply before it, once the spacing allows. Exchanges
+// of 48 to 64 ms once locked the refresh onto the fallback for a pause: every
+// refresh came just before the next reply, and each frame went out with the
+// reply before it still unshown.
+void tst_exchange::runRefreshesAsEachFrameGoesOut_data()
+{
+    QTest::addColumn<int>("replyDelayMs");
+
+    QTest::newRow("exchange of about 30 ms") << 25;
+    QTest::newRow("exchange of about 55 ms") << 50;
+    QTest::newRow("exchange of about 90 ms") << 85;
+}
+
+void tst_exchange::runRefreshesAsEachFrameGoesOut()
+{
+    QFETCH(int, replyDelayMs);
+    constexpr int m = 16;
+
+    Rig rig;
+    QVERIFY(rig.connectBridge(4, m));
+    rig.open();
+    rig.click("Okbutton");
+    std::vector<GridField*> fields;
+    for (int i = 0; i < m; ++i)
+        fields.push_back(qobject_cast<GridField*>(rig.receive(i)));
+    QVERIFY(fields.back());
+
+    ExchangeSession& session = rig.window->session();
+    QSignalSpy completed(&session, &ExchangeSession::exchangeCompleted);
+    int framesShowingReply = 0;
+    int framesStale = 0;
+    // Counted as the frame goes out, after the window's own handling of it.
+    QObject::connect(&session, &ExchangeSession::exchangeCounted, rig.window.get(), [&] {
+        const QStringList reply = hexTexts(bytesOf(PubType::ExchangeInput));
+        bool showsReply = true;
+        for (int i = 0; i < m; ++i)
+            showsReply = showsReply && fields[std::size_t(i)]->shownText() == reply[i];
+        ++(showsReply ? framesShowingReply : framesStale);
+    });
+
+    rig.tool.bridge.setOptions({.replyDelayMs = replyDelayMs});
+    rig.click("ContinueButton");
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 8, 10000);
+    rig.click("StopButton");
+
+    QVERIFY2(framesStale == 0, qPrintable(QStringLiteral("%1 frames went out with the reply before them unshown, %2 with it shown")
+                                              .arg(framesStale)
+                                              .arg(framesShowingReply)));
+    QCOMPARE(rig.receiveTexts(m), hexTexts(rig.tool.bridge.repliesSent().last()));
 }
 
 // A run refreshes the receive grid many times a second: every reply shows on

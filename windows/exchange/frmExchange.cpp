@@ -114,7 +114,7 @@ frmExchange::frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     connect(&m_session, &ExchangeSession::sendFrameAdvanced, this, [this] {
         holdForDisplay(SendFramePart);
         // The frame is already on its way, so a refresh no longer delays it.
-        if (!m_lastRefresh.isValid() || m_lastRefresh.elapsed() >= DisplayInterval)
+        if (!m_lastFrameRefresh.isValid() || m_lastFrameRefresh.elapsed() >= DisplayInterval)
             showPending(Refresh::Running);
     });
     connect(&m_session, &ExchangeSession::exchangeCounted, this, &frmExchange::showCount);
@@ -415,8 +415,12 @@ void frmExchange::showPending(Refresh refresh)
     const bool releaseDue = refresh == Refresh::Settled && m_replyTextsHeld;
     if (parts == 0 && !releaseDue)
         return;
-    if (parts != 0)
-        m_lastRefresh.start();
+    // Only the refreshes as frames go out are spaced. Counting the others
+    // could hold every one of them back: with exchanges a little longer than
+    // the wait for a frame, each refresh would then come from that wait, just
+    // before the next reply.
+    if (parts != 0 && refresh == Refresh::Running)
+        m_lastFrameRefresh.start();
     // Both grids in one repaint.
     const GridFrame::Batch batch(*m_frame1);
     if (parts & SendFramePart)

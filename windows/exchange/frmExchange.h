@@ -118,7 +118,7 @@ private:
     // During a run the grids are refreshed at most every DisplayInterval, for
     // the latest frame and reply; the buffers hold every one of them.
     QTimer m_displayTimer;  // shows what a run held back if no frame follows
-    QElapsedTimer m_lastRefresh;
+    QElapsedTimer m_lastFrameRefresh;
     int m_displayPending = 0;  // DisplayPart flags not yet shown
     bool m_replyTextsHeld = false;
 };
