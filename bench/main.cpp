@@ -8,6 +8,7 @@
 #include "InitMessage.h"
 #include "LinkStatistics.h"
 #include "MSComm.h"
+#include "MemoryWalk.h"
 #include "MessageBoxes.h"
 #include "MonitorRun.h"
 #include "ProcessStats.h"
@@ -989,6 +990,11 @@ bool Bench::gridRefresh()
     const auto idleCpu = refresh.measure(0, m_plan.idleRefreshCount, std::chrono::milliseconds(45), &error);
     if (!idleCpu)
         return failed(QStringLiteral("14b"), error);
+    // What of 14b is the machine's: a walk over memory, without Qt, timed the same two ways.
+    progress(QStringLiteral("14c: a walk over 1 MiB of memory, back to back and 45 ms idle before each"));
+    MemoryWalk memoryWalk;
+    const std::vector<double> walkBusy = memoryWalk.measure(m_plan.refreshCount, std::chrono::milliseconds(0));
+    const std::vector<double> walkIdle = memoryWalk.measure(m_plan.idleRefreshCount, std::chrono::milliseconds(45));
 
     struct Spread
     {
@@ -1018,6 +1024,14 @@ bool Bench::gridRefresh()
                           .arg(idle.p90, 0, 'f', 3)
                           .arg(idleCpu->size())
                           .arg(idle.median / busy.median, 0, 'f', 1),
+                      QStringLiteral("figure"), QString()});
+    const double walkBusyMs = median(walkBusy) * 1e3;
+    const double walkIdleMs = median(walkIdle) * 1e3;
+    m_rows.push_back({QStringLiteral("14c"), QStringLiteral("a walk over 1 MiB of memory (no Qt): after 45 ms idle"),
+                      QStringLiteral("%1 ms against %2 ms back to back = %3 x, the machine's own")
+                          .arg(walkIdleMs, 0, 'f', 3)
+                          .arg(walkBusyMs, 0, 'f', 3)
+                          .arg(walkIdleMs / walkBusyMs, 0, 'f', 1),
                       QStringLiteral("figure"), QString()});
     return true;
 }
