@@ -473,6 +473,7 @@ bool Bench::rawLoop()
     };
     const Lengths cases[]{
         {50, 50, LineBaud, m_plan.pacedCount, std::nullopt, 0},
+        {255, 255, LineBaud, std::max(m_plan.pacedCount / 5, 2), std::nullopt, 0},
         {50, 50, 0, m_plan.rawCount, m_toolCpu50, 2.5},
         {255, 255, 0, m_plan.rawCount, m_toolCpu255, 5},
     };
@@ -505,18 +506,16 @@ bool Bench::rawLoop()
         std::string rawError;
         if (!loop.open(sim.devicePath().toStdString(), init, &rawError))
             return failed(QStringLiteral("6"), QString::fromStdString(rawError));
-        // Unpaced, QSerialPort alone takes turns with the bare loop, on a
-        // simulator of its own.
-        const bool withPort = lengths.paceBaud == 0;
-        SimProcess portSim(m_simProgram, {});
+        // QSerialPort alone takes turns with the bare loop, on a simulator of
+        // its own paced the same way.
+        SimProcess portSim(m_simProgram, lengths.paceBaud > 0
+                                             ? QStringList{QStringLiteral("--baud"), QString::number(lengths.paceBaud)}
+                                             : QStringList{});
         PortLoop portLoop;
-        if (withPort) {
-            if (!portSim.start(&error)
-                || !portLoop.open(portSim.devicePath(),
-                                  QByteArray(reinterpret_cast<const char*>(init.data()), qsizetype(init.size())),
-                                  &error))
-                return failed(QStringLiteral("6"), error);
-        }
+        if (!portSim.start(&error)
+            || !portLoop.open(portSim.devicePath(),
+                              QByteArray(reinterpret_cast<const char*>(init.data()), qsizetype(init.size())), &error))
+            return failed(QStringLiteral("6"), error);
         const QByteArray portFrame(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
         std::vector<double> rates;
         std::vector<double> cpu;
@@ -535,8 +534,6 @@ bool Bench::rawLoop()
                          .arg(run + 1)
                          .arg(rates.back(), 0, 'f', 0)
                          .arg(cpu.back() * 1e6, 0, 'f', 1));
-            if (!withPort)
-                continue;
             const auto portSpan = portLoop.run(portFrame, lengths.m, m_plan.warmUp, lengths.count, &error);
             if (!portSpan)
                 return failed(QStringLiteral("6"), error);
@@ -550,14 +547,22 @@ bool Bench::rawLoop()
         }
         const double rawCpu = median(cpu);
         if (lengths.paceBaud > 0) {
+            // The paced floors of rows 1 and 1b: each exchange wakes the loop
+            // after the line time, with what the machine charges for that.
             const double lineLimit = double(lengths.paceBaud) / (BitsPerByte * (lengths.n + lengths.m));
             m_rows.push_back({QStringLiteral("6"), QStringLiteral("bare loop %1, paced %2 baud").arg(label).arg(lengths.paceBaud),
-                              QStringLiteral("%1 /s = %2 of line limit (typical exchange %3 ms = %4)")
+                              QStringLiteral("%1 /s = %2 of line limit (typical exchange %3 ms = %4), %5 ms CPU per exchange")
                                   .arg(median(rates), 0, 'f', 1)
                                   .arg(median(rates) / lineLimit, 0, 'f', 3)
                                   .arg(median(intervals) * 1e3, 0, 'f', 2)
-                                  .arg(1.0 / median(intervals) / lineLimit, 0, 'f', 3),
+                                  .arg(1.0 / median(intervals) / lineLimit, 0, 'f', 3)
+                                  .arg(rawCpu * 1e3, 0, 'f', 3),
                               QStringLiteral("floor"), QString()});
+            m_rows.push_back({QStringLiteral("6"), QStringLiteral("QSerialPort alone %1, paced %2 baud (no window)").arg(label).arg(lengths.paceBaud),
+                              QStringLiteral("%1 /s, %2 ms CPU per exchange")
+                                  .arg(median(portRates), 0, 'f', 1)
+                                  .arg(median(portCpu) * 1e3, 0, 'f', 3),
+                              QStringLiteral("floor of the stack"), QString()});
             continue;
         }
         m_rows.push_back({QStringLiteral("6"), QStringLiteral("bare loop %1, unpaced").arg(label),
