@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
+#include <QSize>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,6 +25,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// A full-HD desktop, where every panel of the main window's status bar shows.
+constexpr QSize DesktopSize(1920, 1080);
 
 QStringList simArguments(const ToolRig::Setup& setup)
 {
@@ -93,6 +97,10 @@ bool ToolRig::start(QString* error)
     PortMap portMap;
     portMap.setDevice(1, m_sim.devicePath());
     m_main = std::make_unique<frmMain>(portMap);
+    // As wide as the desktop the tool is shown maximized on: the offscreen
+    // screen is narrower than the status bar's panels, and the exchange count
+    // would lie off its edge, never painted.
+    m_main->resize(DesktopSize);
     m_main->show();
     if (m_setup.monitor != Monitor::Closed) {
         // As a user opens it: from the menu, before the port, shown and following.
