@@ -1,5 +1,6 @@
 #include "KeyedStatusBar.h"
 
+#include "DisplayPacing.h"
 #include "Fonts.h"
 #include "Twips.h"
 
@@ -66,37 +67,64 @@ KeyedStatusBar::KeyedStatusBar(const QList<PanelSpec>& panels, QWidget* parent)
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setToolTip(spec.toolTip);
-        m_panels[spec.panel] = label;
+        m_panels[spec.panel] = Panel{label, spec.initialText, false, {}};
         m_order << spec.panel;
         if (!spec.toolTip.isEmpty())
             m_fixedToolTips << spec.panel;
     }
     // Permanent: a stray showMessage() must never hide the panels.
     addPermanentWidget(strip, 1);
+
+    m_heldTimer.setSingleShot(true);
+    m_heldTimer.setInterval(DisplayPacing::LatestMs);
+    connect(&m_heldTimer, &QTimer::timeout, this, &KeyedStatusBar::showHeldTexts);
 }
 
 void KeyedStatusBar::setPanelText(StatusPanel which, const QString& text)
 {
-    QLabel* label = panel(which);
-    if (!label)
+    const auto found = m_panels.find(which);
+    if (found == m_panels.end())
         return;
-    label->setText(text);
+    Panel& shown = found->second;
+    shown.text = text;
     // Notice panels have no tooltip of their own: show their whole text there,
     // since a long notice can be wider than its panel.
     if (!m_fixedToolTips.contains(which))
-        label->setToolTip(text);
+        shown.label->setToolTip(text);
+    // Only texts shown as they came are spaced: counting the held ones too
+    // could hold back every text that follows one.
+    if (shown.shownAsItCame.isValid() && shown.shownAsItCame.elapsed() < DisplayPacing::IntervalMs) {
+        shown.held = true;
+        if (!m_heldTimer.isActive())
+            m_heldTimer.start();
+        return;
+    }
+    shown.label->setText(text);
+    shown.held = false;
+    shown.shownAsItCame.start();
+    if (std::none_of(m_panels.cbegin(), m_panels.cend(), [](const auto& entry) { return entry.second.held; }))
+        m_heldTimer.stop();
+}
+
+void KeyedStatusBar::showHeldTexts()
+{
+    for (auto& [which, shown] : m_panels) {
+        if (shown.held)
+            shown.label->setText(shown.text);
+        shown.held = false;
+    }
 }
 
 QString KeyedStatusBar::panelText(StatusPanel which) const
 {
-    const QLabel* label = panel(which);
-    return label ? label->text() : QString();
+    const auto found = m_panels.find(which);
+    return found == m_panels.end() ? QString() : found->second.text;
 }
 
 QLabel* KeyedStatusBar::panel(StatusPanel which) const
 {
     const auto found = m_panels.find(which);
-    return found == m_panels.end() ? nullptr : found->second;
+    return found == m_panels.end() ? nullptr : found->second.label;
 }
 
 QStringList KeyedStatusBar::keys() const

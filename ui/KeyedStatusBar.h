@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QStatusBar>
 #include <QStringList>
+#include <QTimer>
 
 #include <map>
 
@@ -18,6 +20,13 @@ QString statusPanelKey(StatusPanel panel);
 
 // The main window's status bar: panels addressed by StatusPanel, never by
 // position. Other windows write their notices and counters here.
+//
+// A panel's text is its own at once (panelText(), the tooltip of a notice
+// panel), but the label shows a new text at most every DisplayPacing::IntervalMs
+// as texts come: each repaint of a label is a repaint of the main window, and
+// a count raised with every exchange would otherwise repaint it a hundred
+// times a second. A text held back is shown with the next change that is due,
+// or DisplayPacing::LatestMs after it came when no change follows.
 class KeyedStatusBar : public QStatusBar
 {
     Q_OBJECT
@@ -40,7 +49,18 @@ public:
     QStringList keys() const;
 
 private:
-    std::map<StatusPanel, QLabel*> m_panels;  // labels owned by the status bar
+    struct Panel
+    {
+        QLabel* label = nullptr;  // owned by the status bar
+        QString text;
+        bool held = false;            // text not shown yet
+        QElapsedTimer shownAsItCame;  // the last text shown as it came, not held back
+    };
+
+    void showHeldTexts();
+
+    std::map<StatusPanel, Panel> m_panels;
     QList<StatusPanel> m_order;
     QList<StatusPanel> m_fixedToolTips;
+    QTimer m_heldTimer;
 };

@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "DisplayPacing.h"
 #include "DlgAbout.h"
 #include "MessageBoxRecorder.h"
 #include "ModalDriver.h"
@@ -8,6 +9,7 @@
 #include "frmMain.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -52,6 +54,7 @@ private slots:
     }
 
     void captionsAndPanelsAtStart();
+    void panelsShowTextsAtMostEveryInterval();
     void enablingAtStart();
     void exchangeGate_data();
     void exchangeGate();
@@ -94,6 +97,43 @@ void MainWindowTest::captionsAndPanelsAtStart()
         QCOMPARE(window.toolbarButton(frmMain::ToolbarButton(i))->text(), captions[i - 1]);
     QCOMPARE(action(window, "mnuAbout")->text(), QStringLiteral("关于Embeded Sys...(&A)"));
     QCOMPARE(window.MSComm1().InputMode(), MSComm::InputModeKind::Binary);
+}
+
+// A count raised with every exchange is the panel's text at once, while its
+// label is repainted at most every interval and catches up when the changes
+// stop. Other panels are not held back by it, and a text held back never
+// delays the next one that is due.
+void MainWindowTest::panelsShowTextsAtMostEveryInterval()
+{
+    frmMain window;
+    KeyedStatusBar& status = window.SbrStatus();
+    const QLabel* count = status.panel(StatusPanel::Comm1);
+    const QLabel* notice = status.panel(StatusPanel::Comm);
+    auto countText = [](int n) { return QStringLiteral("通讯次数：%1").arg(n); };
+
+    QElapsedTimer clock;
+    clock.start();
+    status.setPanelText(StatusPanel::Comm1, countText(1));
+    QCOMPARE(count->text(), countText(1));
+    status.setPanelText(StatusPanel::Comm1, countText(2));
+    status.setPanelText(StatusPanel::Comm1, countText(3));
+    status.setPanelText(StatusPanel::Comm, QStringLiteral("信息提示:一"));
+    status.setPanelText(StatusPanel::Comm, QStringLiteral("信息提示:二"));
+    QCOMPARE(status.panelText(StatusPanel::Comm1), countText(3));
+    QCOMPARE(status.panelText(StatusPanel::Comm), QStringLiteral("信息提示:二"));
+    // A notice's tooltip is its whole text at once.
+    QCOMPARE(notice->toolTip(), QStringLiteral("信息提示:二"));
+    // Only where the machine kept up can the labels be caught in between.
+    if (clock.elapsed() < DisplayPacing::IntervalMs) {
+        QCOMPARE(count->text(), countText(1));
+        QCOMPARE(notice->text(), QStringLiteral("信息提示:一"));
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(count->text(), countText(3), 10 * DisplayPacing::LatestMs);
+    QCOMPARE(notice->text(), QStringLiteral("信息提示:二"));
+    // What came after a text held back is shown as it comes.
+    status.setPanelText(StatusPanel::Comm1, countText(4));
+    QCOMPARE(count->text(), countText(4));
 }
 
 void MainWindowTest::enablingAtStart()

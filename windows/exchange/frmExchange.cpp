@@ -81,7 +81,7 @@ constexpr int ScrollPageStep = 10 * RowPitch;
 // A run refreshes the grids right after a frame has gone out, so that the
 // repaint overlaps the line time instead of falling on the arrival of a reply.
 // Should no frame follow, what is held back is shown after this long.
-constexpr int LatestRefreshMs = 3 * frmExchange::DisplayInterval;
+constexpr int LatestRefreshMs = DisplayPacing::LatestMs;
 
 
 // Replies are shown many times a second: the 256 texts are made once.

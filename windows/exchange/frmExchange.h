@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DisplayPacing.h"
 #include "ExchangeSession.h"
 
 #include <QDialog>
@@ -31,10 +32,8 @@ class frmExchange : public QDialog
     Q_OBJECT
 
 public:
-    // A run shows its frames and replies at most this often (milliseconds),
-    // about one frame of a screen: repainting the grids for every exchange
-    // would cost more than the exchanges themselves.
-    static constexpr int DisplayInterval = 16;
+    // A run shows its frames and replies at most this often (milliseconds).
+    static constexpr int DisplayInterval = DisplayPacing::IntervalMs;
 
     frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent = nullptr);
     ~frmExchange() override;
