@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include <sys/prctl.h>
 #include <sys/types.h>
 
 namespace {
@@ -16,6 +17,9 @@ SimProcess::SimProcess(QString program, QStringList arguments)
 {
     // One log line per frame would only cost time in the simulator.
     m_process.setStandardErrorFile(QProcess::nullDevice());
+    // A benchmark stopped part-way (Ctrl+C, a killed run) takes its
+    // simulators with it instead of leaving them waiting on their terminals.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
 
 SimProcess::~SimProcess()
