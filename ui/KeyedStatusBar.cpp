@@ -108,7 +108,8 @@ void KeyedStatusBar::setPanelText(StatusPanel which, const QString& text)
 
 void KeyedStatusBar::showHeldTexts()
 {
-    for (auto& [which, shown] : m_panels) {
+    for (auto& entry : m_panels) {
+        Panel& shown = entry.second;
         if (shown.held)
             shown.label->setText(shown.text);
         shown.held = false;

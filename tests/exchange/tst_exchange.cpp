@@ -125,6 +125,14 @@ public:
     {
         return window->findChild<QLineEdit*>(QStringLiteral("txtChReceive_%1").arg(i));
     }
+    // The first count receive fields as the grid fields they are.
+    std::vector<GridField*> receiveFields(int count) const
+    {
+        std::vector<GridField*> fields;
+        for (int i = 0; i < count; ++i)
+            fields.push_back(qobject_cast<GridField*>(receive(i)));
+        return fields;
+    }
     QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(QLatin1String(name)); }
     void click(const char* name) const { button(name)->click(); }
     QString panel(StatusPanel key) { return tool.status().panelText(key); }
@@ -889,9 +897,7 @@ void tst_exchange::runRefreshesAsEachFrameGoesOut()
     QVERIFY(rig.connectBridge(4, m));
     rig.open();
     rig.click("Okbutton");
-    std::vector<GridField*> fields;
-    for (int i = 0; i < m; ++i)
-        fields.push_back(qobject_cast<GridField*>(rig.receive(i)));
+    const std::vector<GridField*> fields = rig.receiveFields(m);
     QVERIFY(fields.back());
 
     ExchangeSession& session = rig.window->session();
@@ -943,9 +949,7 @@ void tst_exchange::runHoldsReplyTextsUntilItSettles()
     QVERIFY(rig.connectBridge(4, m));
     rig.open();
     rig.click("Okbutton");
-    std::vector<GridField*> fields;
-    for (int i = 0; i < m; ++i)
-        fields.push_back(qobject_cast<GridField*>(rig.receive(i)));
+    const std::vector<GridField*> fields = rig.receiveFields(m);
     QVERIFY(fields.back());
     auto anyHeld = [&] {
         return std::any_of(fields.begin(), fields.end(), [](const GridField* field) { return field->holdsText(); });
