@@ -9,6 +9,7 @@
 #include "ProcessStats.h"
 #include "PubType.h"
 #include "ReplyTransaction.h"
+#include "RunTransaction.h"
 #include "frmExchange.h"
 #include "frmMain.h"
 
@@ -155,7 +156,7 @@ bool ToolRig::initialiseBridge(QString* error)
     request.frame = QByteArray(reinterpret_cast<const char*>(message.data()), qsizetype(message.size()));
     request.replyLength = PubType::InitBlockLength;
     request.purpose = WireEvent::Purpose::InitMessage;
-    const ReplyTransaction::Result result = transaction.run(request);
+    const ReplyTransaction::Result result = runToEnd(transaction, request);
     if (result.outcome != ReplyTransaction::Outcome::Ready) {
         *error = QStringLiteral("no initialisation reply from the simulator");
         return false;

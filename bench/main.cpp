@@ -19,6 +19,7 @@
 #include "RawLoop.h"
 #include "RunPlan.h"
 #include "ReplyTransaction.h"
+#include "RunTransaction.h"
 #include "SimProcess.h"
 #include "ToolRig.h"
 
@@ -621,7 +622,7 @@ bool Bench::transactionLoop()
     request.frame = QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength);
     request.replyLength = PubType::InitBlockLength;
     request.purpose = WireEvent::Purpose::InitMessage;
-    if (transaction.run(request).outcome != ReplyTransaction::Outcome::Ready)
+    if (runToEnd(transaction, request).outcome != ReplyTransaction::Outcome::Ready)
         return failed(id, QStringLiteral("no initialisation reply from the simulator"));
 
     // The exchange window's default send fields, checksum last.
@@ -654,7 +655,7 @@ bool Bench::transactionLoop()
                     clock.start();
                 }
                 request.sequence = i + 1;
-                if (transaction.run(request).outcome != ReplyTransaction::Outcome::Ready)
+                if (runToEnd(transaction, request).outcome != ReplyTransaction::Outcome::Ready)
                     return failed(id, QStringLiteral("exchange %1 got no reply").arg(i + 1));
             }
             const double wall = clock.nsecsElapsed() / 1e9;

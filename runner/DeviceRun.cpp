@@ -6,7 +6,6 @@
 #include "LineSettings.h"
 #include "LinkStatistics.h"
 #include "MSComm.h"
-#include "ReplyTransaction.h"
 #include "WireEvent.h"
 #include "WireLog.h"
 #include "WireRecord.h"
@@ -97,7 +96,9 @@ void DeviceRun::start()
 
     m_comm = std::make_unique<MSComm>(m_job.portMap);
     connect(m_comm.get(), &MSComm::wireEvent, this, &DeviceRun::observe);
-    m_transaction = std::make_unique<ReplyTransaction>(*m_comm);
+    m_steps = std::make_unique<BridgeSteps>(*m_comm);
+    connect(m_steps.get(), &BridgeSteps::initEnded, this, &DeviceRun::onInitEnded);
+    connect(m_steps.get(), &BridgeSteps::frameEnded, this, &DeviceRun::onFrameEnded);
     m_comm->SetInputMode(MSComm::InputModeKind::Binary);
     LineSettings settings;  // even parity, 8 data bits, 1 stop bit, as the tool always uses
     settings.baudRate = m_job.baudRate;
@@ -116,8 +117,12 @@ void DeviceRun::stop(int status)
     if (m_finished || m_stopStatus)
         return;
     m_stopStatus = status;
-    if (m_transaction)
-        m_transaction->abandon();
+    if (m_steps && m_steps->isBusy()) {
+        m_steps->abandon();
+        if (m_phase == DeviceProgress::Phase::Initialising)
+            m_init.insert(QStringLiteral("verdict"), QStringLiteral("interrupted"));
+        finish(status);
+    }
     // Between two exchanges the next one finishes; before start() nothing runs yet.
 }
 
@@ -126,10 +131,6 @@ void DeviceRun::observe(const WireEvent& event)
     m_statistics->add(event);
     if (m_log)
         m_log->record(event);
-    if (event.kind == WireEvent::Kind::TimedOut)
-        m_lastTimeoutBytes = event.bytes.size();
-    else if (event.kind == WireEvent::Kind::Reply && event.purpose == WireEvent::Purpose::InitMessage)
-        m_init.insert(QStringLiteral("responseMs"), millisecondsOrNull(event.responseUs));
 }
 
 void DeviceRun::initialise()
@@ -138,21 +139,17 @@ void DeviceRun::initialise()
     m_state = QStringLiteral("initialising");
     reportProgress();
 
-    ReplyTransaction::Request request;
-    request.frame = QByteArray(reinterpret_cast<const char*>(m_job.initMessage.data()), PubType::InitBlockLength);
-    request.replyLength = PubType::InitBlockLength;
-    request.purpose = WireEvent::Purpose::InitMessage;
-    // As the initialisation window: bytes beyond the 49th go with the reply.
-    request.surplus = ReplyTransaction::Surplus::Discard;
-    m_lastTimeoutBytes = 0;
-    const ReplyTransaction::Result result = m_transaction->run(request);
+    m_steps->sendInit(m_job.initMessage);
+}
+
+void DeviceRun::onInitEnded(const BridgeSteps::InitResult& init)
+{
+    const ReplyTransaction::Result& result = init.transaction;
     m_init.insert(QStringLiteral("atMs"), double(m_sinceStart.nsecsElapsed() / 10'000) / 100.0);
 
     switch (result.outcome) {
     case ReplyTransaction::Outcome::Abandoned:
-        m_init.insert(QStringLiteral("verdict"), QStringLiteral("interrupted"));
-        finish(m_stopStatus.value_or(130));
-        return;
+        return;  // stop() finishes the run
     case ReplyTransaction::Outcome::WriteRefused:
     case ReplyTransaction::Outcome::PortLost:
         m_init.insert(QStringLiteral("verdict"), QStringLiteral("port-lost"));
@@ -160,11 +157,11 @@ void DeviceRun::initialise()
         finish(1);
         return;
     case ReplyTransaction::Outcome::TimedOut: {
-        const bool partial = m_lastTimeoutBytes > 0;
+        const bool partial = result.partialBytes > 0;
         m_init.insert(QStringLiteral("verdict"), partial ? QStringLiteral("short-reply") : QStringLiteral("no-reply"));
         recordFault(partial ? FaultKind::ShortReply : FaultKind::NoReply,
                     QStringLiteral("%1 of %2 bytes within the time limit")
-                        .arg(m_lastTimeoutBytes)
+                        .arg(result.partialBytes)
                         .arg(PubType::InitBlockLength));
         finish(1);
         return;
@@ -173,10 +170,9 @@ void DeviceRun::initialise()
         break;
     }
 
-    PubType::InitBlock reply{};
-    std::copy_n(reinterpret_cast<const std::uint8_t*>(result.reply.constData()),
-                std::min<qsizetype>(result.reply.size(), PubType::InitBlockLength), reply.begin());
-    const InitReplyVerdict verdict = CheckInitReply(reply);
+    m_init.insert(QStringLiteral("responseMs"), millisecondsOrNull(result.responseUs));
+    const PubType::InitBlock& reply = init.reply;
+    const InitReplyVerdict verdict = init.verdict;
     m_init.insert(QStringLiteral("verdict"), verdictName(verdict));
     m_init.insert(QStringLiteral("reply"), QString::fromLatin1(WireRecord::hex(result.reply)));
     if (verdict != InitReplyVerdict::ReplyAccepted) {
@@ -236,26 +232,26 @@ void DeviceRun::exchange()
     if (m_job.sendMode == RunOptions::SendMode::Pattern)
         AdvanceTestPattern(m_frame, counted);
 
-    ReplyTransaction::Request request;
-    // The port copies the bytes into its own queue before the write returns.
-    request.frame = QByteArray::fromRawData(reinterpret_cast<const char*>(m_frame.data()), qsizetype(m_frame.size()));
-    request.replyLength = m_job.replyLength;
-    request.purpose = WireEvent::Purpose::ExchangeFrame;
-    request.sequence = m_exchanges + 1;
-    m_lastTimeoutBytes = 0;
-    const ReplyTransaction::Result result = m_transaction->run(request);
+    m_steps->sendFrame(m_frame, m_job.replyLength, m_exchanges + 1);
+}
+
+void DeviceRun::onFrameEnded(const ReplyTransaction::Result& result)
+{
+    if (result.outcome == ReplyTransaction::Outcome::Abandoned)
+        return;  // stop() finishes the run
     if (result.outcome != ReplyTransaction::Outcome::WriteRefused)
         ++m_exchanges;
 
     switch (result.outcome) {
     case ReplyTransaction::Outcome::Ready:
+    case ReplyTransaction::Outcome::Abandoned:
         break;
     case ReplyTransaction::Outcome::TimedOut:
         // The transaction threw away what came, so the next reply starts clean:
         // the run goes on and the fault counts.
-        recordFault(m_lastTimeoutBytes > 0 ? FaultKind::ShortReply : FaultKind::NoReply,
+        recordFault(result.partialBytes > 0 ? FaultKind::ShortReply : FaultKind::NoReply,
                     QStringLiteral("%1 of %2 bytes within the time limit")
-                        .arg(m_lastTimeoutBytes)
+                        .arg(result.partialBytes)
                         .arg(m_job.replyLength));
         break;
     case ReplyTransaction::Outcome::WriteRefused:
@@ -263,9 +259,6 @@ void DeviceRun::exchange()
         recordFault(FaultKind::PortLost, result.error);
         m_state = QStringLiteral("port lost");
         finish(1);
-        return;
-    case ReplyTransaction::Outcome::Abandoned:
-        finish(m_stopStatus.value_or(130));
         return;
     }
     scheduleExchange();
@@ -434,7 +427,7 @@ void DeviceRun::finish(int status, QString message)
     }
 
     // What belongs to this thread goes with it.
-    m_transaction.reset();
+    m_steps.reset();
     m_comm.reset();
     m_log.reset();
     m_progressTimer.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BridgeSteps.h"
 #include "PortMap.h"
 #include "PubType.h"
 #include "RunOptions.h"
@@ -21,7 +22,6 @@
 
 class LinkStatistics;
 class MSComm;
-class ReplyTransaction;
 class WireLog;
 struct WireEvent;
 
@@ -69,12 +69,11 @@ struct DeviceResult
 };
 
 // One bridge's run: open, initialise, exchange, report. Lives in a thread of
-// its own with its own event loop, MSComm and ReplyTransaction: the
-// transaction's wait is a nested event loop, so runs sharing one thread would
-// nest inside each other and the outer one could not end before the inner.
-// Everything it makes (port, log, statistics) is made in start() and destroyed
-// in its own thread before finished() is emitted; nothing is shared with other
-// runs.
+// its own with its own event loop and MSComm (whose line has a thread of its
+// own again), so that one run's progress and log writing never hold up
+// another's. Everything it makes (port, log, statistics) is made in start() and
+// destroyed in its own thread before finished() is emitted; nothing is shared
+// with other runs.
 class DeviceRun : public QObject
 {
     Q_OBJECT
@@ -100,7 +99,9 @@ private:
 
     void observe(const WireEvent& event);
     void initialise();
+    void onInitEnded(const BridgeSteps::InitResult& result);
     void exchange();
+    void onFrameEnded(const ReplyTransaction::Result& result);
     void scheduleExchange();
     bool limitReached() const;
     void recordFault(FaultKind kind, QString detail);
@@ -116,7 +117,7 @@ private:
     std::unique_ptr<LinkStatistics> m_statistics;
     std::unique_ptr<WireLog> m_log;
     std::unique_ptr<MSComm> m_comm;
-    std::unique_ptr<ReplyTransaction> m_transaction;
+    std::unique_ptr<BridgeSteps> m_steps;
     std::unique_ptr<QTimer> m_progressTimer;
 
     DeviceProgress::Phase m_phase = DeviceProgress::Phase::Opening;
@@ -129,8 +130,6 @@ private:
     std::optional<int> m_stopStatus;
     bool m_finished = false;
 
-    // What the last wait that timed out had received, from its wire event.
-    qint64 m_lastTimeoutBytes = 0;
     // The initialisation as the report shows it.
     QJsonObject m_init;
     // Faults in order; the first ones in full, the rest only counted.

@@ -18,3 +18,12 @@ constexpr qint64 LineTimeUs(qint64 bytes, qint64 baudRate)
     const qint64 bits = std::max<qint64>(bytes, 0) * LineBitsPerByte * 1'000'000;
     return (bits + baudRate - 1) / baudRate;
 }
+
+// How long the tool waits for a reply of `bytes` bytes: its line time at
+// `baudRate` (rounded up to the millisecond) plus one second.
+constexpr qint64 ReplyTimeLimitMs(qint64 bytes, qint64 baudRate)
+{
+    const qint64 bits = std::max<qint64>(bytes, 0) * LineBitsPerByte * 1000;
+    const qint64 baud = std::max<qint64>(baudRate, 1);
+    return (bits + baud - 1) / baud + 1000;
+}

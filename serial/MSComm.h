@@ -2,6 +2,7 @@
 
 #include "LineSettings.h"
 #include "PortMap.h"
+#include "ReplyTransaction.h"
 #include "WireEvent.h"
 
 #include <QByteArray>
@@ -13,40 +14,16 @@
 #include <memory>
 #include <optional>
 
-class QEventLoop;
-class ReplyTransaction;
+class LineEngine;
+class QThread;
 class SerialLatencyControl;
 
-// The one serial port component of the tool (the main window owns it; every
-// other window reaches it through the main window). The operation names follow
-// the component the windows were designed against: PortOpen, CommPort,
-// Settings, InputMode, Output, InBufferCount, InputLen, Input.
-//
-// A failing operation returns false (or nullopt) and leaves a description in
-// ErrorDescription(): Chinese, naming port number and device and the system's
-// reason, fit to be shown to the user as it stands.
-//
-// The port is watched while open: an error that means the device is gone
-// (adapter pulled, other end hung up) closes the component at once, ends any
-// wait, and emits portLost() once.
-//
-// Everything that passes the line is also told to observers as WireEvents
-// (wireEvent(), see WireEvent.h). Received bytes are taken from the port as
-// they arrive, into the component's own buffer, so each has its arrival time;
-// InBufferCount, Input and ClearInBuffer work on that buffer.
 class MSComm : public QObject
 {
     Q_OBJECT
 
 public:
     enum class InputModeKind { Text = 0, Binary = 1 };
-    enum class WaitResult {
-        Ready,     // the wanted number of bytes is waiting
-        TimedOut,  // the time limit passed first
-        PortLost,  // the port failed or was closed during the wait
-        Abandoned  // abandonWaits() was called (the waiting window closes)
-    };
-    Q_ENUM(WaitResult)
 
     explicit MSComm(PortMap portMap = {}, QObject* parent = nullptr);
     ~MSComm() override;
@@ -84,15 +61,7 @@ public:
     // Stands in for the driver's flag (tests); nullptr for the system's own.
     void setLatencyControl(std::unique_ptr<SerialLatencyControl> control);
 
-    // The wait beneath every reply transaction (windows use ReplyTransaction,
-    // which writes, waits, reads and reports in one step). Returns when `count`
-    // bytes are waiting, when `limit` passes, when the port is lost, or when
-    // abandonWaits() is called or the application is quitting. Meanwhile the
-    // event loop runs (clicks, timers, repaints; handlers may nest inside)
-    // without polling: a silent port costs no CPU.
-    WaitResult waitForInput(int count, std::chrono::milliseconds limit);
-    // Ends every wait in progress with Abandoned (ReplyTransaction::abandon ends just its own).
-    void abandonWaits();
+    // Whether a reply transaction is in progress.
     bool isWaiting() const;
 
     // Line time of `bytes` bytes at the baud rate in force (11 bits a byte) plus one second.
@@ -103,43 +72,39 @@ public:
 
 signals:
     void portLost(const QString& description);
-    // Delivered from the event loop, never from inside the port's own read
-    // notification, so a handler may start a wait of its own.
+    // Received bytes wait (coalesced: one signal for any number of arrivals
+    // until the next look).
     void bytesArrived();
-    // Emitted by abandonWaits(); every wait in progress ends with Abandoned.
-    void waitsAbandoned();
-    // Everything on the line, in order, synchronously (see WireEvent.h). A
-    // handler must not write, read or wait on this component. Nothing is built
-    // while nobody is connected.
+    // Everything on the line, in order (see WireEvent.h). A handler must not
+    // write, read or wait on this component. Nothing is built while nobody is
+    // connected.
     void wireEvent(const WireEvent& event);
+
+    // For ReplyTransaction: a transaction wrote its frame, or ended.
+    void transactionWritten(quint64 id);
+    void transactionEnded(quint64 id, const ReplyTransaction::Result& result);
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
     friend class ReplyTransaction;
+    quint64 startTransaction(const ReplyTransaction::Request& request);
+    void abandonTransaction(quint64 id);
 
-    // How a reply transaction's own abandon() reaches the wait it is in.
-    struct WaitStop
-    {
-        bool requested = false;
-        QEventLoop* loop = nullptr;  // set while the wait runs
-        void request();
-    };
-    WaitResult wait(int count, std::chrono::milliseconds limit, WaitStop* stop);
-
-    // The purpose and sequence events are tagged with while a transaction runs.
-    struct ReplyContext
-    {
-        WireEvent::Purpose purpose = WireEvent::Purpose::None;
-        qint64 sequence = 0;
-    };
-    // From here received bytes are held for the end of the reply wait instead
-    // of being shown as Stray at once. Returns the context to restore.
-    ReplyContext beginReplyWait(WireEvent::Purpose purpose, qint64 sequence);
-    // Reports the end of the wait and, when Ready, takes the reply's bytes.
-    QByteArray endReplyWait(WaitResult result, int replyLength, const ReplyContext& outer);
-    // Drops the received bytes the tool holds (all shown already).
-    void dropShownReceived();
-    // Why the port last closed: the loss, or a close by the tool ("端口 1（…）已关闭。").
-    QString closeDescription() const;
+    QString portLabel(int port, const QString& device) const;
+    QString currentLabel() const;
+    void fail(const QString& text);
+    // Runs `work` on the line's thread and returns when it is done.
+    template <typename Work>
+    void onLine(Work&& work) const;
+    void updateObservers();
+    // What the engine has told: every note (from the event loop), or only the
+    // wire events (at the end of an operation, so observers hear of what it did
+    // before it returns).
+    enum class Take { All, WireEvents };
+    void takeNotes(Take take);
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "MSComm.h"
 #include "WireEvent.h"
 
 #include <QByteArray>
@@ -8,13 +7,13 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-#include <vector>
+class MSComm;
 
 // One exchange with the bridge, the way every part of the tool does it: write
 // the frame, wait for exactly the reply's length under the reply time limit
-// (MSComm::replyTimeLimit), take the reply. The event loop runs during the
-// wait (handlers may nest inside it) without polling.
+// (MSComm::replyTimeLimit), take the reply. The line's own thread does all of
+// it (see LineEngine); start() returns at once and finished() says how it
+// ended. Nothing waits on the caller's thread.
 //
 // A run ends
 // - Ready: the reply is in `reply`;
@@ -22,15 +21,9 @@
 // - TimedOut: the limit passed first; what came of the reply is discarded
 //   (received bytes and the system's queue), so it cannot shift later replies;
 // - PortLost: the port was lost or closed during the wait; `error` says which
-//   (the component's description of the loss, or that it was closed). Should
-//   the port be open again, what came since is discarded as after a time-out;
-// - Abandoned: abandon() was called, the transaction was destroyed (its owner
-//   went away) or the application is quitting. The caller returns at once and
-//   touches nothing: its object may be gone. Whatever came stays buffered.
-//
-// Owned by whoever runs it (a member, or a child of `owner`): destroying it
-// ends a run in progress, so a window that goes away during a wait needs no
-// guard of its own, as long as it returns on Abandoned.
+//   (the component's description of the loss, or that it was closed);
+// - Abandoned: abandon() was called or the transaction was destroyed. Nobody is
+//   told: the owner asked for it. Whatever came stays buffered.
 //
 // Observers see the run through MSComm::wireEvent, tagged with the request's
 // purpose and sequence.
@@ -55,27 +48,33 @@ public:
         Surplus surplus = Surplus::Keep;
     };
 
-    struct [[nodiscard]] Result
+    struct Result
     {
         Outcome outcome = Outcome::Abandoned;
-        QByteArray reply;  // Ready: replyLength bytes
-        QString error;     // WriteRefused, PortLost
+        QByteArray reply;       // Ready: replyLength bytes
+        QString error;          // WriteRefused, PortLost
+        int partialBytes = 0;   // TimedOut, PortLost: bytes of the reply that had come
+        qint64 responseUs = -1; // Ready: last byte written -> last byte of the reply; -1 when
+                                // the reply was complete before the frame was out
     };
 
     explicit ReplyTransaction(MSComm& comm, QObject* owner = nullptr);
     ~ReplyTransaction() override;
 
-    // `afterWrite` runs once the frame is out, before the wait (a window shows
-    // "sent" there); it may call abandon().
-    [[nodiscard]] Result run(const Request& request, const std::function<void()>& afterWrite = {});
-
-    // Ends every run of this transaction in progress with Abandoned; other waits go on.
+    // Starts a run; false (nothing done) while one is running or the component is gone.
+    bool start(const Request& request);
+    // Ends the run in progress with Abandoned, silently.
     void abandon();
-    bool isRunning() const;
+    bool isRunning() const { return m_id != 0; }
+
+signals:
+    // The frame went to the port (a window shows "sent" and counts here).
+    void written();
+    void finished(const ReplyTransaction::Result& result);
 
 private:
-    struct Run;
-
     QPointer<MSComm> m_comm;  // the main window's component may go before its windows
-    std::vector<Run*> m_runs;  // runs in progress, innermost last; each lives on its run()'s stack
+    quint64 m_id = 0;         // the run in progress, 0 for none
 };
+
+Q_DECLARE_METATYPE(ReplyTransaction::Result)

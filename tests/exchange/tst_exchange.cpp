@@ -104,7 +104,7 @@ public:
             return false;
         MSComm& comm = tool.comm();
         comm.Output(QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength));
-        if (comm.waitForInput(PubType::InitBlockLength, 5s) != MSComm::WaitResult::Ready)
+        if (!QTest::qWaitFor([&] { return comm.InBufferCount() >= PubType::InitBlockLength; }, 5000))
             return false;
         comm.SetInputLen(PubType::InitBlockLength);
         comm.Input();
@@ -134,7 +134,20 @@ public:
         return fields;
     }
     QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(QLatin1String(name)); }
-    void click(const char* name) const { button(name)->click(); }
+    // An exchange a click starts goes on on the line's thread: the window is
+    // checked once it has ended (a run goes on after its first exchange).
+    void click(const char* name) const
+    {
+        QSignalSpy started(&window->session(), &ExchangeSession::exchangeStarted);
+        QSignalSpy finished(&window->session(), &ExchangeSession::exchangeFinished);
+        button(name)->click();
+        // Back as soon as it ends, before anything the end queued (the run's next frame).
+        if (!started.isEmpty() && finished.isEmpty())
+            QVERIFY(finished.wait(15000));
+        // 停止 while a frame awaits its reply: that exchange ends first.
+        if (qstrcmp(name, "StopButton") == 0 && window && window->session().exchangeInProgress())
+            QTRY_VERIFY_WITH_TIMEOUT(!window->session().exchangeInProgress(), 15000);
+    }
     QString panel(StatusPanel key) { return tool.status().panelText(key); }
     const QTimer& timer() const { return window->session().timer(); }
 
@@ -1092,8 +1105,9 @@ void tst_exchange::stopDuringFirstExchangeCancelsRun()
     rig.tool.bridge.setOptions({.replyDelayMs = 100});
     rig.open();
     rig.click("Okbutton");
+    // Not waiting here: the simulator answers once this handler has returned.
     QObject::connect(&rig.tool.bridge, &BridgeSimulator::frameReceived, rig.window.get(),
-                     [&] { rig.click("StopButton"); });
+                     [&] { rig.button("StopButton")->click(); });
 
     rig.click("ContinueButton");
     QCOMPARE(rig.receiveTexts(4), hexTexts(bridgeReply(0, 4)));  // the first reply is still shown
@@ -1156,7 +1170,9 @@ void tst_exchange::leavingDuringWait()
         whenModalShows([&](QWidget*) {
             window.findChild<QPushButton*>(QStringLiteral("Okbutton"))->click();
             if (moment == Moment::RunTick) {
+                QSignalSpy firstEnded(&session, &ExchangeSession::exchangeFinished);
                 window.findChild<QPushButton*>(QStringLiteral("ContinueButton"))->click();
+                QVERIFY(firstEnded.wait(5000));
                 bridge.setOptions({.silent = true});
                 leaveOnNextFrame = true;
                 return;  // the next tick's frame goes unanswered
@@ -1261,6 +1277,17 @@ void tst_exchange::countSaturates()
 }
 
 // The rules without any window, as a benchmark drives them.
+// How an exchange the session started ended (the refusals come back at once).
+StartResult settled(ExchangeSession& session, StartResult started)
+{
+    if (started != StartResult::Started)
+        return started;
+    QSignalSpy finished(&session, &ExchangeSession::exchangeFinished);
+    if (!finished.wait(15000))
+        return StartResult::Started;
+    return finished.takeFirst().at(0).value<StartResult>();
+}
+
 void tst_exchange::sessionStateTable()
 {
     Rig rig;
@@ -1276,10 +1303,10 @@ void tst_exchange::sessionStateTable()
 
     QVERIFY(session.confirm({"1", "2", "3", "4", "5"}).ok());
     QCOMPARE(session.state(), State::Ready);
-    QCOMPARE(session.single(false), StartResult::Completed);
+    QCOMPARE(settled(session, session.single(false)), StartResult::Completed);
     QCOMPARE(session.state(), State::Ready);
 
-    QCOMPARE(session.startContinuous(false), StartResult::Completed);
+    QCOMPARE(settled(session, session.startContinuous(false)), StartResult::Completed);
     QCOMPARE(session.state(), State::Running);
     QVERIFY(!session.sendButtonsEnabled());
     QTRY_VERIFY(completed.count() >= 10);
@@ -1287,7 +1314,19 @@ void tst_exchange::sessionStateTable()
     QVERIFY(session.confirm({"1", "2", "3", "4", "5"}).ok());
     QCOMPARE(session.state(), State::Running);
     QVERIFY(session.sendButtonsEnabled());
-    QCOMPARE(session.single(false), StartResult::Completed);
+    // Between two exchanges of the run (a click while one waits is Busy).
+    std::optional<StartResult> singleInRun;
+    QSignalSpy singleEnded(&session, &ExchangeSession::exchangeFinished);
+    const QMetaObject::Connection betweenTicks
+        = connect(&session, &ExchangeSession::exchangeCompleted, &session, [&] {
+              if (!singleInRun)
+                  singleInRun = session.single(false);
+          });
+    QTRY_VERIFY(singleInRun.has_value());
+    disconnect(betweenTicks);
+    QCOMPARE(*singleInRun, StartResult::Started);
+    QTRY_COMPARE(singleEnded.count(), 1);
+    QCOMPARE(singleEnded.at(0).at(0).value<StartResult>(), StartResult::Completed);
     QCOMPARE(session.state(), State::Running);
     QCOMPARE(session.startContinuous(true), StartResult::ChecksumMissing);
     QCOMPARE(session.state(), State::Running);

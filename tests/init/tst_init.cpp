@@ -105,7 +105,13 @@ private:
     QLineEdit* reply(int index) const { return field("txtReceive", index); }
     QLineEdit* field(const char* array, int index) const;
     QPushButton* button(const char* name) const;
-    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    // A send goes on on the line's thread: the window is checked once its wait has ended.
+    void click(const char* name)
+    {
+        QTest::mouseClick(button(name), Qt::LeftButton);
+        if (m_window)
+            QTRY_VERIFY_WITH_TIMEOUT(!m_window->awaitingReply(), 15000);
+    }
     QString panel(StatusPanel key) const { return m_tool->status().panelText(key); }
     QByteArray replyFieldBytes() const;
     // Runs `action` once the bridge has the next message, that is while the window waits for the reply.
@@ -639,9 +645,10 @@ void InitWindowTest::destroyedDuringWait()
 
     QElapsedTimer elapsed;
     elapsed.start();
-    window->SendButton_Click();  // returns into a window that is gone: it must touch nothing
+    window->SendButton_Click();  // the reply ends into a window that is gone: it must touch nothing
 
-    QVERIFY(!window);
+    QTRY_VERIFY(!window);
+    QTest::qWait(50);
     QVERIFY2(elapsed.elapsed() < PromptEndMs, qPrintable(QString::number(elapsed.elapsed())));
     QVERIFY(!m_tool->comm().isWaiting());
     QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("发送数据次数:1"));
@@ -706,40 +713,38 @@ void InitWindowTest::confirmClearAndNestedSendDuringWait()
     openWindow();
     click("Okbutton");
     setOptions([](SimOptions& o) { o.silent = true; });
-    std::optional<bool> nestedShowedOk;
+    std::optional<bool> waitingBeforeSecondSend;
 
     duringNextWait([&] {
         // A confirm during the wait: the new message and buffers, the block already written stays.
         text1(24)->setText("4");
-        click("Okbutton");
+        QTest::mouseClick(button("Okbutton"), Qt::LeftButton);
         QCOMPARE(InitMessage[SD_in_len], 4);
         QCOMPARE(ExchangeOutput.size(), std::size_t(4));
 
-        // "清除" allows a second send, which runs to its end inside the first.
-        click("ClearButton");
+        // "清除" allows a second send, which takes the place of the first wait.
+        QTest::mouseClick(button("ClearButton"), Qt::LeftButton);
         QVERIFY(button("SendButton")->isEnabled());
+        waitingBeforeSecondSend = m_tool->comm().isWaiting();
         setOptions([](SimOptions& o) { o.silent = false; });
-        click("SendButton");
-        nestedShowedOk = m_window->indicatorShowsOk();
-        QVERIFY(m_tool->comm().isWaiting());  // the first still waits, for 49 further bytes
-
-        m_tool->bridge.sendRaw(rejectedReply());
+        QTest::mouseClick(button("SendButton"), Qt::LeftButton);
     });
     QElapsedTimer elapsed;
     elapsed.start();
-    click("SendButton");
+    QTest::mouseClick(button("SendButton"), Qt::LeftButton);
+    QTRY_COMPARE(frmInit::InitSendCount(), 2);
+    QTRY_VERIFY(!m_window->awaitingReply());
 
     QVERIFY2(elapsed.elapsed() < PromptEndMs, qPrintable(QString::number(elapsed.elapsed())));
-    QCOMPARE(nestedShowedOk, std::optional<bool>(true));
+    QCOMPARE(waitingBeforeSecondSend, std::optional<bool>(true));
     const QList<QByteArray> messages = m_tool->bridge.initMessagesReceived();
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages.at(0), DefaultMessage);
     QCOMPARE(quint8(messages.at(1).at(SD_in_len)), 4);
     QCOMPARE(messages.at(1), bytesOf(InitMessage));
 
-    // The first transaction ends on the bytes that came after the nested one.
-    QCOMPARE(bytesOf(InitReply), rejectedReply());
-    QVERIFY(!m_window->indicatorShowsOk());
+    // The second message's reply is the one judged.
+    QVERIFY(m_window->indicatorShowsOk());
     QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("信息提示:数据接收中......"));
     QCOMPARE(frmInit::InitSendCount(), 2);
     QVERIFY(!m_tool->comm().isWaiting());

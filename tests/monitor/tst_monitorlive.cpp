@@ -7,6 +7,7 @@
 #include "MonitorWindow.h"
 #include "PubType.h"
 #include "ReplyTransaction.h"
+#include "RunTransaction.h"
 #include "ToolWithBridge.h"
 #include "WireEvents.h"
 #include "frmExchange.h"
@@ -117,7 +118,7 @@ void MonitorLiveTest::logHoldsEveryByteOfARunWithFaults()
     int count = 0;
     const auto exchange = [&] {
         ++count;
-        return transaction.run({frameNumber(count), Length, WireEvent::Purpose::ExchangeFrame, count}).outcome;
+        return runTransaction(transaction, {frameNumber(count), Length, WireEvent::Purpose::ExchangeFrame, count}).outcome;
     };
     const auto withOptions = [&](auto change) {
         SimOptions options;
@@ -127,7 +128,7 @@ void MonitorLiveTest::logHoldsEveryByteOfARunWithFaults()
     // Everything the bridge sent has been taken by the tool and recorded.
     const auto allShown = [&] { return streamOf(parseCsv(contentOf(path)), QStringLiteral("RX")) == simSent; };
 
-    QCOMPARE(transaction.run({initMessage(), PubType::InitBlockLength, WireEvent::Purpose::InitMessage, 1}).outcome,
+    QCOMPARE(runTransaction(transaction, {initMessage(), PubType::InitBlockLength, WireEvent::Purpose::InitMessage, 1}).outcome,
              Outcome::Ready);
     QCOMPARE(exchange(), Outcome::Ready);
     QCOMPARE(exchange(), Outcome::Ready);
@@ -212,7 +213,7 @@ void MonitorLiveTest::openedFromTheMenuAndRecordsFromThen()
     QCOMPARE(monitor->windowTitle(), QStringLiteral("通讯记录"));
 
     ReplyTransaction transaction(tool.comm());
-    QCOMPARE(transaction.run({initMessage(), PubType::InitBlockLength, WireEvent::Purpose::InitMessage, 1}).outcome,
+    QCOMPARE(runTransaction(transaction, {initMessage(), PubType::InitBlockLength, WireEvent::Purpose::InitMessage, 1}).outcome,
              ReplyTransaction::Outcome::Ready);
     QTRY_COMPARE(monitor->model().rowCount(), 2);
     QCOMPARE(monitor->model().index(0, WireRecordModel::KindColumn).data().toString(), QStringLiteral("初始化报文"));

@@ -1,4 +1,5 @@
 #include "MSComm.h"
+#include "ReplyTransaction.h"
 #include "PseudoTerminal.h"
 #include "SerialLatencyControl.h"
 
@@ -17,9 +18,27 @@
 #include <time.h>
 
 using namespace std::chrono_literals;
-using WaitResult = MSComm::WaitResult;
 
 namespace {
+
+// What a test waits for: `count` bytes in the component's buffer, the port
+// gone, or `limit` passing (the tool itself never waits).
+enum class WaitResult { Ready, TimedOut, PortLost };
+WaitResult waitForInput(MSComm& comm, int count, std::chrono::milliseconds limit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (!comm.PortOpen())
+            return WaitResult::PortLost;
+        if (comm.InBufferCount() >= count)
+            return WaitResult::Ready;
+        if (clock.elapsed() >= limit.count())
+            return WaitResult::TimedOut;
+        QTest::qWait(5);
+    }
+}
+
 
 // Bytes a text-mode line would mangle: NUL, CR, LF, XON, XOFF, DEL, 0xFF, 0x80, ESC.
 const QByteArray BinaryBytes = QByteArray::fromHex("000d0a11137fff801b");
@@ -123,14 +142,6 @@ private slots:
     void lowLatencyAskedForAndGivenBack();
     void lowLatencyRefusedByPseudoTerminal();
 
-    void waitReadyAcrossChunks();
-    void waitTimesOut();
-    void waitOnClosedPort();
-    void silentWaitCostsNoProcessorTime();
-    void abandonEndsEveryNestedWait();
-    void nestedWaitTakesItsOwnBytes_data();
-    void nestedWaitTakesItsOwnBytes();
-    void bytesArrivedHandlerCanWait();
     void destroyedDuringWait();
 
     void replyTimeLimit_data();
@@ -238,7 +249,7 @@ void tst_MSComm::openCloseReopen()
 
     QVERIFY2(comm.SetPortOpen(true), qPrintable(comm.ErrorDescription()));
     QVERIFY(pty.write("ok"));
-    QCOMPARE(comm.waitForInput(2, 5s), WaitResult::Ready);
+    QCOMPARE(waitForInput(comm, 2, 5s), WaitResult::Ready);
     QCOMPARE(comm.Input().value_or(QByteArray()), QByteArray("ok"));
 }
 
@@ -293,7 +304,7 @@ void tst_MSComm::binaryBytesBothWays()
     QCOMPARE(pty.read(BinaryBytes.size()), BinaryBytes);
 
     QVERIFY(pty.write(BinaryBytes));
-    QCOMPARE(comm->waitForInput(int(BinaryBytes.size()), 5s), WaitResult::Ready);
+    QCOMPARE(waitForInput(*comm, int(BinaryBytes.size()), 5s), WaitResult::Ready);
     QCOMPARE(comm->InBufferCount(), int(BinaryBytes.size()));
     QCOMPARE(comm->Input().value_or(QByteArray()), BinaryBytes);
     QCOMPARE(comm->InBufferCount(), 0);
@@ -333,7 +344,7 @@ void tst_MSComm::inputLen()
     const auto comm = openCommOn(pty);
     QVERIFY(comm->PortOpen());
     QVERIFY(pty.write(waiting));
-    QCOMPARE(comm->waitForInput(int(waiting.size()), 5s), WaitResult::Ready);
+    QCOMPARE(waitForInput(*comm, int(waiting.size()), 5s), WaitResult::Ready);
 
     comm->SetInputLen(inputLen);
     QCOMPARE(comm->Input().value_or(QByteArray("-")), firstRead);
@@ -351,18 +362,19 @@ void tst_MSComm::clearInBufferDropsQtAndSystemBuffers()
 
     // One part already read into Qt's buffer...
     QVERIFY(pty.write("stale-1"));
-    QCOMPARE(comm->waitForInput(7, 5s), WaitResult::Ready);
-    // ...one part still in the system's queue, not yet seen by Qt.
+    QCOMPARE(waitForInput(*comm, 7, 5s), WaitResult::Ready);
+    // ...one part that came after it (in the system's queue or already read
+    // by the line's thread: the clear drops either).
     QVERIFY(pty.write("stale-2"));
-    QVERIFY(pty.waitUntilSlaveReadable());
+    QTRY_COMPARE(comm->InBufferCount(), 14);
 
     QVERIFY2(comm->ClearInBuffer(), qPrintable(comm->ErrorDescription()));
     QCOMPARE(comm->InBufferCount(), 0);
-    QCOMPARE(comm->waitForInput(1, 150ms), WaitResult::TimedOut);
+    QCOMPARE(waitForInput(*comm, 1, 150ms), WaitResult::TimedOut);
     QCOMPARE(comm->InBufferCount(), 0);
 
     QVERIFY(pty.write("fresh"));
-    QCOMPARE(comm->waitForInput(5, 5s), WaitResult::Ready);
+    QCOMPARE(waitForInput(*comm, 5, 5s), WaitResult::Ready);
     QCOMPARE(comm->Input().value_or(QByteArray()), QByteArray("fresh"));
 }
 
@@ -538,7 +550,7 @@ void tst_MSComm::hangUp()
         QTimer::singleShot(50ms, comm.get(), [&pty] { pty.hangUp(); });
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(comm->waitForInput(10, 10s), WaitResult::PortLost);
+        QCOMPARE(waitForInput(*comm, 10, 10s), WaitResult::PortLost);
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!comm->isWaiting());
         break;
@@ -555,7 +567,7 @@ void tst_MSComm::hangUp()
     }
 
     QVERIFY(!comm->PortOpen());
-    QCOMPARE(comm->waitForInput(1, 5s), WaitResult::PortLost); // closed: at once
+    QCOMPARE(waitForInput(*comm, 1, 5s), WaitResult::PortLost); // closed: at once
     QTest::qWait(100); // room for a repeated report, which must not come
     QCOMPARE(lost.size(), 1);
     const QString text = lost.first().first().toString();
@@ -618,7 +630,7 @@ void tst_MSComm::lowLatencyAskedForAndGivenBack()
     QCOMPARE(comm.ErrorDescription(), QString());
     // Whatever the driver said, the line works.
     QVERIFY(pty.write(BinaryBytes));
-    QCOMPARE(comm.waitForInput(int(BinaryBytes.size()), 5s), WaitResult::Ready);
+    QCOMPARE(waitForInput(comm, int(BinaryBytes.size()), 5s), WaitResult::Ready);
     QCOMPARE(comm.Input().value_or(QByteArray()), BinaryBytes);
 
     QSignalSpy lost(&comm, &MSComm::portLost);
@@ -651,185 +663,30 @@ void tst_MSComm::lowLatencyRefusedByPseudoTerminal()
     QVERIFY(!comm.lowLatency());
 }
 
-void tst_MSComm::waitReadyAcrossChunks()
-{
-    PseudoTerminal pty;
-    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
-    const auto comm = openCommOn(pty);
-    QVERIFY(comm->PortOpen());
 
-    QTimer::singleShot(20ms, comm.get(), [&pty] { pty.write("abc"); });
-    QTimer::singleShot(60ms, comm.get(), [&pty] { pty.write("de"); });
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(comm->waitForInput(5, 10s), WaitResult::Ready);
-    QVERIFY(clock.elapsed() < 5000);
-    QCOMPARE(comm->InBufferCount(), 5);
 
-    // Enough waiting already: no event loop needed.
-    QCOMPARE(comm->waitForInput(5, 0ms), WaitResult::Ready);
-}
 
-void tst_MSComm::waitTimesOut()
-{
-    PseudoTerminal pty;
-    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
-    const auto comm = openCommOn(pty);
-    QVERIFY(comm->PortOpen());
 
-    QVERIFY(pty.write("ab"));
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(comm->waitForInput(5, 150ms), WaitResult::TimedOut);
-    QVERIFY2(clock.elapsed() >= 145 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(comm->InBufferCount(), 2); // a time-out takes nothing away
-    QVERIFY(comm->PortOpen());
-}
 
-void tst_MSComm::waitOnClosedPort()
-{
-    MSComm comm;
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(comm.waitForInput(1, 5s), WaitResult::PortLost);
-    QVERIFY(clock.elapsed() < 1000);
-}
 
-void tst_MSComm::silentWaitCostsNoProcessorTime()
-{
-    PseudoTerminal pty;
-    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
-    const auto comm = openCommOn(pty);
-    QVERIFY(comm->PortOpen());
 
-    const auto processorTime = [] {
-        timespec now {};
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-        return std::chrono::nanoseconds(now.tv_sec * 1'000'000'000LL + now.tv_nsec);
-    };
-    const auto before = processorTime();
-    QCOMPARE(comm->waitForInput(1, 400ms), WaitResult::TimedOut);
-    const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(processorTime() - before);
-    QVERIFY2(used < 40ms, qPrintable(QStringLiteral("%1 ms of processor time").arg(used.count())));
-}
-
-void tst_MSComm::abandonEndsEveryNestedWait()
-{
-    PseudoTerminal pty;
-    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
-    const auto comm = openCommOn(pty);
-    QVERIFY(comm->PortOpen());
-    QSignalSpy abandoned(comm.get(), &MSComm::waitsAbandoned);
-
-    std::optional<WaitResult> innerResult;
-    bool wasWaitingInside = false;
-    QTimer::singleShot(20ms, comm.get(), [&] {
-        wasWaitingInside = comm->isWaiting();
-        QTimer::singleShot(20ms, comm.get(), [&] { comm->abandonWaits(); });
-        innerResult = comm->waitForInput(1, 10s);
-    });
-
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(comm->waitForInput(1, 10s), WaitResult::Abandoned);
-    QVERIFY(clock.elapsed() < 5000);
-    QVERIFY(wasWaitingInside);
-    QCOMPARE(innerResult, std::optional(WaitResult::Abandoned));
-    QCOMPARE(abandoned.size(), 1);
-    QVERIFY(!comm->isWaiting());
-
-    // Only waits in progress are abandoned; the next one works.
-    QVERIFY(pty.write("x"));
-    QCOMPARE(comm->waitForInput(1, 5s), WaitResult::Ready);
-}
-
-void tst_MSComm::nestedWaitTakesItsOwnBytes_data()
-{
-    QTest::addColumn<bool>("outerBytesCome");
-    QTest::newRow("outer bytes come later") << true;
-    QTest::newRow("outer bytes never come") << false;
-}
-
-void tst_MSComm::nestedWaitTakesItsOwnBytes()
-{
-    QFETCH(bool, outerBytesCome);
-
-    PseudoTerminal pty;
-    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
-    const auto comm = openCommOn(pty);
-    QVERIFY(comm->PortOpen());
-
-    // A handler run inside the outer wait starts its own transaction and takes
-    // more bytes than the outer one asked for; the outer one must not count them.
-    QByteArray innerReply;
-    QTimer::singleShot(20ms, comm.get(), [&] {
-        pty.write("INNER");
-        if (comm->waitForInput(5, 5s) == WaitResult::Ready)
-            innerReply = comm->Input().value_or(QByteArray());
-        if (outerBytesCome)
-            QTimer::singleShot(30ms, comm.get(), [&pty] { pty.write("OUT"); });
-    });
-
-    const auto limit = 600ms;
-    QElapsedTimer clock;
-    clock.start();
-    const WaitResult outer = comm->waitForInput(3, limit);
-    const qint64 elapsed = clock.elapsed();
-
-    QCOMPARE(innerReply, QByteArray("INNER"));
-    if (outerBytesCome) {
-        QCOMPARE(outer, WaitResult::Ready);
-        QCOMPARE(comm->Input().value_or(QByteArray()), QByteArray("OUT"));
-    } else {
-        QCOMPARE(outer, WaitResult::TimedOut);
-        QVERIFY2(elapsed >= limit.count() - 5, qPrintable(QString::number(elapsed)));
-        QCOMPARE(comm->InBufferCount(), 0);
-    }
-}
-
-void tst_MSComm::bytesArrivedHandlerCanWait()
-{
-    PseudoTerminal pty;
-    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
-    const auto comm = openCommOn(pty);
-    QVERIFY(comm->PortOpen());
-
-    // A wait that missed the second chunk's arrival would still see the bytes,
-    // but only once its limit ran out: the time taken tells the two apart.
-    const auto limit = 6s;
-    std::optional<WaitResult> handlerResult;
-    qint64 handlerWaitMs = -1;
-    connect(comm.get(), &MSComm::bytesArrived, comm.get(), [&] {
-        if (handlerResult || comm->isWaiting())
-            return;
-        QTimer::singleShot(30ms, comm.get(), [&pty] { pty.write("456"); });
-        QElapsedTimer clock;
-        clock.start();
-        handlerResult = comm->waitForInput(6, limit);
-        handlerWaitMs = clock.elapsed();
-    });
-
-    QVERIFY(pty.write("123"));
-    QTRY_VERIFY_WITH_TIMEOUT(handlerResult.has_value(), 20000);
-    QCOMPARE(*handlerResult, WaitResult::Ready);
-    QVERIFY2(handlerWaitMs < 3000, qPrintable(QString::number(handlerWaitMs)));
-    QCOMPARE(comm->Input().value_or(QByteArray()), QByteArray("123456"));
-}
 
 void tst_MSComm::destroyedDuringWait()
 {
     PseudoTerminal pty;
     QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
-    QObject owner;
-    QPointer<MSComm> comm = new MSComm(mapPortOneTo(pty.slavePath()), &owner);
+    auto comm = std::make_unique<MSComm>(mapPortOneTo(pty.slavePath()));
     QVERIFY(comm->SetPortOpen(true));
+    ReplyTransaction transaction(*comm);
+    QSignalSpy finished(&transaction, &ReplyTransaction::finished);
+    QVERIFY(transaction.start({QByteArray("ab"), 10, WireEvent::Purpose::ExchangeFrame, 1}));
+    QCOMPARE(pty.read(2), QByteArray("ab"));
 
-    QTimer::singleShot(20ms, comm, [comm] { delete comm.data(); });
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(comm->waitForInput(1, 10s), WaitResult::Abandoned);
-    QVERIFY(clock.elapsed() < 5000);
-    QVERIFY(comm.isNull());
+    // The component goes while its line waits for a reply: nothing hangs and
+    // nobody is told of a reply that cannot come.
+    comm.reset();
+    QVERIFY(!finished.wait(200));
+    QVERIFY(!transaction.isRunning() || finished.isEmpty());
 
     // The device was let go: another opener gets it.
     MSComm next(mapPortOneTo(pty.slavePath()));

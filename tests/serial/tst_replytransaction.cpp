@@ -3,11 +3,13 @@
 #include "MSComm.h"
 #include "PubType.h"
 #include "ReplyTransaction.h"
+#include "RunTransaction.h"
 #include "WireEvent.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -247,10 +249,21 @@ void tst_ReplyTransaction::wireEvents()
         = initRequest(scenario == Scenario::SurplusDiscarded ? ReplyTransaction::Surplus::Discard
                                                              : ReplyTransaction::Surplus::Keep);
     const qsizetype firstOfRun = line.events.size();
-    const ReplyTransaction::Result result = transaction.run(request, [&] {
+    QObject::connect(&transaction, &ReplyTransaction::written, &transaction, [&] {
         if (partialComes)
             line.bridge.sendRaw("pa");
     });
+    QSignalSpy finished(&transaction, &ReplyTransaction::finished);
+    QVERIFY(transaction.start(request));
+    ReplyTransaction::Result result;
+    if (scenario == Scenario::AbandonDuringWait) {
+        // Nobody is told of an abandoned run: its end shows on the line only.
+        QTRY_VERIFY(line.first(Kind::Abandoned));
+        QVERIFY(finished.isEmpty());
+    } else {
+        QVERIFY(finished.wait(10000));
+        result = finished.takeFirst().at(0).value<ReplyTransaction::Result>();
+    }
     const qsizetype pastRun = line.events.size();
     QCOMPARE(result.outcome, outcome);
     QVERIFY(!transaction.isRunning());
@@ -312,21 +325,22 @@ void tst_ReplyTransaction::ownerGoesAwayDuringWait()
 
     auto* owner = new QObject;
     auto* transaction = new ReplyTransaction(*line.comm, owner);
+    QVERIFY(transaction->start(initRequest()));
     QTimer::singleShot(50ms, owner, [owner] { delete owner; });
     QElapsedTimer clock;
     clock.start();
-    const ReplyTransaction::Result result = transaction->run(initRequest());
-    QCOMPARE(result.outcome, Outcome::Abandoned);
+    QTRY_COMPARE(line.kinds(), QStringLiteral("PortOpened Written Abandoned"));
     QVERIFY2(clock.elapsed() < 900, qPrintable(QString::number(clock.elapsed())));  // the limit is 1005 ms
     QVERIFY(!line.comm->isWaiting());
-    QCOMPARE(line.kinds(), QStringLiteral("PortOpened Written Abandoned"));
 
     // The component works on for the next transaction.
     line.bridge.setOptions({});
     ReplyTransaction next(*line.comm);
-    QCOMPARE(next.run(initRequest()).outcome, Outcome::Ready);
+    QCOMPARE(runTransaction(next, initRequest()).outcome, Outcome::Ready);
 }
 
+// Transactions take turns on the line: a second one waits until the first
+// ends, and abandoning the first ends only that one.
 void tst_ReplyTransaction::abandonEndsOnlyItsOwnRun()
 {
     Line line;
@@ -336,32 +350,35 @@ void tst_ReplyTransaction::abandonEndsOnlyItsOwnRun()
         return options;
     }());
     QVERIFY(line.comm->SetPortOpen(true));
-    ReplyTransaction outer(*line.comm);
-    ReplyTransaction inner(*line.comm);
+    ReplyTransaction first(*line.comm);
+    ReplyTransaction second(*line.comm);
+    QSignalSpy firstEnded(&first, &ReplyTransaction::finished);
+    QSignalSpy secondEnded(&second, &ReplyTransaction::finished);
+    QObject::connect(&second, &ReplyTransaction::written, &line.bridge, [&] { line.bridge.sendRaw("xyz"); });
 
-    std::optional<ReplyTransaction::Result> innerResult;
-    QTimer::singleShot(20ms, line.comm.get(), [&] {
-        ReplyTransaction::Request request;
-        request.frame = "?";
-        request.replyLength = 3;
-        innerResult = inner.run(request, [&] {
-            outer.abandon();
-            QTimer::singleShot(50ms, &line.bridge, [&] { line.bridge.sendRaw("xyz"); });
-        });
-    });
+    ReplyTransaction::Request request;
+    request.frame = "?";
+    request.replyLength = 3;
+    QVERIFY(first.start(initRequest()));
+    QVERIFY(second.start(request));
+    QTRY_COMPARE(line.kinds(), QStringLiteral("PortOpened Written"));
+    QTest::qWait(50);
+    QCOMPARE(line.kinds(), QStringLiteral("PortOpened Written"));  // the second waits its turn
+
     QElapsedTimer clock;
     clock.start();
-    const ReplyTransaction::Result outerResult = outer.run(initRequest());
-    QCOMPARE(outerResult.outcome, Outcome::Abandoned);
+    first.abandon();
+    QVERIFY(secondEnded.wait(5000));
     QVERIFY2(clock.elapsed() < 900, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(innerResult);
-    QCOMPARE(innerResult->outcome, Outcome::Ready);
-    QCOMPARE(innerResult->reply, QByteArray("xyz"));
-    QCOMPARE(line.kinds(), QStringLiteral("PortOpened Written Written Reply Abandoned"));
+    const auto result = secondEnded.takeFirst().at(0).value<ReplyTransaction::Result>();
+    QCOMPARE(result.outcome, Outcome::Ready);
+    QCOMPARE(result.reply, QByteArray("xyz"));
+    QVERIFY(firstEnded.isEmpty());
+    QCOMPARE(line.kinds(), QStringLiteral("PortOpened Written Abandoned Written Reply"));
 }
 
-// Once the application is asked to quit, every event loop returns at once: a
-// wait that simply looped again would spin at full speed and never end.
+// Quitting while a reply is awaited ends the event loop at once, and the wait
+// costs no processor time meanwhile: nothing on this thread waits for the line.
 void tst_ReplyTransaction::quitDuringWaitEndsAbandonedAtOnce()
 {
     Line line;
@@ -379,26 +396,21 @@ void tst_ReplyTransaction::quitDuringWaitEndsAbandonedAtOnce()
     const auto limit = line.comm->replyTimeLimit(request.replyLength);
     QCOMPARE(limit, 2100ms);
 
-    std::optional<ReplyTransaction::Result> result;
-    qint64 waitedMs = -1;
-    std::chrono::milliseconds processorUsed {};
-    QTimer::singleShot(0, line.comm.get(), [&] {
-        QElapsedTimer clock;
-        clock.start();
-        const auto before = processorTime();
-        QTimer::singleShot(100ms, qApp, [] { QCoreApplication::quit(); });
-        result = transaction.run(request);
-        processorUsed = processorTime() - before;
-        waitedMs = clock.elapsed();
-    });
+    QElapsedTimer clock;
+    clock.start();
+    const auto before = processorTime();
+    QVERIFY(transaction.start(request));
+    QTimer::singleShot(100ms, qApp, [] { QCoreApplication::quit(); });
     QCoreApplication::exec();
+    const std::chrono::milliseconds processorUsed = processorTime() - before;
+    const qint64 waitedMs = clock.elapsed();
 
-    QVERIFY(result);
-    QCOMPARE(result->outcome, Outcome::Abandoned);
     QVERIFY2(waitedMs < limit.count() - 500, qPrintable(QString::number(waitedMs)));
     QVERIFY2(processorUsed < 300ms, qPrintable(QStringLiteral("%1 ms of processor time").arg(processorUsed.count())));
+    QVERIFY(line.comm->isWaiting());  // the line still waits: nobody here did
+    transaction.abandon();
     QVERIFY(!line.comm->isWaiting());
-    QCOMPARE(line.kinds(), QStringLiteral("PortOpened Written Abandoned"));
+    QTRY_COMPARE(line.kinds(), QStringLiteral("PortOpened Written Abandoned"));
 }
 
 QTEST_GUILESS_MAIN(tst_ReplyTransaction)

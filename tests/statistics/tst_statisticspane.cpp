@@ -9,6 +9,7 @@
 #include "MSComm.h"
 #include "PubType.h"
 #include "ReplyTransaction.h"
+#include "RunTransaction.h"
 #include "StatisticsPane.h"
 #include "WireScript.h"
 
@@ -288,7 +289,7 @@ void StatisticsPaneTest::responseTimeOfTheSimulatedBridge()
         = QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength);
     init.replyLength = PubType::InitBlockLength;
     init.purpose = WireEvent::Purpose::InitMessage;
-    QCOMPARE(transaction.run(init).outcome, ReplyTransaction::Outcome::Ready);
+    QCOMPARE(runTransaction(transaction, init).outcome, ReplyTransaction::Outcome::Ready);
 
     for (int i = 1; i <= Exchanges; ++i) {
         ReplyTransaction::Request exchange;
@@ -296,7 +297,7 @@ void StatisticsPaneTest::responseTimeOfTheSimulatedBridge()
         exchange.replyLength = length;
         exchange.purpose = WireEvent::Purpose::ExchangeFrame;
         exchange.sequence = i;
-        QCOMPARE(transaction.run(exchange).outcome, ReplyTransaction::Outcome::Ready);
+        QCOMPARE(runTransaction(transaction, exchange).outcome, ReplyTransaction::Outcome::Ready);
     }
 
     const LinkStatistics::Snapshot s = pane.statistics().snapshot();

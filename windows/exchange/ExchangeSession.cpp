@@ -112,8 +112,10 @@ std::optional<ExchangeSession::Phase> ExchangeSession::transition(Phase phase, E
 ExchangeSession::ExchangeSession(MSComm& comm, QObject* parent)
     : QObject(parent)
     , m_comm(comm)
-    , m_transaction(comm)
+    , m_steps(comm)
 {
+    connect(&m_steps, &BridgeSteps::written, this, &ExchangeSession::onWritten);
+    connect(&m_steps, &BridgeSteps::frameEnded, this, &ExchangeSession::onFrameEnded);
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     // The default coarse timer may fire several milliseconds late, which would
     // hold the run below the line's pace.
@@ -127,7 +129,7 @@ ExchangeSession::ExchangeSession(MSComm& comm, QObject* parent)
     });
 }
 
-// A waiting exchange ends Abandoned with m_transaction and touches nothing afterwards.
+// A waiting exchange is abandoned with m_steps and never reported.
 ExchangeSession::~ExchangeSession() = default;
 
 std::int32_t ExchangeSession::exchangeCount()
@@ -178,8 +180,7 @@ void ExchangeSession::schedule(Phase from)
         }
         break;
     case Phase::RunExchanging:
-        // Clicks, ticks and the closing of the window are handled inside the
-        // wait; a tick falling into it would only be dropped, so the timer is
+        // A tick falling into the wait would only be dropped, so the timer is
         // held off until the wait ends: against a silent bridge a 1 ms timer
         // would wake the tool a thousand times a second for nothing.
         m_timer1.setInterval(m_comm.replyTimeLimit(PubType::ReplyFrameLength()));
@@ -227,7 +228,9 @@ ExchangeSession::StartResult ExchangeSession::start(Kind kind, bool checksumFiel
         emit notice(ConfirmNotice(ConfirmOutcome::zeroLength()));
         return StartResult::ZeroLength;
     }
-    return exchange(kind);
+    const StartResult started = exchange(kind);
+    emit exchangeStarted();
+    return started;
 }
 
 void ExchangeSession::stop()
@@ -248,7 +251,7 @@ void ExchangeSession::exit()
 void ExchangeSession::leave()
 {
     apply(Event::Leave);
-    m_transaction.abandon();
+    m_steps.abandon();
 }
 
 void ExchangeSession::tick()
@@ -265,46 +268,53 @@ ExchangeSession::StartResult ExchangeSession::exchange(Kind kind)
     if (kind == Kind::Tick)
         AdvanceTestPattern(exchangeCount());
 
-    ReplyTransaction::Request request;
-    // The port copies the bytes into its own queue before the write returns.
-    const auto& frame = PubType::ExchangeOutput;
-    request.frame = QByteArray::fromRawData(reinterpret_cast<const char*>(frame.data()),
-                                            static_cast<qsizetype>(frame.size()));
-    request.replyLength = PubType::ReplyFrameLength();
-    request.purpose = WireEvent::Purpose::ExchangeFrame;
-    const bool counted = kind != Kind::FirstOfRun;
-    if (counted) {
+    m_kind = kind;
+    m_sequence = 0;
+    if (kind != Kind::FirstOfRun) {
         // Saturates: a count that cannot grow any further stays at its maximum.
         const std::int32_t count = exchangeCount();
-        request.sequence = count < std::numeric_limits<std::int32_t>::max() ? count + 1 : count;
+        m_sequence = count < std::numeric_limits<std::int32_t>::max() ? count + 1 : count;
     }
+    m_steps.sendFrame(PubType::ExchangeOutput, PubType::ReplyFrameLength(), m_sequence);
+    return StartResult::Started;
+}
 
-    const ReplyTransaction::Result result = m_transaction.run(request, [&] {
-        if (kind == Kind::Tick)
-            emit sendFrameAdvanced();
-        if (counted) {
-            exchangeCountRef() = std::int32_t(request.sequence);
-            emit exchangeCounted(exchangeCount());
-        }
-    });
+void ExchangeSession::onWritten()
+{
+    if (m_kind == Kind::Tick)
+        emit sendFrameAdvanced();
+    if (m_kind != Kind::FirstOfRun) {
+        exchangeCountRef() = std::int32_t(m_sequence);
+        emit exchangeCounted(exchangeCount());
+    }
+}
 
+void ExchangeSession::onFrameEnded(const ReplyTransaction::Result& result)
+{
+    const Kind kind = m_kind;
+    const auto finished = [this, kind](StartResult outcome) {
+        if (kind != Kind::Tick)
+            emit exchangeFinished(outcome);
+    };
     switch (result.outcome) {
     case ReplyTransaction::Outcome::Abandoned:
-        // The window is going or gone: leave every field and panel as it is.
-        return StartResult::Abandoned;
+        return;  // never reported: the window is going
     case ReplyTransaction::Outcome::WriteRefused:
         emit notice(Texts::PortNotice(result.error));
         endRun();
-        return StartResult::WriteFailed;
+        finished(StartResult::WriteFailed);
+        return;
     case ReplyTransaction::Outcome::PortLost:
         endRun();
-        return StartResult::PortLost;
+        finished(StartResult::PortLost);
+        return;
     case ReplyTransaction::Outcome::TimedOut:
         // The last good reply stays shown.
         apply(Event::ReplyMissing);
         emit notice(Texts::ReplyTimedOutNotice);
         emit replyTimedOut();
-        return StartResult::TimedOut;
+        finished(StartResult::TimedOut);
+        return;
     case ReplyTransaction::Outcome::Ready:
         break;
     }
@@ -316,7 +326,7 @@ ExchangeSession::StartResult ExchangeSession::exchange(Kind kind)
         setSendButtonsEnabled(false);
     emit replyStored(kind == Kind::Tick && m_phase == Phase::Running ? Origin::RunTick : Origin::OnItsOwn);
     emit exchangeCompleted();
-    return StartResult::Completed;
+    finished(StartResult::Completed);
 }
 
 void ExchangeSession::endRun()

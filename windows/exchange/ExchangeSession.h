@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ConfirmOutcome.h"
-#include "ReplyTransaction.h"
+#include "BridgeSteps.h"
 
 #include <QObject>
 #include <QStringList>
@@ -65,16 +65,17 @@ public:
     // while a reply is awaited, a tick outside a run): nothing happens then.
     static std::optional<Phase> transition(Phase phase, Event event);
 
-    // What became of a click on 单次发送 or 连续发送.
+    // What became of a click on 单次发送 or 连续发送: at once one of the refusals
+    // or Started; for a started exchange exchangeFinished() says the rest.
     enum class StartResult {
+        Started,          // the frame is on its way
         Completed,        // the reply arrived and is stored
         Busy,             // another exchange is waiting for its reply: nothing done
         ChecksumMissing,  // the guard refused: the caller shows its box, nothing written
         ZeroLength,       // no frame is defined for a length of 0: nothing written
         WriteFailed,      // the port refused the frame
         TimedOut,         // no complete reply within the time limit
-        PortLost,         // the port went away during the wait
-        Abandoned         // the window is being left: nothing was touched after the wait
+        PortLost          // the port went away during the wait
     };
     Q_ENUM(StartResult)
 
@@ -94,7 +95,7 @@ public:
     Phase phase() const { return m_phase; }
     State state() const;
     bool sendButtonsEnabled() const { return m_sendButtonsEnabled; }
-    bool exchangeInProgress() const { return m_transaction.isRunning(); }
+    bool exchangeInProgress() const { return m_steps.isBusy(); }
     const QTimer& timer() const { return m_timer1; }
 
     // 发送数据确认: builds ExchangeOutput from the texts of send fields 0..n-2.
@@ -103,14 +104,15 @@ public:
 
     // 单次发送: one counted exchange. `checksumFieldEmpty` is the guard's only input.
     StartResult single(bool checksumFieldEmpty);
-    // 连续发送: one uncounted exchange, then the timer runs one exchange per tick.
+    // 连续发送: one uncounted exchange, then the timer runs one exchange per tick
+    // (the run starts once its first reply is stored).
     StartResult startContinuous(bool checksumFieldEmpty);
     // 停止: no further ticks; the send buttons are enabled.
     void stop();
     // The first steps of 退出: timer off, count 0, receive buffer emptied.
     void exit();
     // The window goes away (by any route): no more ticks, a waiting exchange ends
-    // at once and touches nothing afterwards, and nothing new starts.
+    // at once and is never reported, and nothing new starts.
     void leave();
 
     // One timer tick (Timer1_Timer).
@@ -131,12 +133,19 @@ signals:
     void replyTimedOut();
     // The run ended without 停止 (the port was lost or refused the frame).
     void runEnded();
+    // single() or startContinuous() started an exchange.
+    void exchangeStarted();
+    // How an exchange that single() or startContinuous() started ended (one of
+    // Completed, WriteFailed, TimedOut, PortLost); not for a run's ticks.
+    void exchangeFinished(ExchangeSession::StartResult result);
 
 private:
     enum class Kind { Single, FirstOfRun, Tick };
 
     StartResult start(Kind kind, bool checksumFieldEmpty);
     StartResult exchange(Kind kind);
+    void onWritten();
+    void onFrameEnded(const ReplyTransaction::Result& result);
     // Moves to the phase `event` leads to; false (nothing changed) when the phase does not take it.
     bool apply(Event event);
     // The one place that decides when a run's next exchange goes out: the run
@@ -148,7 +157,10 @@ private:
     static bool lengthsDefined();
 
     MSComm& m_comm;
-    ReplyTransaction m_transaction;
+    BridgeSteps m_steps;
+    // The exchange under way.
+    Kind m_kind = Kind::Single;
+    qint64 m_sequence = 0;  // its count once written, or 0 for the uncounted first of a run
     Phase m_phase = Phase::Idle;
     bool m_sendButtonsEnabled = false;
     QTimer m_timer1;

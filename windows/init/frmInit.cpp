@@ -112,6 +112,8 @@ frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     , m_status(status)
     , m_send(comm)
 {
+    connect(&m_send, &BridgeSteps::written, this, &frmInit::onSent);
+    connect(&m_send, &BridgeSteps::initEnded, this, &frmInit::onReplyEnded);
     setObjectName(QStringLiteral("frmInit"));
     setWindowTitle(QStringLiteral("通讯初始化"));
     setFont(SongFont(9));
@@ -392,27 +394,29 @@ void frmInit::refuseConfirm(const ConfirmOutcome& outcome)
 void frmInit::SendButton_Click()
 {
     m_sendButton->setEnabled(false);
+    // 清除 during a wait enables this button again: the new send takes the
+    // place of the wait (what came for it counts towards the new reply).
+    m_send.abandon();
+    // What was last confirmed goes out, not what the fields show now.
+    m_send.sendInit(PubType::InitMessage);
+}
 
-    // What was last confirmed goes out, not what the fields show now; nothing
-    // waiting is discarded first, so stray bytes count towards the reply.
-    // Bytes beyond the 49th that came with the reply go with it.
-    ReplyTransaction::Request request;
-    request.frame = QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), BlockLength);
-    request.replyLength = BlockLength;
-    request.purpose = WireEvent::Purpose::InitMessage;
-    request.surplus = ReplyTransaction::Surplus::Discard;
-    const ReplyTransaction::Result result = m_send.run(request, [this] {
-        m_status.setPanelText(StatusPanel::Comm, Texts::InitSentNotice);
-        std::int16_t& sends = ToolState::current().initSendCount;
-        sends = NextSendCount(sends);
-        m_status.setPanelText(StatusPanel::Comm, SendCountText(sends));
-    });
-    switch (result.outcome) {
+void frmInit::onSent()
+{
+    m_status.setPanelText(StatusPanel::Comm, Texts::InitSentNotice);
+    std::int16_t& sends = ToolState::current().initSendCount;
+    sends = NextSendCount(sends);
+    m_status.setPanelText(StatusPanel::Comm, SendCountText(sends));
+}
+
+void frmInit::onReplyEnded(const BridgeSteps::InitResult& result)
+{
+    switch (result.transaction.outcome) {
     case ReplyTransaction::Outcome::Abandoned:
-        return;  // the window is closing or gone: leave it as it is
+        return;  // the window is closing: leave it as it is
     case ReplyTransaction::Outcome::WriteRefused:
         // The window opens only with the port open, so the port went away while it was up.
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, result.error,
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, result.transaction.error,
                             MessageBoxes::Buttons::Ok});
         return;
     case ReplyTransaction::Outcome::TimedOut:
@@ -420,26 +424,25 @@ void frmInit::SendButton_Click()
         return;
     case ReplyTransaction::Outcome::PortLost:
         // Named as the main window's box names it, not as a missing reply.
-        endWithoutReply(Texts::PortNotice(result.error));
+        endWithoutReply(Texts::PortNotice(result.transaction.error));
         return;
     case ReplyTransaction::Outcome::Ready:
         takeReply(result.reply);
-        judgeReply();
+        judgeReply(result.verdict);
         return;
     }
 }
 
-void frmInit::takeReply(const QByteArray& block)
+void frmInit::takeReply(const PubType::InitBlock& block)
 {
-    for (int i = 0; i < BlockLength; ++i) {
-        PubType::InitReply[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(block.at(i));
+    PubType::InitReply = block;
+    for (int i = 0; i < BlockLength; ++i)
         m_txtReceive[i]->setText(FormatHexByte(PubType::InitReply[static_cast<std::size_t>(i)]));
-    }
 }
 
-void frmInit::judgeReply()
+void frmInit::judgeReply(InitReplyVerdict verdict)
 {
-    switch (CheckInitReply()) {
+    switch (verdict) {
     case InitReplyVerdict::ReplyChecksumError: {
         const QPointer<frmInit> self(this);
         MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::InitChecksumErrorTitle, Texts::InitChecksumErrorText,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReplyTransaction.h"
+#include "BridgeSteps.h"
 
 #include <QDialog>
 #include <QList>
@@ -58,6 +58,9 @@ public:
     // other texts; it stays disabled if a confirm disabled it.
     void fillMessageFields(const QStringList& texts);
 
+    // Whether a sent message still waits for its reply.
+    bool awaitingReply() const { return m_send.isBusy(); }
+
 public slots:
     void VScroll1_Change(int value);
     void Okbutton_Click();
@@ -102,15 +105,17 @@ private:
     void Form_Unload();
 
     void refuseConfirm(const ConfirmOutcome& outcome);
-    void takeReply(const QByteArray& block);
-    void judgeReply();
+    void onSent();
+    void onReplyEnded(const BridgeSteps::InitResult& result);
+    void takeReply(const PubType::InitBlock& block);
+    void judgeReply(InitReplyVerdict verdict);
     void endWithoutReply(const QString& notice);
     void showIndicator(Indicator indicator);
     void updateScrollRange();
 
     MSComm& m_comm;
     KeyedStatusBar& m_status;
-    ReplyTransaction m_send;
+    BridgeSteps m_send;
     int m_addressLabels = 0;
     QString m_refusalNotice;
 

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "LineSettings.h"
+#include "ReplyTransaction.h"
+#include "WireEvent.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+
+class SerialLatencyControl;
+
+// The serial line of one port, on a thread of its own: it owns the
+// QSerialPort, takes received bytes as they arrive and stamps them there, and
+// runs reply transactions (write, wait for exactly n bytes under the time
+// limit, end) without anyone waiting. Nothing a window does can delay it.
+//
+// Only MSComm talks to it: by calls run on the engine's thread (short ones,
+// never a wait for the line), and it answers by Notes handed to `post` on its
+// own thread, in the order things happened.
+//
+// The receive buffer and the wire events follow the rules in WireEvent.h.
+class LineEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Note
+    {
+        enum class Kind {
+            Wire,          // `event` happened on the line
+            PortLost,      // `text` says why; the port is closed
+            BytesArrived,  // received bytes wait (coalesced)
+            Written,       // transaction `id` wrote its frame
+            Ended          // transaction `id` ended with `result`
+        };
+        Kind kind = Kind::Wire;
+        WireEvent event;
+        QString text;
+        quint64 id = 0;
+        ReplyTransaction::Result result;
+    };
+    using Post = std::function<void(Note&&)>;
+
+    explicit LineEngine(Post post);
+    ~LineEngine() override;
+
+    // Everything below runs on the engine's thread.
+
+    // `label` names the port in texts ("端口 1（/dev/ttyUSB0）").
+    bool open(const QString& device, const QString& label, const LineSettings& settings, QString& error);
+    // Closes with a PortClosed event, or without any event (`Silently`).
+    enum class Report { WithEvent, Silently };
+    void close(Report report = Report::WithEvent);
+    // These two may be read from any thread.
+    bool isOpen() const { return m_openNow.load(std::memory_order_acquire); }
+    bool lowLatency() const { return m_lowLatencyNow.load(std::memory_order_acquire); }
+    void setLatencyControl(std::unique_ptr<SerialLatencyControl> control);
+
+    // The line settings; on an open port they are applied at once.
+    bool applySettings(const LineSettings& settings, QString& error);
+
+    bool output(const QByteArray& bytes, QString& error);
+    int inBufferCount() const;
+    bool clear(QString& error);
+    QByteArray input(int count);  // 0: every waiting byte
+
+    void startTransaction(quint64 id, const ReplyTransaction::Request& request);
+    void abandonTransaction(quint64 id);
+
+    // Whether anybody takes wire events; none are built while nobody does.
+    void setObserved(bool observed) { m_observed.store(observed, std::memory_order_relaxed); }
+    // Whether a BytesArrived note is wanted at all.
+    void setArrivalsObserved(bool observed) { m_arrivalsObserved.store(observed, std::memory_order_relaxed); }
+    // MSComm calls this when it took the last BytesArrived note.
+    void arrivalSeen() { m_arrivalPending.store(false, std::memory_order_release); }
+
+private:
+    enum class SkipWhenEmpty { No, Yes };
+    enum class End { Ready, TimedOut, PortLost, Abandoned };
+
+    struct Transaction
+    {
+        quint64 id = 0;
+        ReplyTransaction::Request request;
+        bool written = false;
+    };
+
+    bool applyToPort(QString& error);
+    QString systemReason() const;
+    QString openFailureText() const;
+    void askForLowLatency();
+    void restoreLatency();
+    void closePort(WireEvent::Kind kind, const QString& note);
+
+    bool observed() const { return m_observed.load(std::memory_order_relaxed); }
+    WireEvent event(WireEvent::Kind kind, qint64 timeUs) const;
+    void postEvent(WireEvent&& event);
+    void drainPort();
+    void reportUnshown(WireEvent::Kind kind, const QString& note = {}, qint64 timeUs = -1,
+                       SkipWhenEmpty skip = SkipWhenEmpty::No);
+    QByteArray takeReceived(qsizetype count);
+    bool discardReceived();
+    void dropReceived();
+    qint64 arrivalOf(qsizetype index) const;
+    void queueWritten(const QByteArray& bytes);
+    void reportWritten();
+
+    void onPortError(QSerialPort::SerialPortError error);
+    void onReadyRead();
+
+    // Transactions run one at a time, in the order they were started.
+    void beginTransaction();
+    void writeTransactionFrame();
+    qint64 driverQueuedBytes() const;
+    void checkReply();
+    void endTransaction(End end);
+    void finishTransaction(ReplyTransaction::Result result);
+
+    Post m_post;
+    QSerialPort m_port{this};
+    LineSettings m_settings;
+    QString m_label;
+    QString m_device;
+    QString m_closeDescription;  // why the port last closed, for a wait it ended
+
+    std::unique_ptr<SerialLatencyControl> m_latencyControl;
+    bool m_lowLatencyOn = false;
+    bool m_lowLatencySetByUs = false;  // to be given back when the port closes
+
+    bool m_applyingSettings = false;
+    bool m_closing = false;
+    bool m_writing = false;
+    std::atomic<bool> m_openNow{false};
+    std::atomic<bool> m_lowLatencyNow{false};
+    std::atomic<bool> m_observed{false};
+    std::atomic<bool> m_arrivalsObserved{false};
+    std::atomic<bool> m_arrivalPending{false};
+
+    // Received bytes taken from the port and not yet read, with the arrival
+    // time of each chunk; the first `m_shown` of them observers have seen.
+    struct Arrival
+    {
+        qsizetype size = 0;
+        qint64 timeUs = 0;
+    };
+    QByteArray m_received;
+    std::deque<Arrival> m_arrivals;
+    qsizetype m_shown = 0;
+
+    // Bytes handed to QSerialPort that it has not yet passed to the device;
+    // each Output() is reported as one Written event once all of it is handed.
+    struct PendingWrite
+    {
+        QByteArray bytes;
+        qsizetype handed = 0;
+        WireEvent::Purpose purpose = WireEvent::Purpose::None;
+        qint64 sequence = 0;
+    };
+    std::deque<PendingWrite> m_pendingWrites;
+    qint64 m_queuedBytes = 0;
+    qint64 m_lastWrittenUs = -1;  // when the last queued byte left for the device
+
+    // The transaction the events belong to (purpose and sequence) and the
+    // ones still to run.
+    std::deque<Transaction> m_transactions;
+    QTimer m_replyTimer{this};
+    QTimer m_writeTimer{this};  // the next frame waits for the driver to send the last
+};
