@@ -89,6 +89,16 @@ ToolRig::~ToolRig()
     m_main.reset();
 }
 
+namespace {
+
+// A run starts once the reply to its first frame is in.
+bool startingOrRunning(const ExchangeSession& session)
+{
+    return session.phase() == ExchangeSession::Phase::StartingRun || session.state() == ExchangeSession::State::Running;
+}
+
+} // namespace
+
 bool ToolRig::start(QString* error)
 {
     PubType::Reset();
@@ -239,7 +249,7 @@ std::optional<ToolRig::Span> ToolRig::continuous(int warmUp, int count, QString*
     deadline.start(deadlineFor(count * 0.02));
 
     button("ContinueButton")->click();
-    if (!finished && failure.isEmpty() && session.state() != ExchangeSession::State::Running)
+    if (!finished && failure.isEmpty() && !startingOrRunning(session))
         failure = QStringLiteral("the run did not start");
     if (!finished && failure.isEmpty())
         loop.exec();
@@ -337,7 +347,7 @@ std::optional<ToolRig::SilentWait> ToolRig::silentWait(int warmUp, double second
     deadline.start(deadlineFor(seconds + 5));
 
     button("ContinueButton")->click();
-    if (phase == Phase::WarmUp && session.state() != ExchangeSession::State::Running && failure.isEmpty())
+    if (phase == Phase::WarmUp && !startingOrRunning(session) && failure.isEmpty())
         failure = QStringLiteral("the run did not start");
     if (failure.isEmpty() && phase != Phase::Done)
         loop.exec();

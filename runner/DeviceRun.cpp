@@ -97,8 +97,10 @@ void DeviceRun::start()
     m_comm = std::make_unique<MSComm>(m_job.portMap);
     connect(m_comm.get(), &MSComm::wireEvent, this, &DeviceRun::observe);
     m_steps = std::make_unique<BridgeSteps>(*m_comm);
-    connect(m_steps.get(), &BridgeSteps::initEnded, this, &DeviceRun::onInitEnded);
-    connect(m_steps.get(), &BridgeSteps::frameEnded, this, &DeviceRun::onFrameEnded);
+    // Queued: a step's end may finish the run, which destroys the step and the port.
+    connect(m_steps.get(), &BridgeSteps::initEnded, this, &DeviceRun::onInitEnded, Qt::QueuedConnection);
+    connect(m_steps.get(), &BridgeSteps::frameEnded, this, &DeviceRun::onFrameEnded, Qt::QueuedConnection);
+    connect(m_steps.get(), &BridgeSteps::written, this, [this] { m_stepWritten = true; });
     m_comm->SetInputMode(MSComm::InputModeKind::Binary);
     LineSettings settings;  // even parity, 8 data bits, 1 stop bit, as the tool always uses
     settings.baudRate = m_job.baudRate;
@@ -119,6 +121,9 @@ void DeviceRun::stop(int status)
     m_stopStatus = status;
     if (m_steps && m_steps->isBusy()) {
         m_steps->abandon();
+        // A frame that went out counts, answered or not.
+        if (m_phase == DeviceProgress::Phase::Exchanging && m_stepWritten)
+            ++m_exchanges;
         if (m_phase == DeviceProgress::Phase::Initialising)
             m_init.insert(QStringLiteral("verdict"), QStringLiteral("interrupted"));
         finish(status);
@@ -139,6 +144,7 @@ void DeviceRun::initialise()
     m_state = QStringLiteral("initialising");
     reportProgress();
 
+    m_stepWritten = false;
     m_steps->sendInit(m_job.initMessage);
 }
 
@@ -232,6 +238,7 @@ void DeviceRun::exchange()
     if (m_job.sendMode == RunOptions::SendMode::Pattern)
         AdvanceTestPattern(m_frame, counted);
 
+    m_stepWritten = false;
     m_steps->sendFrame(m_frame, m_job.replyLength, m_exchanges + 1);
 }
 

@@ -118,6 +118,7 @@ private:
     std::unique_ptr<WireLog> m_log;
     std::unique_ptr<MSComm> m_comm;
     std::unique_ptr<BridgeSteps> m_steps;
+    bool m_stepWritten = false;  // the step under way wrote its bytes
     std::unique_ptr<QTimer> m_progressTimer;
 
     DeviceProgress::Phase m_phase = DeviceProgress::Phase::Opening;

@@ -7,6 +7,7 @@
 #include <QScopedValueRollback>
 
 #ifdef Q_OS_UNIX
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <cerrno>
@@ -273,6 +274,7 @@ void LineEngine::drainPort()
     const qint64 now = WireEvent::nowUs();
     m_received.append(bytes);
     m_arrivals.push_back({bytes.size(), now});
+    m_emptyReads = 0;
     if (m_transactions.empty())
         reportUnshown(WireEvent::Kind::Stray, {}, now, SkipWhenEmpty::Yes);
 }
@@ -349,6 +351,8 @@ void LineEngine::queueWritten(const QByteArray& bytes)
     }
     m_pendingWrites.push_back(std::move(pending));
     m_queuedBytes += bytes.size();
+    // Until these bytes are out, a reply that is complete was not caused by them.
+    m_lastWrittenUs = -1;
 }
 
 // Written events for whatever left Qt's write queue since the last look: one
@@ -406,8 +410,15 @@ void LineEngine::onPortError(QSerialPort::SerialPortError error)
         m_port.clearError();
         return;
     }
-#endif
 
+    // Qt takes a read that finds nothing (the bytes went with a clear between
+    // the notification and the read) for an error; only a hang-up is a loss.
+    // A device that keeps reading nothing is gone all the same.
+    if (error == QSerialPort::ReadError && !hungUp() && ++m_emptyReads < MaxEmptyReads) {
+        m_port.clearError();
+        return;
+    }
+#endif
     if (m_writing) {
         // output() reports nothing but its own refusal: a lost device is news
         // for the event loop, as it would be had the write waited there.
@@ -426,6 +437,18 @@ void LineEngine::onPortError(QSerialPort::SerialPortError error)
     note.kind = Note::Kind::PortLost;
     note.text = text;
     m_post(std::move(note));
+}
+
+bool LineEngine::hungUp() const
+{
+#ifdef Q_OS_UNIX
+    pollfd descriptor{int(m_port.handle()), POLLIN, 0};
+    if (::poll(&descriptor, 1, 0) < 0)
+        return true;
+    return (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    return true;
+#endif
 }
 
 void LineEngine::onReadyRead()

@@ -114,6 +114,7 @@ private:
     void reportWritten();
 
     void onPortError(QSerialPort::SerialPortError error);
+    bool hungUp() const;
     void onReadyRead();
 
     // Transactions run one at a time, in the order they were started.
@@ -138,6 +139,8 @@ private:
     bool m_applyingSettings = false;
     bool m_closing = false;
     bool m_writing = false;
+    static constexpr int MaxEmptyReads = 1000;
+    int m_emptyReads = 0;  // reads in a row that found nothing
     std::atomic<bool> m_openNow{false};
     std::atomic<bool> m_lowLatencyNow{false};
     std::atomic<bool> m_observed{false};

@@ -1277,6 +1277,21 @@ void tst_exchange::countSaturates()
 }
 
 // The rules without any window, as a benchmark drives them.
+// What `start` returns when called between two exchanges of a run (a click
+// while one waits for its reply is Busy).
+template <typename Start>
+StartResult betweenExchanges(ExchangeSession& session, Start start)
+{
+    std::optional<StartResult> result;
+    const QMetaObject::Connection next = QObject::connect(&session, &ExchangeSession::exchangeCompleted, &session, [&] {
+        if (!result)
+            result = start();
+    });
+    QTest::qWaitFor([&] { return result.has_value(); }, 10000);
+    QObject::disconnect(next);
+    return result.value_or(StartResult::Busy);
+}
+
 // How an exchange the session started ended (the refusals come back at once).
 StartResult settled(ExchangeSession& session, StartResult started)
 {
@@ -1315,20 +1330,12 @@ void tst_exchange::sessionStateTable()
     QCOMPARE(session.state(), State::Running);
     QVERIFY(session.sendButtonsEnabled());
     // Between two exchanges of the run (a click while one waits is Busy).
-    std::optional<StartResult> singleInRun;
     QSignalSpy singleEnded(&session, &ExchangeSession::exchangeFinished);
-    const QMetaObject::Connection betweenTicks
-        = connect(&session, &ExchangeSession::exchangeCompleted, &session, [&] {
-              if (!singleInRun)
-                  singleInRun = session.single(false);
-          });
-    QTRY_VERIFY(singleInRun.has_value());
-    disconnect(betweenTicks);
-    QCOMPARE(*singleInRun, StartResult::Started);
+    QCOMPARE(betweenExchanges(session, [&] { return session.single(false); }), StartResult::Started);
     QTRY_COMPARE(singleEnded.count(), 1);
     QCOMPARE(singleEnded.at(0).at(0).value<StartResult>(), StartResult::Completed);
     QCOMPARE(session.state(), State::Running);
-    QCOMPARE(session.startContinuous(true), StartResult::ChecksumMissing);
+    QCOMPARE(betweenExchanges(session, [&] { return session.startContinuous(true); }), StartResult::ChecksumMissing);
     QCOMPARE(session.state(), State::Running);
     QVERIFY(session.confirm({"1FF"}).fieldIndex == 0);
     QCOMPARE(session.state(), State::Running);

@@ -272,7 +272,10 @@ void MonitorLiveTest::usableWhileTheInitialisationWindowIsUp()
             // And the send is recorded while both are up.
             init->findChild<QPushButton*>(QStringLiteral("Okbutton"))->click();
             init->findChild<QPushButton*>(QStringLiteral("SendButton"))->click();
-            monitor->model().publish();
+            QTest::qWaitFor([&] {
+                monitor->model().publish();
+                return monitor->model().rowCount() >= 2;
+            }, 5000);
             rowsSeen = monitor->model().rowCount();
         }
         // The main window still takes nothing.

@@ -385,6 +385,7 @@ void SoakTest::driveInit(frmInit& window)
         const std::int16_t sendsBefore = frmInit::InitSendCount();
         const qint64 startMs = nowMs();
         button("SendButton")->click();
+        QTest::qWaitFor([&] { return !window.awaitingReply(); }, int(limitMs + WaitSlackMs));
         const qint64 tookMs = nowMs() - startMs;
         if (tookMs > limitMs + WaitSlackMs)
             problem(QStringLiteral("an init send took %1 ms (limit %2 ms)").arg(tookMs).arg(limitMs));
@@ -483,19 +484,24 @@ void SoakTest::driveExchange(frmExchange& window)
     if (pick(4) == 0) {
         // A few single exchanges, each timed by the click that runs it.
         const int singles = 1 + pick(5);
-        for (int i = 0; i < singles && comm.PortOpen(); ++i)
+        for (int i = 0; i < singles && comm.PortOpen(); ++i) {
             button("SingleButton")->click();
+            QTest::qWaitFor([&] { return !session.exchangeInProgress(); }, int(limitMs + WaitSlackMs));
+        }
         leaveExchange(window);
         return;
     }
 
-    // 连续发送: the first exchange runs inside the click and is not counted.
+    // 连续发送: the first exchange is not counted; the run starts once it is answered.
     QPushButton* start = button("ContinueButton");
     if (start->isEnabled() && comm.PortOpen() && !session.exchangeInProgress()) {
         m_toolBytes += n;
         startWait(limitMs);
     }
+    QSignalSpy firstEnded(&session, &ExchangeSession::exchangeFinished);
     start->click();
+    if (session.exchangeInProgress())
+        firstEnded.wait(int(limitMs + WaitSlackMs));
     endWait("the first exchange of a run");
     QPointer<frmExchange> alive(&window);
     QTimer::singleShot(300 + pick(2500), &window, [this, alive] {
