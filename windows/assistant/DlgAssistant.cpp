@@ -226,7 +226,7 @@ void DlgAssistant::buildLayout()
     layout->addLayout(middle, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto* note = new QLabel(QStringLiteral("应用后数值填入初始化窗口的字段，仍需按“数据确认”。"));
+    auto* note = new QLabel(QStringLiteral("应用后数值填入初始化窗口的字段，仍需按“数据确认”；在此之前发送报文仍发送上次确认的报文。"));
     note->setObjectName(QStringLiteral("lblApplyNote"));
     buttons->addWidget(note, 1);
     m_apply = new QPushButton(QStringLiteral("应用"));
