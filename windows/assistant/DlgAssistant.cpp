@@ -1,12 +1,12 @@
 #include "DlgAssistant.h"
 
 #include "ConfigIdentifiers.h"
+#include "FileDialogs.h"
 #include "Fonts.h"
 #include "InitMessageHints.h"
 #include "MessageBoxes.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -291,8 +291,9 @@ bool DlgAssistant::loadGsd(const QString& path)
 void DlgAssistant::openGsdClicked()
 {
     const QString folder = m_settings.gsdFile.isEmpty() ? QString() : QFileInfo(m_settings.gsdFile).absolutePath();
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开 GSD 文件"), folder,
-                                                      QStringLiteral("GSD 文件 (*.gsd *.gse *.gsg *.gsi *.gsf *.gsp *.gss *.gsz *.GSD);;所有文件 (*)"));
+    const QString path = FileDialogs::ask(
+        {this, FileDialogs::Mode::Open, QStringLiteral("打开 GSD 文件"), folder,
+         QStringLiteral("GSD 文件 (*.gsd *.gse *.gsg *.gsi *.gsf *.gsp *.gss *.gsz *.GSD);;所有文件 (*)"), QString()});
     if (!path.isEmpty())
         loadGsd(path);
 }
