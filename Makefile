@@ -20,7 +20,7 @@ FUZZ_SECONDS ?= 60
 CMAKE_ARGS ?=
 
 PACKAGES := g++ cmake ninja-build make pkg-config ccache \
-            qt6-base-dev qt6-serialport-dev libgl-dev \
+            qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev \
             fonts-arphic-uming fonts-dejavu-core xvfb xauth x11-utils \
             clang libclang-rt-14-dev imagemagick python3-jsonschema \
             dpkg-dev lintian desktop-file-utils appstream librsvg2-bin file

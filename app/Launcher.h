@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 
@@ -36,9 +37,16 @@ public:
     frmSetup* splash() const { return m_splash; }
 
 private:
+    // A launch option that did not take: said on standard error at once, and
+    // in one message box over the main window once it is up.
+    void startupProblem(const QString& text);
+    void checkPortDevices();
+    void reportStartupProblems();
+
     PortMap m_portMap;
     QString m_profilePath;
     QString m_logFile;
     std::unique_ptr<frmMain> m_main;
     QPointer<frmSetup> m_splash;
+    QStringList m_problems;
 };

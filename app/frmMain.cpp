@@ -6,6 +6,7 @@
 #include "HexByte.h"
 #include "InitMessage.h"
 #include "DlgPortSet.h"
+#include "FileDialogs.h"
 #include "LineSettings.h"
 #include "MessageBoxes.h"
 #include "MonitorWindow.h"
@@ -88,9 +89,13 @@ void frmMain::mnuMonitor_Click()
     monitor.activateWindow();
 }
 
-bool frmMain::startLog(const QString& path)
+bool frmMain::startLog(const QString& path, QString* failure)
 {
-    return ensureMonitor().startLogging(path);
+    MonitorWindow& monitor = ensureMonitor();
+    const bool started = monitor.startLogging(path);
+    if (!started && failure)
+        *failure = monitor.logFailure();
+    return started;
 }
 
 void frmMain::buildMenus()
@@ -485,9 +490,9 @@ void frmMain::mnuSaveProfile_Click()
     saveProfileFrom(nullptr);
 }
 
-bool frmMain::openProfile(const QString& path)
+bool frmMain::openProfile(const QString& path, QString* failure)
 {
-    return openProfileFile(path, this, nullptr);
+    return openProfileFile(path, this, nullptr, failure);
 }
 
 void frmMain::refreshRecentProfiles()
@@ -516,12 +521,15 @@ void frmMain::askAndOpenProfile(frmInit* editor)
     openProfileFile(path, parent, editor);
 }
 
-bool frmMain::openProfileFile(const QString& path, QWidget* parent, frmInit* editor)
+bool frmMain::openProfileFile(const QString& path, QWidget* parent, frmInit* editor, QString* failure)
 {
     const ProfileLoadResult result = Profile::load(path);
     if (!result.profile) {
-        MessageBoxes::show({parent, MessageBoxes::Icon::Warning, OpenProfileTitle,
-                            result.error + QStringLiteral("\n配置没有打开，什么也没有改变。"), MessageBoxes::Buttons::Ok});
+        const QString text = result.error + QStringLiteral("\n配置没有打开，什么也没有改变。");
+        if (failure)
+            *failure = text;
+        else
+            MessageBoxes::show({parent, MessageBoxes::Icon::Warning, OpenProfileTitle, text, MessageBoxes::Buttons::Ok});
         return false;
     }
     const Profile& profile = *result.profile;
@@ -598,11 +606,7 @@ void frmMain::saveProfileFrom(frmInit* editor)
     const QString path = m_profileDialogs.saveFileName(parent, suggested);
     if (path.isEmpty() || (editor && !editorAlive))
         return;
-    if (QFileInfo::exists(path)
-        && MessageBoxes::show({parent, MessageBoxes::Icon::Warning, SaveProfileTitle,
-                               QStringLiteral("“%1”已经存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path)),
-                               MessageBoxes::Buttons::OkCancel})
-            == MessageBoxes::Answer::Cancel)
+    if (!FileDialogs::confirmReplace(parent, SaveProfileTitle, path))
         return;
     if (editor && !editorAlive)
         return;

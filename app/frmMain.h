@@ -58,13 +58,16 @@ public:
     // Tests answer the file dialogs and the description prompt.
     void setProfileDialogs(ProfileDialogs dialogs) { m_profileDialogs = std::move(dialogs); }
     // Opens a profile as 打开配置 does once the file is chosen (the recent list,
-    // --profile): a refused file is reported and changes nothing.
-    bool openProfile(const QString& path);
+    // --profile): a refused file is reported and changes nothing. With
+    // `failure`, the refusal's text goes there instead of into a message box,
+    // for a caller that reports it its own way (start-up).
+    bool openProfile(const QString& path, QString* failure = nullptr);
     // The 通讯记录 window: made on first use (it records from then on) and kept
     // as long as the main window; nullptr before.
     MonitorWindow* monitor() const { return m_monitor.get(); }
     // --log FILE: records from start-up into FILE, without showing the window.
-    bool startLog(const QString& path);
+    // False, with the reason in `failure`, when FILE cannot be written.
+    bool startLog(const QString& path, QString* failure = nullptr);
 
 public slots:
     // A correct initialisation reply allows data exchange from menu and toolbar.
@@ -107,7 +110,7 @@ private:
     void openAssistant();
 
     void askAndOpenProfile(frmInit* editor);
-    bool openProfileFile(const QString& path, QWidget* parent, frmInit* editor);
+    bool openProfileFile(const QString& path, QWidget* parent, frmInit* editor, QString* failure = nullptr);
     void applyProfilePort(const Profile& profile, QWidget* parent);
     void saveProfileFrom(frmInit* editor);
     void refreshRecentProfiles();

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "Fonts.h"
 #include "Launcher.h"
+#include "QtTranslations.h"
 
 #include <QApplication>
 
@@ -34,6 +35,7 @@ int main(int argc, char* argv[])
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Lorvik"));
     InstallFontSubstitutions();
+    InstallQtTranslations();  // Qt's own words in its dialogs; without it they stay English
 
     Launcher launcher(commandLine->portMap, {commandLine->profilePath, commandLine->logFile});
     launcher.start();

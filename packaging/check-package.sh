@@ -154,6 +154,10 @@ for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6seri
     *) fail "Depends lacks $library (dpkg-shlibdeps did not run?): $depends" ;;
     esac
 done
+case ", $depends," in
+*", qt6-translations-l10n,"* | *", qt6-translations-l10n "*) ;;
+*) fail "Depends lacks qt6-translations-l10n (Qt's Chinese for its dialogs): $depends" ;;
+esac
 [ $failures -eq $before ] && pass "Version $version, Depends: $depends"
 
 took=$((SECONDS - start))

@@ -5,6 +5,9 @@
 #include "HexByte.h"
 #include "PubType.h"
 
+#include <algorithm>
+#include <optional>
+
 using namespace PubType;
 
 std::uint8_t SealInitMessage()
@@ -41,20 +44,49 @@ const QStringList& DefaultInitTexts()
     return texts;
 }
 
-ConfirmOutcome ConfirmInitMessage(const QStringList& fieldTexts)
+namespace {
+
+// Fields 0..47 as the confirm reads them; the index of the first field that does not fit a byte otherwise.
+std::optional<InitBlock> ParseInitFields(const QStringList& fieldTexts, int* badField)
 {
     InitBlock parsed{};
     for (int i = 0; i < InitChecksum; ++i) {
         const auto byte = ParseHexByte(i < fieldTexts.size() ? QStringView(fieldTexts[i]) : QStringView());
-        if (!byte)
-            return ConfirmOutcome::fieldOutOfRange(i);
+        if (!byte) {
+            if (badField)
+                *badField = i;
+            return std::nullopt;
+        }
         parsed[static_cast<std::size_t>(i)] = *byte;
     }
-    if (parsed[SD_in_len] == 0 || parsed[SD_out_len] == 0)
+    return parsed;
+}
+
+} // namespace
+
+ConfirmOutcome ConfirmInitMessage(const QStringList& fieldTexts)
+{
+    int badField = -1;
+    const std::optional<InitBlock> parsed = ParseInitFields(fieldTexts, &badField);
+    if (!parsed)
+        return ConfirmOutcome::fieldOutOfRange(badField);
+    if ((*parsed)[SD_in_len] == 0 || (*parsed)[SD_out_len] == 0)
         return ConfirmOutcome::zeroLength();
 
-    std::copy(parsed.begin(), parsed.begin() + InitChecksum, InitMessage.begin());
+    std::copy(parsed->begin(), parsed->begin() + InitChecksum, InitMessage.begin());
     const std::uint8_t checksum = SealInitMessage();
     SizeExchangeBuffers();
     return ConfirmOutcome::success(checksum);
+}
+
+bool FieldsMatchInitMessage(const QStringList& fieldTexts)
+{
+    const std::optional<InitBlock> parsed = ParseInitFields(fieldTexts, nullptr);
+    return parsed && std::equal(parsed->begin(), parsed->begin() + InitChecksum, InitMessage.begin());
+}
+
+bool InitMessageConfirmed()
+{
+    // A confirm never stores a zero length, and nothing else writes the message.
+    return InitMessage[SD_in_len] != 0 && InitMessage[SD_out_len] != 0;
 }

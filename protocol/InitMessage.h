@@ -26,3 +26,12 @@ const QStringList& DefaultInitTexts();
 // 1 stores them in InitMessage, seals it and sizes the exchange buffers.
 // Otherwise nothing changes.
 ConfirmOutcome ConfirmInitMessage(const QStringList& fieldTexts);
+
+// True when fields 0..47, read as the confirm reads them, hold exactly the
+// bytes of InitMessage: a send would write what the fields show. A field that
+// does not fit a byte never matches.
+bool FieldsMatchInitMessage(const QStringList& fieldTexts);
+
+// True once a confirm has stored a message in this process; before that
+// InitMessage is all zeros and a send writes 49 bytes 00.
+bool InitMessageConfirmed();

@@ -31,6 +31,21 @@ inline QString ProfileSavedNotice(const QString& fileName)
 {
     return QStringLiteral("信息提示:配置已保存到 %1").arg(fileName);
 }
+// The initialisation fields differ from the message last confirmed, which is
+// what 发送报文 writes: a short line beside the checksum, the whole of it as its
+// tooltip, and a notice after the assistant filled fields. "Never" is for a
+// process in which nothing was confirmed yet, where a send writes 49 bytes 00.
+inline const QString UnconfirmedHint = QStringLiteral("未确认：发送仍用旧报文");
+inline const QString UnconfirmedHintNever = QStringLiteral("未确认：发送将发全 0 报文");
+inline const QString UnconfirmedText
+    = QStringLiteral("字段已修改，尚未确认：发送报文仍发送上次确认的报文。按“数据确认”后才发送字段中的数值。");
+inline const QString UnconfirmedTextNever
+    = QStringLiteral("报文还没有确认过：发送报文将发送 49 个 00 字节。按“数据确认”后才发送字段中的数值。");
+inline const QString AssistantUnconfirmedNotice
+    = QStringLiteral("信息提示:配置助手的数值已填入，尚未确认：发送报文仍发送上次确认的报文");
+inline const QString AssistantUnconfirmedNoticeNever
+    = QStringLiteral("信息提示:配置助手的数值已填入，尚未确认：发送报文将发送全 0 报文");
+
 // A failure the serial component described (port lost, write refused).
 inline QString PortNotice(const QString& description)
 {

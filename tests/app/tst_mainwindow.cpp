@@ -1,21 +1,32 @@
 #include "CommandLine.h"
 #include "DisplayPacing.h"
 #include "DlgAbout.h"
+#include "DlgAssistant.h"
+#include "Fonts.h"
 #include "MessageBoxRecorder.h"
 #include "ModalDriver.h"
+#include "MonitorWindow.h"
 #include "PubType.h"
+#include "QtTranslations.h"
 #include "ToolState.h"
 #include "Version.h"
 #include "frmMain.h"
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
+
+#include <optional>
 
 Q_DECLARE_METATYPE(CommandLine::Action)
+
+enum class FileQuestion { MonitorCsv, MonitorText, MonitorLog, ProfileOpen, ProfileSave, AssistantGsd };
+Q_DECLARE_METATYPE(FileQuestion)
 
 namespace {
 
@@ -72,6 +83,9 @@ private slots:
     void programAnswersAndExits();
     void commandLineLog_data();
     void commandLineLog();
+    // Last: it installs Qt's translation for the rest of the process.
+    void fileDialogsAreOneKindInChinese_data();
+    void fileDialogsAreOneKindInChinese();
 };
 
 void MainWindowTest::captionsAndPanelsAtStart()
@@ -419,6 +433,96 @@ void MainWindowTest::commandLineLog()
     if (arguments.contains(QLatin1String("--com=2=/dev/ttyUSB0")))
         QCOMPARE(parsed->portMap.deviceFor(2), QStringLiteral("/dev/ttyUSB0"));
     QVERIFY(CommandLine::usage().contains(QLatin1String("--log FILE")));
+}
+
+// Every file the tool asks for, in the same dialog: Qt's own (the desktop's
+// would ignore the face and the labels), in the Song face, in Chinese.
+void MainWindowTest::fileDialogsAreOneKindInChinese_data()
+{
+    QTest::addColumn<FileQuestion>("question");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("acceptLabel");
+
+    QTest::newRow("通讯记录 CSV export") << FileQuestion::MonitorCsv << "导出为 CSV" << "保存";
+    QTest::newRow("通讯记录 text export") << FileQuestion::MonitorText << "导出为文本" << "保存";
+    QTest::newRow("通讯记录 log file") << FileQuestion::MonitorLog << "记录到文件" << "保存";
+    QTest::newRow("open profile") << FileQuestion::ProfileOpen << "打开配置" << "打开";
+    QTest::newRow("save profile") << FileQuestion::ProfileSave << "保存配置" << "保存";
+    QTest::newRow("assistant's GSD file") << FileQuestion::AssistantGsd << "打开 GSD 文件" << "打开";
+}
+
+void MainWindowTest::fileDialogsAreOneKindInChinese()
+{
+    QFETCH(FileQuestion, question);
+    QFETCH(QString, title);
+    QFETCH(QString, acceptLabel);
+    static const bool translated = InstallQtTranslations();
+    QVERIFY2(translated, "Qt's translation qtbase_zh_CN (Debian: qt6-translations-l10n) is not installed");
+
+    struct Seen
+    {
+        QString title, lookIn, fileName, fileType, accept, reject, newFolderTip, family;
+        bool native = true;
+    };
+    std::optional<Seen> seen;
+    whenModalShows([&seen](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            auto* newFolder = dialog->findChild<QToolButton*>(QStringLiteral("newFolderButton"));
+            seen = Seen{dialog->windowTitle(),
+                        dialog->labelText(QFileDialog::LookIn),
+                        dialog->labelText(QFileDialog::FileName),
+                        dialog->labelText(QFileDialog::FileType),
+                        dialog->labelText(QFileDialog::Accept),
+                        dialog->labelText(QFileDialog::Reject),
+                        newFolder ? newFolder->toolTip() : QString(),
+                        dialog->font().family(),
+                        !dialog->testOption(QFileDialog::DontUseNativeDialog)};
+        }
+        modal->close();  // cancelled: nothing is written or opened
+    });
+
+    frmMain window;
+    switch (question) {
+    case FileQuestion::MonitorCsv:
+    case FileQuestion::MonitorText:
+    case FileQuestion::MonitorLog: {
+        window.mnuMonitor_Click();
+        MonitorWindow* monitor = window.monitor();
+        if (question == FileQuestion::MonitorCsv)
+            monitor->chooseCsvExport();
+        else if (question == FileQuestion::MonitorText)
+            monitor->chooseTextExport();
+        else
+            monitor->chooseLogFile();
+        QVERIFY(!monitor->log().isActive());
+        break;
+    }
+    case FileQuestion::ProfileOpen:
+        window.mnuOpenProfile_Click();
+        break;
+    case FileQuestion::ProfileSave:
+        window.mnuSaveProfile_Click();
+        break;
+    case FileQuestion::AssistantGsd: {
+        DlgAssistant assistant(AssistantSettings{}, &window);
+        assistant.show();
+        QTest::mouseClick(assistant.findChild<QPushButton*>(QStringLiteral("OpenGsdButton")), Qt::LeftButton);
+        break;
+    }
+    }
+
+    QVERIFY2(seen, "no file dialog came up");
+    QCOMPARE(seen->title, title);
+    QVERIFY(!seen->native);
+    QCOMPARE(seen->family, SongFont(9).family());
+    QCOMPARE(seen->lookIn, QStringLiteral("查找范围："));
+    QCOMPARE(seen->fileName, QStringLiteral("文件名："));
+    QCOMPARE(seen->fileType, QStringLiteral("文件类型："));
+    QCOMPARE(seen->accept, acceptLabel);
+    QCOMPARE(seen->reject, QStringLiteral("取消"));
+    // What the tool does not word itself, Qt's translation does.
+    QVERIFY(!seen->newFolderTip.isEmpty());
+    QVERIFY2(seen->newFolderTip != QLatin1String("Create New Folder"), qPrintable(seen->newFolderTip));
 }
 
 QTEST_MAIN(MainWindowTest)

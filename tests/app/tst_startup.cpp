@@ -1,12 +1,21 @@
 #include "Launcher.h"
+#include "MessageBoxRecorder.h"
+#include "Texts.h"
+#include "ToolState.h"
 #include "frmLoad.h"
 #include "frmMain.h"
 #include "frmSetup.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +37,46 @@ int mainWindowsAlive()
     return count;
 }
 
+// This process's standard error goes to a file while one of these lives.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+    {
+        QVERIFY(m_file.open());
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    // The lines written so far that begin with `prefix` (Qt may write its own).
+    QStringList lines(const QString& prefix)
+    {
+        std::fflush(stderr);
+        QFile file(m_file.fileName());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList found;
+        for (const QString& line : QString::fromLocal8Bit(file.readAll()).split(u'\n')) {
+            if (line.startsWith(prefix))
+                found << line;
+        }
+        return found;
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
 } // namespace
 
 class StartupTest : public QObject
@@ -39,6 +88,11 @@ private slots:
     void enterButtonOpensMainAtOnce();
     void enterButtonAtTheLastStepOpensOneMain();
     void closingLoadingWindowOpensMain();
+    void failedOptionsAreSaid_data();
+    void failedOptionsAreSaid();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void StartupTest::progressRunsToTheEndThenOpensMain()
@@ -128,6 +182,60 @@ void StartupTest::closingLoadingWindowOpensMain()
     splash->loadWindow()->close();
     QTRY_VERIFY(!splash);
     QCOMPARE(visibleMainWindows(), 1);
+}
+
+// A launch option that did not take is said on standard error, one line each
+// as it is found, and in one message box over the main window; the tool goes on.
+void StartupTest::failedOptionsAreSaid_data()
+{
+    QTest::addColumn<QString>("device");  // --com 1=
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QStringList>("said");  // the options named, in order
+
+    const QString missingProfile = m_dir.filePath(QStringLiteral("missing.lorvik.json"));
+    const QString goodLog = m_dir.filePath(QStringLiteral("line.csv"));
+    QTest::newRow("log file that cannot be made") << "" << "/proc/lorvik/line.csv" << "" << QStringList{"--log"};
+    QTest::newRow("profile not there") << "" << "" << missingProfile << QStringList{"--profile"};
+    QTest::newRow("device not there") << "/dev/lorvik-no-such-tty" << "" << "" << QStringList{"--com"};
+    QTest::newRow("all three, one box") << "/dev/lorvik-no-such-tty" << "/proc/lorvik/line.csv" << missingProfile
+                                        << QStringList{"--com", "--log", "--profile"};
+    QTest::newRow("nothing wrong") << "/dev/null" << goodLog << "" << QStringList{};
+}
+
+void StartupTest::failedOptionsAreSaid()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, log);
+    QFETCH(QString, profile);
+    QFETCH(QStringList, said);
+    ToolState::reset();
+    MessageBoxRecorder boxes;
+    PortMap ports;
+    if (!device.isEmpty())
+        ports.setDevice(1, device);
+    const QMap<QString, QString> values{{"--com", "--com 1=" + device}, {"--log", log}, {"--profile", profile}};
+
+    StandardErrorCapture errors;
+    Launcher launcher(ports, {.profile = profile, .log = log});
+    launcher.showMainWindow();
+    if (said.isEmpty())
+        QTest::qWait(200);  // the time a report would have taken to come
+    QTRY_COMPARE(boxes.count(), said.isEmpty() ? 0 : 1);
+
+    const QStringList lines = errors.lines(QStringLiteral("lorvik: "));
+    QCOMPARE(lines.size(), said.size());
+    for (int i = 0; i < said.size(); ++i) {
+        QVERIFY2(lines[i].startsWith("lorvik: " + said[i]), qPrintable(lines[i]));
+        QVERIFY2(lines[i].contains(values[said[i]]), qPrintable(lines[i]));
+        QVERIFY2(boxes.last().text.contains(values[said[i]]), qPrintable(boxes.last().text));
+    }
+    if (!said.isEmpty()) {
+        QCOMPARE(boxes.last().parent, static_cast<QWidget*>(launcher.mainWindow()));
+        QCOMPARE(boxes.last().title, Texts::AppTitle);
+        QCOMPARE(boxes.last().icon, MessageBoxes::Icon::Warning);
+    }
+    QVERIFY(launcher.mainWindow()->isVisible());
 }
 
 QTEST_MAIN(StartupTest)

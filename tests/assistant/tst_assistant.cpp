@@ -13,7 +13,9 @@
 #include "ModalDriver.h"
 #include "Profile.h"
 #include "PubType.h"
+#include "Texts.h"
 #include "ToolWithBridge.h"
+#include "UnconfirmedHint.h"
 #include "frmInit.h"
 
 #include <QAction>
@@ -89,6 +91,7 @@ private slots:
 
     void applyWritesExactlyItsFields_data();
     void applyWritesExactlyItsFields();
+    void applyNoticeSaysWhatASendWrites();
     void refusesMoreThanTwentyBytes();
     void startsFromTheEditorAndRemembersNames();
     void mainWindowMenu_data();
@@ -180,6 +183,35 @@ void AssistantTest::applyWritesExactlyItsFields()
     QVERIFY(!text1(InitChecksum)->isEnabled());
     QVERIFY(m_tool->bridge.initMessagesReceived().isEmpty());
     QCOMPARE(m_boxes->count(), 0);
+    // Said where it can be seen: a send still writes the message confirmed before.
+    QVERIFY(m_window->unconfirmedHint().isShown());
+    const QString notice = m_tool->status().panelText(StatusPanel::Comm);
+    QCOMPARE(notice == Texts::AssistantUnconfirmedNotice, ending == Ending::Apply);
+}
+
+void AssistantTest::applyNoticeSaysWhatASendWrites()
+{
+    openInitWindow();
+    // The assistant's note says it before 应用 too.
+    whenModalShows([](QWidget* dialog) {
+        QVERIFY(child<QLabel>(dialog, QStringLiteral("lblApplyNote"))->text().contains(QStringLiteral("上次确认的报文")));
+        buildExampleConfiguration(dialog);
+        clickButton(dialog, "ApplyButton");
+    });
+    clickButton(m_window.get(), "AssistantButton");
+    // Nothing confirmed in this process yet: a send writes zeros.
+    QCOMPARE(m_tool->status().panelText(StatusPanel::Comm), Texts::AssistantUnconfirmedNoticeNever);
+
+    // Applying what was just confirmed changes nothing a send writes: no notice.
+    QTest::mouseClick(child<QPushButton>(m_window.get(), QStringLiteral("Okbutton")), Qt::LeftButton);
+    m_tool->status().setPanelText(StatusPanel::Comm, QString());
+    whenModalShows([](QWidget* dialog) {
+        buildExampleConfiguration(dialog);
+        clickButton(dialog, "ApplyButton");
+    });
+    clickButton(m_window.get(), "AssistantButton");
+    QVERIFY(!m_window->unconfirmedHint().isShown());
+    QCOMPARE(m_tool->status().panelText(StatusPanel::Comm), QString());
 }
 
 void AssistantTest::refusesMoreThanTwentyBytes()

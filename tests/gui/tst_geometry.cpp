@@ -6,6 +6,7 @@
 
 #include "DlgAbout.h"
 #include "DlgPortSet.h"
+#include "ElidedLabel.h"
 #include "Fonts.h"
 #include "InitMessage.h"
 #include "PubType.h"
@@ -344,8 +345,11 @@ void GeometryTest::captionsFit()
         if (!text.isEmpty() && widget->isVisibleTo(widget->window()) && needed > room)
             cutOff << QStringLiteral("%1 \"%2\" needs %3 has %4").arg(widget->objectName(), text).arg(needed).arg(room);
     };
-    for (QLabel* label : top->findChildren<QLabel*>())
-        check(label, label->text(), label->contentsRect().width());
+    for (QLabel* label : top->findChildren<QLabel*>()) {
+        // A label of these windows that could elide its text must not need to.
+        const auto* elided = qobject_cast<ElidedLabel*>(label);
+        check(label, elided ? elided->fullText() : label->text(), label->contentsRect().width());
+    }
     for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
         check(button, button->text(), button->width());
     for (QLineEdit* field : top->findChildren<QLineEdit*>())

@@ -9,19 +9,24 @@
 #include "ToolState.h"
 #include "ToolWithBridge.h"
 #include "Twips.h"
+#include "UnconfirmedHint.h"
 #include "frmInit.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <functional>
 #include <memory>
@@ -43,6 +48,21 @@ const QByteArray DefaultMessage = QByteArray::fromHex("1306FA061F2F1F2F1F2F"
 
 // A wait that ends at once, rather than by the reply time limit of about a second.
 constexpr qint64 PromptEndMs = 700;
+
+// Qt's tooltip window, while one shows.
+QWidget* shownToolTip()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->objectName() == QLatin1String("qtooltip_label"))
+            return window;
+    }
+    return nullptr;
+}
+
+QRect globalRect(const QWidget* widget)
+{
+    return {widget->mapToGlobal(QPoint(0, 0)), widget->size()};
+}
 
 QByteArray bytesOf(const InitBlock& block)
 {
@@ -78,6 +98,11 @@ private slots:
     void defaultConfirm();
     void confirmRefusals_data();
     void confirmRefusals();
+    void unconfirmedEdits_data();
+    void unconfirmedEdits();
+    void unconfirmedHintFollowsTypingAndConfirm();
+    void toolTipsKeepOffTheButtons_data();
+    void toolTipsKeepOffTheButtons();
 
     void sendVerdicts_data();
     void sendVerdicts();
@@ -104,6 +129,7 @@ private:
     QLineEdit* text1(int index) const { return field("Text1", index); }
     QLineEdit* reply(int index) const { return field("txtReceive", index); }
     QLineEdit* field(const char* array, int index) const;
+    QLabel* unconfirmedHint() const;
     QPushButton* button(const char* name) const;
     // A send goes on on the line's thread: the window is checked once its wait has ended.
     void click(const char* name)
@@ -157,6 +183,14 @@ QLineEdit* InitWindowTest::field(const char* array, int index) const
     auto* found = m_window->findChild<QLineEdit*>(QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(index));
     if (!found)
         qFatal("no field %s_%d", array, index);
+    return found;
+}
+
+QLabel* InitWindowTest::unconfirmedHint() const
+{
+    auto* found = m_window->findChild<QLabel*>(QStringLiteral("lblUnconfirmed"));
+    if (!found)
+        qFatal("no lblUnconfirmed");
     return found;
 }
 
@@ -365,6 +399,126 @@ void InitWindowTest::confirmRefusals()
     click("Okbutton");
     QCOMPARE(bytesOf(InitMessage), DefaultMessage);
     QVERIFY(panel(StatusPanel::Comm).isEmpty());
+}
+
+// After a confirm of the defaults: edits that change what a send would write
+// show the hint, edits the confirm reads as the same bytes do not.
+void InitWindowTest::unconfirmedEdits_data()
+{
+    QTest::addColumn<Edits>("edits");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("nothing edited") << Edits{} << false;
+    QTest::newRow("a digit taken away") << Edits{{0, "1"}} << true;
+    QTest::newRow("same value typed again") << Edits{{0, "13"}} << false;
+    QTest::newRow("leading zero, blanks, lower case") << Edits{{0, "013"}, {1, " 0 6 "}, {2, "fa"}} << false;
+    QTest::newRow("trailing rubbish is not read") << Edits{{4, "1Fz"}} << false;
+    QTest::newRow("empty reads as 0") << Edits{{10, ""}} << false;
+    QTest::newRow("a length") << Edits{{25, "33"}} << true;
+    QTest::newRow("last message byte") << Edits{{47, "1"}} << true;
+    QTest::newRow("no byte") << Edits{{5, "12F"}} << true;
+    QTest::newRow("checksum field is never read") << Edits{{InitChecksum, "FF"}} << false;
+    QTest::newRow("changed and changed back") << Edits{{7, "30"}, {7, "2F"}} << false;
+}
+
+void InitWindowTest::unconfirmedEdits()
+{
+    QFETCH(Edits, edits);
+    QFETCH(bool, shown);
+    openWindow();
+    click("Okbutton");
+
+    for (const auto& [index, text] : edits)
+        text1(index)->setText(text);
+    QCOMPARE(unconfirmedHint()->isVisible(), shown);
+    QCOMPARE(m_window->unconfirmedHint().isShown(), shown);
+    if (shown) {
+        QCOMPARE(unconfirmedHint()->toolTip(), Texts::UnconfirmedText);
+        QCOMPARE(unconfirmedHint()->accessibleDescription(), Texts::UnconfirmedText);
+    }
+}
+
+void InitWindowTest::unconfirmedHintFollowsTypingAndConfirm()
+{
+    openWindow();
+    // Nothing confirmed yet in this process: a send would write 49 bytes 00.
+    QVERIFY(unconfirmedHint()->isVisible());
+    QCOMPARE(unconfirmedHint()->toolTip(), Texts::UnconfirmedTextNever);
+
+    click("Okbutton");
+    QVERIFY(!unconfirmedHint()->isVisible());
+
+    // Each keystroke counts.
+    text1(24)->setFocus();
+    QTest::keyClick(text1(24), Qt::Key_End);
+    QTest::keyClick(text1(24), Qt::Key_Backspace);
+    QVERIFY(unconfirmedHint()->isVisible());
+    QCOMPARE(unconfirmedHint()->toolTip(), Texts::UnconfirmedText);
+    QTest::keyClicks(text1(24), QStringLiteral("2"));
+    QVERIFY(!unconfirmedHint()->isVisible());
+    QTest::keyClicks(text1(24), QStringLiteral("1"));  // "321": no byte
+    QVERIFY(unconfirmedHint()->isVisible());
+
+    // Sending while it shows still writes what was confirmed; a confirm ends it.
+    click("SendButton");
+    QCOMPARE(m_tool->bridge.initMessagesReceived().value(0), DefaultMessage);
+    text1(24)->setText(QStringLiteral("40"));
+    click("Okbutton");
+    QVERIFY(!unconfirmedHint()->isVisible());
+
+    // Reopened, the window shows the defaults while InitMessage holds 40 in byte 24.
+    reopenWindow();
+    QVERIFY(unconfirmedHint()->isVisible());
+    QCOMPARE(unconfirmedHint()->toolTip(), Texts::UnconfirmedText);
+    text1(24)->setText(QStringLiteral("40"));
+    QVERIFY(!unconfirmedHint()->isVisible());
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+// A tooltip near the button row must not lie over a button: the click meant
+// for the button would land on the tooltip.
+void InitWindowTest::toolTipsKeepOffTheButtons_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::newRow("hint line under the rows") << "lblHintLine";
+    QTest::newRow("field in the last row") << "Text1_23";
+    QTest::newRow("unconfirmed hint") << "lblUnconfirmed";
+}
+
+void InitWindowTest::toolTipsKeepOffTheButtons()
+{
+    QFETCH(QString, widget);
+    QToolTip::hideText();
+    openWindow();
+    // Room under the window, so that the screen's edge alone does not push a
+    // tooltip under the pointer up and off the buttons.
+    const QRect screen = m_window->screen()->availableGeometry();
+    const int overflow = m_window->frameGeometry().bottom() + 120 - screen.bottom();
+    if (overflow > 0)
+        m_window->move(m_window->x(), m_window->y() - overflow);
+    text1(24)->setText(QStringLiteral("33"));  // brings up the unconfirmed hint
+    auto* anchor = m_window->findChild<QWidget*>(widget);
+    QVERIFY(anchor && anchor->isVisible());
+    QVERIFY(!anchor->toolTip().isEmpty());
+
+    // The pointer rests low in the widget, near its left end, as over the start of a text.
+    const QPoint local(std::min(30, anchor->width() / 2), anchor->height() - 3);
+    QHelpEvent help(QEvent::ToolTip, local, anchor->mapToGlobal(local));
+    QApplication::sendEvent(anchor, &help);
+    QTRY_VERIFY(shownToolTip());
+    const QRect tip = shownToolTip()->geometry();
+    for (const QAbstractButton* other : m_window->findChildren<QAbstractButton*>())
+        QVERIFY2(!tip.intersects(globalRect(other)), qPrintable(other->objectName()));
+
+    // A click on 数据确认 reaches it while the tooltip shows.
+    QPushButton* ok = button("Okbutton");
+    const QPoint centre = ok->mapToGlobal(ok->rect().center());
+    QWidget* under = QApplication::widgetAt(centre);
+    QCOMPARE(under, ok);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFromGlobal(centre));
+    QCOMPARE(text1(InitChecksum)->text(), QStringLiteral("68"));
+    QVERIFY(!text1(InitChecksum)->isEnabled());
+    QToolTip::hideText();
 }
 
 void InitWindowTest::sendVerdicts_data()

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontInfo>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -80,6 +81,8 @@ private slots:
     void exportCsvIsTheLogFormatOfTheFilteredView();
     void exportTextDump();
     void exportFailureIsReported();
+    void longStatusTextsReadableWhole_data();
+    void longStatusTextsReadableWhole();
     void logToAFileChosenByTheUser();
     void logFailureShownOnceInTheWindow();
 
@@ -365,6 +368,35 @@ void MonitorWindowTest::exportFailureIsReported()
     QCOMPARE(boxes.count(), 1);
     QVERIFY(boxes.last().text.contains(path));
     QVERIFY(!QFile::exists(path));
+}
+
+// A failure names a path and the system's reason: however long, it is there to
+// be read whole, and it does not stretch the window.
+void MonitorWindowTest::longStatusTextsReadableWhole_data()
+{
+    QTest::addColumn<bool>("logging");
+    QTest::newRow("export failure in the status line") << false;
+    QTest::newRow("log failure beside it") << true;
+}
+
+void MonitorWindowTest::longStatusTextsReadableWhole()
+{
+    QFETCH(bool, logging);
+    fill(10);
+    MessageBoxRecorder boxes;
+    const int width = m_window->width();
+    const QString path = m_dir.filePath(QStringLiteral("missing/%1.csv").arg(QString(200, u'x')));
+    QVERIFY(!(logging ? m_window->startLogging(path) : m_window->exportCsv(path)));
+    QApplication::processEvents();  // the status bar's layout takes the new texts
+
+    const QString whole = logging ? m_window->logStatusText() : m_window->statusText();
+    QVERIFY2(whole.contains(path), qPrintable(whole));
+    auto* label = m_window->findChild<QLabel*>(QLatin1String(logging ? "logLabel" : "statusLabel"));
+    QVERIFY(label);
+    QCOMPARE(label->toolTip(), whole);
+    QVERIFY(label->text().contains(u'…'));
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+    QCOMPARE(m_window->width(), width);
 }
 
 void MonitorWindowTest::logToAFileChosenByTheUser()

@@ -1,12 +1,12 @@
 #include "DlgAssistant.h"
 
 #include "ConfigIdentifiers.h"
+#include "FileDialogs.h"
 #include "Fonts.h"
 #include "InitMessageHints.h"
 #include "MessageBoxes.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -226,7 +226,7 @@ void DlgAssistant::buildLayout()
     layout->addLayout(middle, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto* note = new QLabel(QStringLiteral("应用后数值填入初始化窗口的字段，仍需按“数据确认”。"));
+    auto* note = new QLabel(QStringLiteral("应用后数值填入初始化窗口的字段，仍需按“数据确认”；在此之前发送报文仍发送上次确认的报文。"));
     note->setObjectName(QStringLiteral("lblApplyNote"));
     buttons->addWidget(note, 1);
     m_apply = new QPushButton(QStringLiteral("应用"));
@@ -291,8 +291,9 @@ bool DlgAssistant::loadGsd(const QString& path)
 void DlgAssistant::openGsdClicked()
 {
     const QString folder = m_settings.gsdFile.isEmpty() ? QString() : QFileInfo(m_settings.gsdFile).absolutePath();
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开 GSD 文件"), folder,
-                                                      QStringLiteral("GSD 文件 (*.gsd *.gse *.gsg *.gsi *.gsf *.gsp *.gss *.gsz *.GSD);;所有文件 (*)"));
+    const QString path = FileDialogs::ask(
+        {this, FileDialogs::Mode::Open, QStringLiteral("打开 GSD 文件"), folder,
+         QStringLiteral("GSD 文件 (*.gsd *.gse *.gsg *.gsi *.gsf *.gsp *.gss *.gsz *.GSD);;所有文件 (*)"), QString()});
     if (!path.isEmpty())
         loadGsd(path);
 }

@@ -8,6 +8,7 @@
 #include "AssistantSettings.h"
 #include "DlgAssistant.h"
 #include "InitHintPanel.h"
+#include "UnconfirmedHint.h"
 
 #include "ConfirmOutcome.h"
 #include "HexByte.h"
@@ -18,6 +19,7 @@
 #include "MessageBoxes.h"
 #include "Pictures.h"
 #include "PubType.h"
+#include "ToolTipPlacement.h"
 #include "Twips.h"
 
 #include <QFrame>
@@ -146,6 +148,11 @@ frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
 
     Form_Load();
     m_hints = new InitHintPanel(m_frame1, m_text1, this);
+    m_unconfirmed = new UnconfirmedHint(m_frame1, m_text1, this);
+    connect(this, &frmInit::messageConfirmed, m_unconfirmed, &UnconfirmedHint::refresh);
+    // The hint line and the lower rows sit just above the buttons: a tooltip
+    // under the pointer there would take the click meant for 数据确认.
+    new ToolTipPlacement(this);
 }
 
 void frmInit::buildFrame1()
@@ -511,6 +518,9 @@ bool frmInit::applyAssistantSettings(const AssistantSettings& settings)
         m_text1[index]->setText(text);
         m_text1[index]->setModified(true);
     }
+    if (m_unconfirmed->isShown())
+        m_status.setPanelText(StatusPanel::Comm, InitMessageConfirmed() ? Texts::AssistantUnconfirmedNotice
+                                                                        : Texts::AssistantUnconfirmedNoticeNever);
     return !texts.isEmpty();
 }
 

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
+class UnconfirmedHint;
 struct AssistantSettings;
 struct ConfirmOutcome;
 
@@ -47,9 +48,12 @@ public:
     // Writes the station address, ident number, CFG_LEN and configuration
     // fields as if typed; nothing is confirmed and every other field keeps its
     // text. False (and nothing written) when the configuration does not fit.
+    // Panel "comm" then says when the fields are not what a send writes.
     bool applyAssistantSettings(const AssistantSettings& settings);
 
     const InitHintPanel& hints() const { return *m_hints; }
+    // Shown while the fields differ from the message last confirmed.
+    const UnconfirmedHint& unconfirmedHint() const { return *m_unconfirmed; }
 
     // The texts of message fields 0..47 as they stand (the checksum field is never read).
     QStringList messageFieldTexts() const;
@@ -134,4 +138,5 @@ private:
     QPushButton* m_exitButton = nullptr;
     QPushButton* m_assistantButton = nullptr;
     InitHintPanel* m_hints = nullptr;
+    UnconfirmedHint* m_unconfirmed = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include "RecordDelegate.h"
 #include "StatisticsPane.h"
+#include "ElidedLabel.h"
+#include "FileDialogs.h"
 #include "Fonts.h"
 #include "MSComm.h"
 #include "MessageBoxes.h"
@@ -13,7 +15,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -49,7 +51,9 @@ MonitorWindow::MonitorWindow(qint64 rowCap, QWidget* parent)
     : QMainWindow(parent)
     , m_model(rowCap)
     , m_chooseFile([this](const QString& caption, const QString& suggestedName, const QString& filter) {
-        return QFileDialog::getSaveFileName(this, caption, suggestedName, filter);
+        const QString path = FileDialogs::ask({this, FileDialogs::Mode::Save, caption, suggestedName, filter,
+                                               QFileInfo(suggestedName).suffix()});
+        return path.isEmpty() || FileDialogs::confirmReplace(this, caption, path) ? path : QString();
     })
 {
     setObjectName(QStringLiteral("MonitorWindow"));
@@ -266,11 +270,13 @@ void MonitorWindow::buildView()
 void MonitorWindow::buildStatusBar()
 {
     auto* bar = statusBar();
-    m_statusLabel = new QLabel(bar);
+    // Results and failures can be long (a path and the system's reason): each
+    // shows what fits and the whole text as its tooltip.
+    m_statusLabel = new ElidedLabel(Qt::ElideRight, bar);
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     m_countLabel = new QLabel(bar);
     m_countLabel->setObjectName(QStringLiteral("countLabel"));
-    m_logLabel = new QLabel(bar);
+    m_logLabel = new ElidedLabel(Qt::ElideMiddle, bar);
     m_logLabel->setObjectName(QStringLiteral("logLabel"));
     // All permanent: a temporary message would hide them.
     bar->addPermanentWidget(m_statusLabel, 1);
@@ -431,28 +437,32 @@ void MonitorWindow::updateLogState()
     if (m_log.isActive()) {
         m_logAction->setText(QStringLiteral("停止记录"));
         m_logLabel->setStyleSheet(QString());
-        m_logLabel->setText(QStringLiteral("正在记录到 %1").arg(m_log.fileName()));
+        m_logLabel->setFullText(QStringLiteral("正在记录到 %1").arg(m_log.fileName()));
     } else {
         m_logAction->setText(QStringLiteral("开始记录到文件..."));
         m_logLabel->setStyleSheet(m_logFailure.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
-        m_logLabel->setText(m_logFailure.isEmpty() ? QStringLiteral("未记录到文件") : m_logFailure);
+        m_logLabel->setFullText(m_logFailure.isEmpty() ? QStringLiteral("未记录到文件") : m_logFailure);
     }
-    m_logLabel->setToolTip(m_logLabel->text());
 }
 
 QString MonitorWindow::logStatusText() const
 {
-    return m_logLabel->text();
+    return m_logLabel->fullText();
+}
+
+QString MonitorWindow::logFailure() const
+{
+    return m_logFailure;
 }
 
 void MonitorWindow::showStatus(const QString& text)
 {
-    m_statusLabel->setText(text);
+    m_statusLabel->setFullText(text);
 }
 
 QString MonitorWindow::statusText() const
 {
-    return m_statusLabel->text();
+    return m_statusLabel->fullText();
 }
 
 void MonitorWindow::updateCounts()

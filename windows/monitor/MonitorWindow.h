@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class ElidedLabel;
 class RecordDelegate;
 class MSComm;
 class QAction;
@@ -72,6 +73,8 @@ public:
     // Shown in the status line: results of a search, an export, a bad input.
     QString statusText() const;
     QString logStatusText() const;
+    // Why logging stopped or never started; empty while it runs or was stopped by the user.
+    QString logFailure() const;
 
 public slots:
     void record(const WireEvent& event);
@@ -122,9 +125,9 @@ private:
     QToolButton* m_kindButton = nullptr;
     QComboBox* m_directionBox = nullptr;
     QLineEdit* m_findField = nullptr;
-    QLabel* m_statusLabel = nullptr;
+    ElidedLabel* m_statusLabel = nullptr;
     QLabel* m_countLabel = nullptr;
-    QLabel* m_logLabel = nullptr;
+    ElidedLabel* m_logLabel = nullptr;
 
     bool m_following = true;
     bool m_resetting = false;

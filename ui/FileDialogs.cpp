@@ -1,0 +1,66 @@
+#include "FileDialogs.h"
+
+#include "Fonts.h"
+#include "MessageBoxes.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace FileDialogs {
+
+void prepare(QFileDialog& dialog, const Question& question)
+{
+    dialog.setObjectName(QStringLiteral("FileDialog"));
+    // The desktop's dialog would ignore the labels and the face below.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(question.title);
+    dialog.setFont(SongFont(9));
+    dialog.setNameFilter(question.filter);
+    const QFileInfo start(question.path);
+    if (question.path.isEmpty() || start.isDir()) {
+        dialog.setDirectory(question.path.isEmpty() ? QDir::homePath() : question.path);
+    } else {
+        dialog.setDirectory(start.absolutePath());
+        dialog.selectFile(start.fileName());
+    }
+    // Given here as well as by Qt's translation, which may not be installed.
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围："));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("文件名："));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("文件类型："));
+    dialog.setLabelText(QFileDialog::Accept,
+                        question.mode == Mode::Save ? QStringLiteral("保存") : QStringLiteral("打开"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+    if (question.mode == Mode::Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (!question.defaultSuffix.isEmpty())
+            dialog.setDefaultSuffix(question.defaultSuffix);
+        // Asked through the tool's own message boxes instead (confirmReplace).
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+}
+
+QString ask(const Question& question)
+{
+    QFileDialog dialog(question.parent);
+    prepare(dialog, question);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+bool confirmReplace(QWidget* parent, const QString& title, const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return MessageBoxes::show({parent, MessageBoxes::Icon::Warning, title,
+                               QStringLiteral("“%1”已经存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path)),
+                               MessageBoxes::Buttons::OkCancel})
+        == MessageBoxes::Answer::Ok;
+}
+
+} // namespace FileDialogs
