@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordDelegate.h"
 #include "WireLog.h"
 #include "WireRecordModel.h"
 
@@ -7,7 +8,6 @@
 
 #include <functional>
 
-class RecordDelegate;
 class MSComm;
 class QAction;
 class QComboBox;
@@ -64,7 +64,8 @@ public:
     bool exportCsv(const QString& path);
     bool exportText(const QString& path);
 
-    // Finds the next (or previous) row holding the bytes typed in the find field.
+    // Finds the next (or previous) place holding the bytes typed in the find
+    // field, and marks those bytes in the row.
     bool findNext();
     bool findPrevious();
     void setFindText(const QString& text);
@@ -93,6 +94,7 @@ private:
     void buildView();
     void buildStatusBar();
     bool find(WireRecordModel::SearchDirection direction);
+    void setMatch(const RecordDelegate::Match& match);
     void onScrollValue(int value);
     void onScrollRange();
     void onLogFailed(const QString& text);
@@ -126,6 +128,7 @@ private:
     QLabel* m_countLabel = nullptr;
     QLabel* m_logLabel = nullptr;
 
+    RecordDelegate::Match m_match;  // the bytes the last search found
     bool m_following = true;
     bool m_resetting = false;
     QString m_logFailure;
