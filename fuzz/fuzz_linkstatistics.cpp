@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(s.responses <= s.answered);
     FUZZ_CHECK(s.repliesAfterStray <= s.outOfStep);
     FUZZ_CHECK(s.answered + s.outOfStep + s.timedOut + s.interrupted <= s.exchanges);
-    FUZZ_CHECK(s.initsAccepted + s.initsRejected + s.initsChecksumWrong + s.initsUnanswered + s.initsInterrupted
+    FUZZ_CHECK(
+        s.initsAccepted + s.initsRejected + s.initsChecksumWrong + s.initsUnanswered + s.initsInterrupted
         <= s.initsSent);
     FUZZ_CHECK(s.lineShareLastSecond <= 1.0 && s.lineShareRun <= 1.0);
     FUZZ_CHECK(s.currentGapUs >= 0 && s.longestGapUs >= s.currentGapUs);

@@ -223,7 +223,8 @@ void LinkStatistics::addWritten(const WireEvent& event, Pending what)
             m_pendingSinceUs = timeOf(event);
         }
     }
-    m_writing.bytes = int(std::min<qint64>(qint64(m_writing.bytes) + event.bytes.size(), std::numeric_limits<int>::max()));
+    m_writing.bytes = int(
+        std::min<qint64>(qint64(m_writing.bytes) + event.bytes.size(), std::numeric_limits<int>::max()));
     if (what == Pending::Init && m_initMessage.size() < PubType::InitBlockLength) {
         m_initMessage += event.bytes.left(PubType::InitBlockLength - m_initMessage.size());
         // The message names the lengths of the exchanges that follow it.
@@ -261,8 +262,9 @@ void LinkStatistics::endTransaction(WireEvent::Kind how, const WireEvent& event,
         return;
     const qint64 t = timeOf(event);
     // An end without a number is taken for the transaction awaited.
-    const qint64 sequence = event.purpose == WireEvent::Purpose::None || event.sequence == 0 ? m_pendingSequence
-                                                                                              : event.sequence;
+    const qint64 sequence = event.purpose == WireEvent::Purpose::None || event.sequence == 0
+        ? m_pendingSequence
+        : event.sequence;
     if (m_pending != what || sequence != m_pendingSequence) {
         // No part of its frame was seen: it is still to come (the reply was
         // complete before the frame was out), or went out before these figures
@@ -400,7 +402,7 @@ void LinkStatistics::add(const WireEvent& event)
         break;
     case WireEvent::Kind::Written:
         addWritten(event,
-            event.purpose == WireEvent::Purpose::ExchangeFrame ? Pending::Exchange
+            event.purpose == WireEvent::Purpose::ExchangeFrame     ? Pending::Exchange
                 : event.purpose == WireEvent::Purpose::InitMessage ? Pending::Init
                                                                    : Pending::None);
         break;

@@ -243,8 +243,10 @@ void StatisticsPaneTest::outOfStepRepliesStandApart()
             qPrintable(figure(pane, "figRateRun"))); // never 100 % or more
         // The charts mark the out-of-step replies in a colour of their own.
         for (const char* chart : { "chartResponseTime", "chartRate" }) {
-            const int pixels = plotPixels(pane.findChild<QWidget*>(QLatin1String(chart)), ChartView::outOfStepColour());
-            QVERIFY2(surplus ? pixels > 0 : pixels == 0, qPrintable(QStringLiteral("%1: %2").arg(chart).arg(pixels)));
+            const int pixels
+                = plotPixels(pane.findChild<QWidget*>(QLatin1String(chart)), ChartView::outOfStepColour());
+            QVERIFY2(surplus ? pixels > 0 : pixels == 0,
+                qPrintable(QStringLiteral("%1: %2").arg(chart).arg(pixels)));
         }
     }
 }
@@ -288,7 +290,8 @@ void StatisticsPaneTest::chartsBeginWithTheRun()
         QCOMPARE(shown.toUs, shown.nowUs);
         QCOMPARE(shown.fromUs, shown.toUs - spanUs);
     }
-    QCOMPARE(pane.findChild<TimeSeriesChart*>(QStringLiteral("chartResponseTime"))->span().fromUs, shown.fromUs);
+    QCOMPARE(
+        pane.findChild<TimeSeriesChart*>(QStringLiteral("chartResponseTime"))->span().fromUs, shown.fromUs);
 }
 
 void StatisticsPaneTest::redrawsFromItsTimerOnlyWhileVisible()

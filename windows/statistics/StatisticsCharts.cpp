@@ -286,7 +286,8 @@ void RateChart::paintPlot(QPainter& painter, const QRectF& plot)
     const double perSecond = 1'000'000.0 / double(span().intervalUs);
     double highest = 0;
     for (const LinkStatistics::SeriesPoint& point : points())
-        highest = std::max({ highest, point.answered * perSecond, point.outOfStep * perSecond, point.lineLimit });
+        highest
+            = std::max({ highest, point.answered * perSecond, point.outOfStep * perSecond, point.lineLimit });
     const Axis axis = roundAxis(0, highest > 0 ? highest * 1.1 : 10, 4);
     drawValueAxis(painter, plot, axis, decimalsFor(axis.step));
     drawTimeAxis(painter, plot, span());
