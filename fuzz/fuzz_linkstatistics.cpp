@@ -1,7 +1,8 @@
 // Any stream of wire events, in any order and with any times, leaves the
-// statistics consistent: percentiles within their promised accuracy of the
-// exact ones, every response in the distribution, figures finite, the time
-// series within its capacity.
+// statistics consistent: no exchange ends more often than frames were sent,
+// no share of the line limit over the whole, percentiles within their promised
+// accuracy of the exact ones, every response in the distribution, figures
+// finite, the time series within its capacity.
 
 #include "FuzzInput.h"
 
@@ -90,6 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(s.responses == qint64(responses.size()));
     FUZZ_CHECK(s.shortReplies <= s.timedOut);
     FUZZ_CHECK(s.responses <= s.answered);
+    FUZZ_CHECK(s.repliesAfterStray <= s.outOfStep);
+    FUZZ_CHECK(s.answered + s.outOfStep + s.timedOut + s.interrupted <= s.exchanges);
+    FUZZ_CHECK(
+        s.initsAccepted + s.initsRejected + s.initsChecksumWrong + s.initsUnanswered + s.initsInterrupted
+        <= s.initsSent);
+    FUZZ_CHECK(s.lineShareLastSecond <= 1.0 && s.lineShareRun <= 1.0);
     FUZZ_CHECK(s.currentGapUs >= 0 && s.longestGapUs >= s.currentGapUs);
     FUZZ_CHECK(isFiniteFigure(s.rateLastSecond) && s.rateLastSecond >= 0);
     FUZZ_CHECK(isFiniteFigure(s.rateRun) && s.rateRun >= 0);
@@ -109,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (qint64 count : distribution.counts)
             total += count;
         FUZZ_CHECK(total == s.responses);
-        FUZZ_CHECK(distribution.fromUs == s.minResponseUs && distribution.toUs > distribution.fromUs);
+        FUZZ_CHECK(distribution.counts.size() <= qsizetype(1 + size % 50));
+        FUZZ_CHECK(distribution.fromUs <= s.minResponseUs && s.minResponseUs < distribution.toUs);
     } else {
         FUZZ_CHECK(s.p50ResponseUs == -1 && s.minResponseUs == -1);
     }

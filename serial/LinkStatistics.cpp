@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -68,7 +69,8 @@ void LinkStatistics::startRun(qint64 atUs)
     m_counts = fresh;
     m_responses.clear();
     m_portWasLost = false;
-    m_gapStartUs = -1;
+    m_gapOpen = false;
+    m_gapUs = 0;
     m_firstFrameUs = -1;
     m_lastExchangeEndUs = -1;
     m_rateSlotId.fill(-1);
@@ -107,6 +109,7 @@ void LinkStatistics::setFrameLengths(int sendLength, int replyLength)
     ++m_revision;
     m_counts.sendLength = std::max(sendLength, 0);
     m_counts.replyLength = std::max(replyLength, 0);
+    m_declaredSendLength = m_counts.sendLength;
 }
 
 double LinkStatistics::lineLimit() const
@@ -165,41 +168,139 @@ qint64 LinkStatistics::rateWindowCount(qint64 nowUs, qint64* windowUs) const
     return count;
 }
 
-void LinkStatistics::beginGap()
+int LinkStatistics::expectedLength(Pending what) const
 {
-    if (m_gapStartUs < 0)
-        m_gapStartUs = m_pendingSinceUs >= 0 ? m_pendingSinceUs : m_latestUs;
+    if (what == Pending::Init)
+        return PubType::InitBlockLength;
+    return what == Pending::Exchange ? m_declaredSendLength : 0;
+}
+
+void LinkStatistics::frameComplete()
+{
+    if (m_writing.what == Pending::Exchange && m_writing.bytes > 0)
+        m_counts.sendLength = m_writing.bytes;
+}
+
+void LinkStatistics::countFrame(Pending what, qint64 atUs)
+{
+    if (what == Pending::Exchange) {
+        ++m_counts.exchanges;
+        if (m_firstFrameUs < 0)
+            m_firstFrameUs = atUs;
+    } else if (what == Pending::Init) {
+        ++m_counts.initsSent;
+    }
+}
+
+void LinkStatistics::addWritten(const WireEvent& event, Pending what)
+{
+    if (what == Pending::None) {
+        // Bytes of no transaction: still, whatever frame went before is out in full.
+        frameComplete();
+        m_writing = {};
+        m_endedAhead = {};
+        return;
+    }
+    const Frame frame { what, event.sequence, 0 };
+    const int expected = expectedLength(what);
+    // Parts of one frame come one after the other with its number; where the
+    // length is known it also tells apart frames of one number (the first of a
+    // run and initialisation messages have none, a count that cannot grow
+    // stays the same).
+    const bool continues = m_writing.what != Pending::None && m_writing == frame
+        && (expected <= 0 || m_writing.bytes < expected);
+    if (!continues) {
+        frameComplete();
+        m_writing = frame;
+        m_initMessage.clear();
+        if (m_endedAhead == frame) {
+            m_endedAhead = {}; // counted when it ended; nothing is awaited
+        } else {
+            m_endedAhead = {};
+            countFrame(what, timeOf(event));
+            m_pending = what;
+            m_pendingSequence = event.sequence;
+            m_pendingSinceUs = timeOf(event);
+        }
+    }
+    m_writing.bytes = int(
+        std::min<qint64>(qint64(m_writing.bytes) + event.bytes.size(), std::numeric_limits<int>::max()));
+    if (what == Pending::Init && m_initMessage.size() < PubType::InitBlockLength) {
+        m_initMessage += event.bytes.left(PubType::InitBlockLength - m_initMessage.size());
+        // The message names the lengths of the exchanges that follow it.
+        if (m_initMessage.size() == PubType::InitBlockLength) {
+            m_declaredSendLength = quint8(m_initMessage[PubType::SD_in_len]);
+            m_counts.sendLength = m_declaredSendLength;
+            m_counts.replyLength = quint8(m_initMessage[PubType::SD_out_len]);
+        }
+    }
+    if (expected > 0 && m_writing.bytes >= expected)
+        frameComplete();
+}
+
+// A wait that ended without its answer adds to the gap when one is open.
+void LinkStatistics::addWait(qint64 endUs)
+{
+    if (m_pendingSinceUs >= 0)
+        m_gapUs += std::max<qint64>(endUs - m_pendingSinceUs, 0);
+}
+
+void LinkStatistics::closeGap(qint64 endUs)
+{
+    if (!m_gapOpen)
+        return;
+    if (endUs >= 0)
+        addWait(endUs);
+    m_counts.longestGapUs = std::max(m_counts.longestGapUs, m_gapUs);
+    m_gapOpen = false;
+    m_gapUs = 0;
 }
 
 void LinkStatistics::endTransaction(WireEvent::Kind how, const WireEvent& event, Pending what)
 {
+    if (what == Pending::None)
+        return;
     const qint64 t = timeOf(event);
+    // An end without a number is taken for the transaction awaited.
+    const qint64 sequence = event.purpose == WireEvent::Purpose::None || event.sequence == 0
+        ? m_pendingSequence
+        : event.sequence;
+    if (m_pending != what || sequence != m_pendingSequence) {
+        // No part of its frame was seen: it is still to come (the reply was
+        // complete before the frame was out), or went out before these figures
+        // began. Counted now, so that nothing ends without its frame.
+        countFrame(what, t);
+        m_endedAhead = { what, sequence, 0 };
+        m_pendingSinceUs = -1;
+    }
     if (how == WireEvent::Kind::Reply && what == Pending::Exchange && event.reply.size() > 0)
         m_counts.replyLength = int(event.reply.size());
     SeriesPoint* point = pointAt(t);
     switch (how) {
     case WireEvent::Kind::Reply:
-        if (m_gapStartUs >= 0) {
-            m_counts.longestGapUs = std::max(m_counts.longestGapUs, t - m_gapStartUs);
-            m_gapStartUs = -1;
-        }
+        // Whatever came, the bridge is talking: the gap ends here.
+        closeGap(t);
         if (what == Pending::Exchange) {
-            ++m_counts.answered;
             m_lastExchangeEndUs = t;
+            if (event.earlierBytes > 0 || event.responseUs < 0) {
+                ++m_counts.outOfStep;
+                if (event.earlierBytes > 0)
+                    ++m_counts.repliesAfterStray;
+                if (point)
+                    ++point->outOfStep;
+                break;
+            }
+            ++m_counts.answered;
             countAnswer(t);
-            if (event.earlierBytes > 0)
-                ++m_counts.repliesAfterStray;
             if (point)
                 ++point->answered;
-            if (event.responseUs >= 0) {
-                m_responses.add(event.responseUs);
-                m_counts.lastResponseUs = std::max<qint64>(event.responseUs, 0);
-                if (point) {
-                    const qint64 us = m_counts.lastResponseUs;
-                    point->responseMinUs = point->responseMinUs < 0 ? us : std::min(point->responseMinUs, us);
-                    point->responseMaxUs = std::max(point->responseMaxUs, us);
-                    point->responseSumUs += double(us);
-                }
+            m_responses.add(event.responseUs);
+            m_counts.lastResponseUs = event.responseUs;
+            if (point) {
+                const qint64 us = event.responseUs;
+                point->responseMinUs = point->responseMinUs < 0 ? us : std::min(point->responseMinUs, us);
+                point->responseMaxUs = std::max(point->responseMaxUs, us);
+                point->responseSumUs += double(us);
             }
         } else if (what == Pending::Init && event.reply.size() == PubType::InitBlockLength) {
             PubType::InitBlock reply {};
@@ -221,7 +322,9 @@ void LinkStatistics::endTransaction(WireEvent::Kind how, const WireEvent& event,
         if (m_counts.firstTimeoutUs < 0)
             m_counts.firstTimeoutUs = t;
         m_counts.lastTimeoutUs = t;
-        beginGap();
+        m_gapOpen = true;
+        addWait(t);
+        m_counts.longestGapUs = std::max(m_counts.longestGapUs, m_gapUs);
         if (what == Pending::Exchange) {
             ++m_counts.timedOut;
             m_lastExchangeEndUs = t;
@@ -236,14 +339,13 @@ void LinkStatistics::endTransaction(WireEvent::Kind how, const WireEvent& event,
             ++m_counts.initsUnanswered;
         }
         break;
-    default: // Abandoned, PortClosed, PortLost: the wait ended without its reply
-        if (how == WireEvent::Kind::PortLost)
-            beginGap();
+    default: // Abandoned, PortClosed, PortLost: the wait was cut short, and with it any gap
+        closeGap(t);
         if (what == Pending::Exchange) {
             ++m_counts.interrupted;
             m_lastExchangeEndUs = t;
         } else if (what == Pending::Init) {
-            ++m_counts.initsUnanswered;
+            ++m_counts.initsInterrupted;
         }
         break;
     }
@@ -291,25 +393,18 @@ void LinkStatistics::add(const WireEvent& event)
         }
         if (m_pending != Pending::None)
             endTransaction(event.kind, event, m_pending);
+        else
+            closeGap(-1);
+        // What was still queued for the device went with the port.
+        m_writing = {};
+        m_endedAhead = {};
+        m_initMessage.clear();
         break;
     case WireEvent::Kind::Written:
-        if (what == Pending::Exchange) {
-            ++m_counts.exchanges;
-            if (m_firstFrameUs < 0)
-                m_firstFrameUs = t;
-            m_counts.sendLength = int(event.bytes.size());
-        } else if (what == Pending::Init) {
-            ++m_counts.initsSent;
-            // The message names the lengths of the exchanges that follow it.
-            if (event.bytes.size() == PubType::InitBlockLength) {
-                m_counts.sendLength = quint8(event.bytes[PubType::SD_in_len]);
-                m_counts.replyLength = quint8(event.bytes[PubType::SD_out_len]);
-            }
-        }
-        if (event.purpose != WireEvent::Purpose::None) {
-            m_pending = what;
-            m_pendingSinceUs = t;
-        }
+        addWritten(event,
+            event.purpose == WireEvent::Purpose::ExchangeFrame     ? Pending::Exchange
+                : event.purpose == WireEvent::Purpose::InitMessage ? Pending::Init
+                                                                   : Pending::None);
         break;
     case WireEvent::Kind::Reply:
     case WireEvent::Kind::TimedOut:
@@ -346,8 +441,8 @@ LinkStatistics::Snapshot LinkStatistics::snapshot(qint64 nowUs) const
     s.rateRun = m_firstFrameUs >= 0 && runSpan > 0 ? double(s.answered) * SecondUs / double(runSpan) : 0;
     s.lineLimit = lineLimit();
     if (s.lineLimit > 0) {
-        s.lineShareLastSecond = s.rateLastSecond / s.lineLimit;
-        s.lineShareRun = s.rateRun / s.lineLimit;
+        s.lineShareLastSecond = std::min(s.rateLastSecond / s.lineLimit, 1.0);
+        s.lineShareRun = std::min(s.rateRun / s.lineLimit, 1.0);
     }
 
     s.responses = m_responses.count();
@@ -357,8 +452,10 @@ LinkStatistics::Snapshot LinkStatistics::snapshot(qint64 nowUs) const
     s.p50ResponseUs = m_responses.percentile(500);
     s.p99ResponseUs = m_responses.percentile(990);
 
-    if (m_gapStartUs >= 0) {
-        s.currentGapUs = std::max<qint64>(now - m_gapStartUs, 0);
+    if (m_gapOpen) {
+        s.currentGapUs = m_gapUs;
+        if (m_pending != Pending::None && m_pendingSinceUs >= 0)
+            s.currentGapUs += std::max<qint64>(now - m_pendingSinceUs, 0);
         s.longestGapUs = std::max(s.longestGapUs, s.currentGapUs);
     }
     return s;
@@ -374,6 +471,7 @@ QJsonObject LinkStatistics::toJson(qint64 nowUs) const
             QJsonObject {
                 { QStringLiteral("total"), s.exchanges },
                 { QStringLiteral("answered"), s.answered },
+                { QStringLiteral("outOfStep"), s.outOfStep },
                 { QStringLiteral("timedOut"), s.timedOut },
                 { QStringLiteral("shortReplies"), s.shortReplies },
                 { QStringLiteral("interrupted"), s.interrupted },
@@ -390,6 +488,7 @@ QJsonObject LinkStatistics::toJson(qint64 nowUs) const
                 { QStringLiteral("rejected"), s.initsRejected },
                 { QStringLiteral("checksumWrong"), s.initsChecksumWrong },
                 { QStringLiteral("unanswered"), s.initsUnanswered },
+                { QStringLiteral("interrupted"), s.initsInterrupted },
             } },
         { QStringLiteral("rate"),
             QJsonObject {
@@ -457,19 +556,29 @@ LinkStatistics::Distribution LinkStatistics::responseDistribution(int bins) cons
     qint64 end = high + 1;
     if (p99 > low && high - p99 > 3 * (p99 - low))
         end = low + 2 * (p99 - low);
-    const qint64 width = std::max<qint64>((end - low + bins - 1) / bins, 1);
-    distribution.fromUs = low;
-    distribution.toUs = low + width * bins;
-    distribution.counts.fill(0, bins);
+    // The histogram knows a time only to its bucket, and buckets widen with the
+    // time (256 us at 30 ms). A bin narrower than a bucket would stay empty
+    // beside a full one, so bins are whole multiples of the widest bucket in
+    // view and start on its edges: every bucket then falls into one bin.
+    const int lastBucket = ResponseHistogram::bucketOf(end - 1);
+    const qint64 bucketWidth
+        = ResponseHistogram::bucketHigh(lastBucket) - ResponseHistogram::bucketLow(lastBucket);
+    const qint64 from = low / bucketWidth * bucketWidth;
+    const qint64 wanted = std::max<qint64>((end - from + bins - 1) / bins, 1);
+    const qint64 width = (wanted + bucketWidth - 1) / bucketWidth * bucketWidth;
+    const qint64 used = std::clamp<qint64>((end - from + width - 1) / width, 1, bins);
+    distribution.fromUs = from;
+    distribution.toUs = from + width * used;
+    distribution.counts.fill(0, qsizetype(used));
     for (int i = 0; i < ResponseHistogram::BucketCount; ++i) {
         const qint64 count = m_responses.countIn(i);
         if (count == 0)
             continue;
-        const qint64 us = m_responses.representative(i);
-        if (us >= distribution.toUs)
+        const qint64 bucketLow = std::max(ResponseHistogram::bucketLow(i), from);
+        if (bucketLow >= distribution.toUs)
             distribution.above += count;
         else
-            distribution.counts[qsizetype((us - low) / width)] += count;
+            distribution.counts[qsizetype((bucketLow - from) / width)] += count;
     }
     return distribution;
 }

@@ -39,13 +39,19 @@ public:
         qint64 runStartUs = -1; // event clock; -1 before the first event
         qint64 runUs = 0; // now - runStart
 
-        // Exchanges: every frame written for an exchange is one.
+        // Exchanges: every frame written for an exchange is one, however many
+        // parts it went out in. Each ends in at most one of answered, outOfStep,
+        // timedOut and interrupted.
         qint64 exchanges = 0;
         qint64 answered = 0;
+        // Replies that cannot be the answer to their frame: they began with bytes
+        // shown before as stray, or were complete before the frame was out. Not
+        // answered, no response time.
+        qint64 outOfStep = 0;
+        qint64 repliesAfterStray = 0; // of those, the ones that began with stray bytes
         qint64 timedOut = 0; // waits that ended at the time limit, short replies included
         qint64 shortReplies = 0; // of those, the ones with part of a reply
         qint64 interrupted = 0; // waits ended by the window going away, a close or a lost port
-        qint64 repliesAfterStray = 0; // replies that began with bytes already counted as stray: out of step
         qint64 strayBytes = 0; // bytes outside any wait: late, surplus, unsolicited
         qint64 strayBursts = 0;
         qint64 droppedBytes = 0; // bytes thrown away by a clear or close, never part of a reply
@@ -56,16 +62,21 @@ public:
         qint64 initsAccepted = 0;
         qint64 initsRejected = 0;
         qint64 initsChecksumWrong = 0;
-        qint64 initsUnanswered = 0; // timed out or interrupted
+        qint64 initsUnanswered = 0; // timed out
+        qint64 initsInterrupted = 0; // the wait cut short: window closed, Ctrl+C, port closed or lost
 
         // Rate: answered exchanges a second.
         double rateLastSecond = 0;
         double rateRun = 0; // from the first frame of the run to the end of the latest exchange
         qint32 baudRate = 0; // 0: unknown
-        int sendLength = 0; // frame and reply lengths in force; 0: unknown
+        // Frame and reply lengths in force; 0: unknown. The frame's is that of the
+        // last frame written in full, or the one the initialisation message names.
+        int sendLength = 0;
         int replyLength = 0;
         double lineLimit = 0; // exchanges a second the line carries at most; 0: unknown
-        double lineShareLastSecond = -1; // rate / lineLimit; -1 when the limit is unknown
+        // rate / lineLimit, at most 1 (a line without line time, such as a
+        // pseudo-terminal, can go faster); -1 when the limit is unknown
+        double lineShareLastSecond = -1;
         double lineShareRun = -1;
 
         // Response times of exchanges: last byte written -> last byte of the reply.
@@ -77,8 +88,11 @@ public:
         qint64 p99ResponseUs = -1;
         qint64 maxResponseUs = -1;
 
-        // A gap begins with the first transaction that went unanswered (its
-        // write) and ends with the next reply; one still open counts up to now.
+        // A gap is time spent waiting for an answer that did not come: it begins
+        // with the write of a transaction that timed out and takes in the waits
+        // of the transactions after it until one is answered, or until a wait is
+        // cut short (window closed, port closed or lost). Time between waits,
+        // with no frame out, is not in it. One still open counts up to now.
         qint64 longestGapUs = 0;
         qint64 currentGapUs = 0; // 0 while the bridge answers
         qint64 firstTimeoutUs = -1; // event clock
@@ -92,6 +106,7 @@ public:
         qint32 answered = 0;
         qint32 timedOut = 0; // exchanges only
         qint32 shortReplies = 0;
+        qint32 outOfStep = 0;
         qint32 portLost = 0;
         qint64 strayBytes = 0;
         qint64 responseMinUs = -1;
@@ -101,9 +116,10 @@ public:
         double meanResponseUs() const { return answered ? responseSumUs / answered : -1; }
     };
 
-    // Response times over linear bins, for a histogram picture. Times at and
-    // above `toUs` (a long tail) are counted in `above` rather than squeezing
-    // the bins.
+    // Response times over linear bins, for a histogram picture: at most the
+    // bins asked for, none narrower than the histogram's buckets there, from at
+    // or just below the fastest time. Times at and above `toUs` (a long tail)
+    // are counted in `above` rather than squeezing the bins.
     struct Distribution
     {
         qint64 fromUs = 0;
@@ -153,10 +169,24 @@ private:
         Init
     };
 
+    // Which transaction a frame or an end belongs to.
+    struct Frame
+    {
+        Pending what = Pending::None;
+        qint64 sequence = 0;
+        int bytes = 0; // written so far
+        bool operator==(const Frame& other) const { return what == other.what && sequence == other.sequence; }
+    };
+
     void startRun(qint64 atUs);
     SeriesPoint* pointAt(qint64 timeUs);
     void countAnswer(qint64 timeUs);
-    void beginGap();
+    void addWritten(const WireEvent& event, Pending what);
+    void frameComplete();
+    int expectedLength(Pending what) const;
+    void countFrame(Pending what, qint64 atUs);
+    void addWait(qint64 endUs);
+    void closeGap(qint64 endUs);
     void endTransaction(WireEvent::Kind how, const WireEvent& event, Pending what);
     double lineLimit() const;
     qint64 rateWindowCount(qint64 nowUs, qint64* windowUs) const;
@@ -169,9 +199,20 @@ private:
     qint64 m_latestUs = -1;
     bool m_portWasLost = false;
 
-    Pending m_pending = Pending::None;
+    Pending m_pending = Pending::None; // the transaction whose end is awaited
+    qint64 m_pendingSequence = 0;
     qint64 m_pendingSinceUs = -1;
-    qint64 m_gapStartUs = -1;
+    // The frame whose parts are going out; parts of one frame come one after
+    // the other, so a part of any other frame means this one is out in full.
+    Frame m_writing;
+    QByteArray m_initMessage; // the parts of the initialisation message being written
+    int m_declaredSendLength = 0; // as the last initialisation message or setFrameLengths said
+    // A transaction that ended before any part of its frame was written: it is
+    // counted at its end, and its parts when they come are not a new frame.
+    Frame m_endedAhead;
+
+    bool m_gapOpen = false;
+    qint64 m_gapUs = 0; // waits of the open gap that have ended
     qint64 m_firstFrameUs = -1;
     qint64 m_lastExchangeEndUs = -1;
 

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 using namespace WireEvents;
 using Kind = WireEvent::Kind;
 using Purpose = WireEvent::Purpose;
@@ -60,6 +62,8 @@ private slots:
     void capKeepsTheNewestRowsAndBoundsMemory();
     void capWithAFilterSet();
     void findWrapsRound();
+    void findMatchSaysWhereAndWhetherItWrapped_data();
+    void findMatchSaysWhereAndWhetherItWrapped();
     void clearEmptiesTheView();
 };
 
@@ -280,6 +284,50 @@ void MonitorModelTest::findWrapsRound()
     QCOMPARE(model.find(hexBytes("DEAD"), -1, D::Backward), 2); // before the top: from the bottom
     QCOMPARE(model.find(hexBytes("DEAD"), 1, D::Backward), 0);
     QCOMPARE(model.find(hexBytes("BEEF00"), 0, D::Forward), -1);
+}
+
+void MonitorModelTest::findMatchSaysWhereAndWhetherItWrapped_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<qsizetype>("offset");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<int>("foundRow");
+    QTest::addColumn<qsizetype>("foundOffset");
+    QTest::addColumn<bool>("wrapped");
+
+    // Rows: 00 DE AD | 01 02 | DE AD BE EF DE AD
+    QTest::newRow("from the top") << 0 << qsizetype(0) << true << 0 << qsizetype(1) << false;
+    QTest::newRow("the next in the same row") << 2 << qsizetype(1) << true << 2 << qsizetype(4) << false;
+    QTest::newRow("past the last in the last row") << 2 << qsizetype(5) << true << 0 << qsizetype(1) << true;
+    QTest::newRow("past the end") << 3 << qsizetype(0) << true << 0 << qsizetype(1) << true;
+    QTest::newRow("back within a row") << 2 << qsizetype(3) << false << 2 << qsizetype(0) << false;
+    QTest::newRow("back from the first in the first row")
+        << 0 << qsizetype(0) << false << 2 << qsizetype(4) << true;
+    QTest::newRow("back before the top") << -1 << qsizetype(0) << false << 2 << qsizetype(4) << true;
+    QTest::newRow("back from the end of a row") << 1 << std::numeric_limits<qsizetype>::max() << false << 0
+                                                << qsizetype(1) << false;
+}
+
+void MonitorModelTest::findMatchSaysWhereAndWhetherItWrapped()
+{
+    QFETCH(int, row);
+    QFETCH(qsizetype, offset);
+    QFETCH(bool, forward);
+    QFETCH(int, foundRow);
+    QFETCH(qsizetype, foundOffset);
+    QFETCH(bool, wrapped);
+
+    WireRecordModel model;
+    model.record(make(Kind::Stray, hexBytes("00DEAD")));
+    model.record(make(Kind::Stray, hexBytes("0102")));
+    model.record(make(Kind::Stray, hexBytes("DEADBEEFDEAD")));
+    model.publish();
+    const WireRecordModel::Match match = model.findMatch(
+        hexBytes("DEAD"), row, offset,
+        forward ? WireRecordModel::SearchDirection::Forward : WireRecordModel::SearchDirection::Backward);
+    QCOMPARE(match.row, foundRow);
+    QCOMPARE(match.offset, foundOffset);
+    QCOMPARE(match.wrapped, wrapped);
 }
 
 void MonitorModelTest::clearEmptiesTheView()

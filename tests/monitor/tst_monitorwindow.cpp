@@ -1,6 +1,7 @@
 #include "Fonts.h"
 #include "MessageBoxRecorder.h"
 #include "MonitorWindow.h"
+#include "RecordDelegate.h"
 #include "StatisticsPane.h"
 #include "WireEvents.h"
 #include "WireTime.h"
@@ -76,6 +77,7 @@ private slots:
     void filterByKindAndDirection();
     void findAByteSequence();
     void findRefusesWhatIsNotHex();
+    void findMarksTheMatchedBytes();
     void copySelectedRowsAsText();
     void copyOfTooManyRowsPointsToExport();
     void exportCsvIsTheLogFormatOfTheFilteredView();
@@ -248,30 +250,85 @@ void MonitorWindowTest::findAByteSequence()
     QTableView* view = m_window->view();
     QCOMPARE(view->currentIndex().row(), NeedleEvent);
     QVERIFY(view->selectionModel()->isRowSelected(NeedleEvent, {}));
-    QVERIFY(m_window->statusText().contains(QStringLiteral("DE AD BE EF")));
+    QCOMPARE(m_window->statusText(), QStringLiteral("在第 %1 行第 1 字节处找到 DE AD BE EF。").arg(NeedleEvent + 1));
     // In sight, and no longer following the newest row.
     QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
     QVERIFY(!m_window->isFollowing());
 
-    // The only match: the search wraps round to it from either side.
+    // The only match: the search wraps round to it from either side, and says so.
     QVERIFY(m_window->findNext());
     QCOMPARE(view->currentIndex().row(), NeedleEvent);
+    QVERIFY(m_window->statusText().startsWith(QStringLiteral("已从头开始查找。")));
     QVERIFY(m_window->findPrevious());
     QCOMPARE(view->currentIndex().row(), NeedleEvent);
+    QVERIFY(m_window->statusText().startsWith(QStringLiteral("已从末尾开始查找。")));
 
     // 10 00 starts only events 16 and 65552, both before the needle: forward
     // from it the search wraps round past the end, backward past the top.
     m_window->setFindText(QStringLiteral("1000"));
     QVERIFY(m_window->findNext());
     QCOMPARE(view->currentIndex().row(), 16);
+    QVERIFY(m_window->statusText().startsWith(QStringLiteral("已从头开始查找。")));
     QVERIFY(m_window->findPrevious());
     QCOMPARE(view->currentIndex().row(), 65552);
+    QVERIFY(m_window->statusText().startsWith(QStringLiteral("已从末尾开始查找。")));
     QVERIFY(m_window->findPrevious());
     QCOMPARE(view->currentIndex().row(), 16);
+    QCOMPARE(m_window->statusText(), QStringLiteral("在第 17 行第 1 字节处找到 10 00。"));
 
     m_window->setFindText(QStringLiteral("CA FE BA BE"));
     QVERIFY(!m_window->findNext());
     QVERIFY(m_window->statusText().contains(QStringLiteral("未找到 CA FE BA BE")));
+}
+
+void MonitorWindowTest::findMarksTheMatchedBytes()
+{
+    // Twice A5 5A in one row, once in another.
+    m_window->record(make(Kind::Stray, QByteArray::fromHex("00A55A11A55A22"), m_start));
+    m_window->record(make(Kind::Stray, QByteArray::fromHex("0102"), m_start + 1000));
+    m_window->record(make(Kind::Stray, QByteArray::fromHex("A55A"), m_start + 2000));
+    m_window->model().publish();
+    QTableView* view = m_window->view();
+    const auto marked = [&] {
+        // The row as the view draws it has bytes on the marked background.
+        const QModelIndex cell = m_window->model().index(view->currentIndex().row(), WireRecordModel::BytesColumn);
+        const QImage image = view->viewport()->grab(view->visualRect(cell)).toImage();
+        int pixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                pixels += image.pixelColor(x, y) == RecordDelegate::matchBackground() ? 1 : 0;
+        return pixels;
+    };
+
+    m_window->setFindText(QStringLiteral("A5 5A"));
+    const struct
+    {
+        int row;
+        qsizetype offset;
+        const char* status;
+    } steps[] = {
+        {0, 1, "在第 1 行第 2 字节处找到 A5 5A。"},
+        {0, 4, "在第 1 行第 5 字节处找到 A5 5A。"},
+        {2, 0, "在第 3 行第 1 字节处找到 A5 5A。"},
+        {0, 1, "已从头开始查找。在第 1 行第 2 字节处找到 A5 5A。"},
+    };
+    for (const auto& step : steps) {
+        QVERIFY(m_window->findNext());
+        QCOMPARE(view->currentIndex().row(), step.row);
+        QCOMPARE(m_window->statusText(), QString::fromUtf8(step.status));
+        const RecordDelegate::Match match = static_cast<RecordDelegate*>(view->itemDelegate())->match();
+        QCOMPARE(match.id, m_window->model().idAt(step.row));
+        QCOMPARE(match.offset, step.offset);
+        QCOMPARE(match.length, qsizetype(2));
+        QVERIFY2(marked() > 20, qPrintable(QString::number(marked())));
+    }
+    QVERIFY(m_window->findPrevious());
+    QCOMPARE(m_window->statusText(), QStringLiteral("已从末尾开始查找。在第 3 行第 1 字节处找到 A5 5A。"));
+
+    // Nothing found: nothing stays marked.
+    m_window->setFindText(QStringLiteral("FF FF"));
+    QVERIFY(!m_window->findNext());
+    QCOMPARE(marked(), 0);
 }
 
 void MonitorWindowTest::findRefusesWhatIsNotHex()

@@ -55,13 +55,19 @@ private slots:
     void percentiles();
     void faultCounts_data();
     void faultCounts();
+    void framesInPartsAndRepliesAhead_data();
+    void framesInPartsAndRepliesAhead();
     void rateAndLineShare_data();
     void rateAndLineShare();
     void gapsAndTimeOuts();
+    void gapsEndWhenNothingIsAwaited_data();
+    void gapsEndWhenNothingIsAwaited();
     void runs_data();
     void runs();
     void seriesStayBounded();
     void distributionKeepsEveryResponse();
+    void distributionHasNoHoles_data();
+    void distributionHasNoHoles();
 };
 
 void LinkStatisticsTest::bucketsCoverEveryTime()
@@ -181,10 +187,28 @@ void LinkStatisticsTest::faultCounts_data()
         << WireScript().open().exchange(9 * Ms).stray(3).exchange(9 * Ms).stray(3).events()
         << Figures { { "exchanges.answered", 2 }, { "exchanges.strayBytes", 6 },
                { "exchanges.strayBursts", 2 }, { "exchanges.timedOut", 0 } };
+    // The reply taken for the second frame is the first frame's, late: not an answer.
     QTest::newRow("late reply runs into the next")
-        << WireScript().open().frame().timeOut().after(200 * Ms).stray(50).frame().reply(2 * Ms, 50, 50).events()
-        << Figures { { "exchanges.total", 2 }, { "exchanges.answered", 1 }, { "exchanges.timedOut", 1 },
-               { "exchanges.repliesAfterStray", 1 }, { "exchanges.strayBytes", 50 } };
+        << WireScript()
+               .open()
+               .frame()
+               .timeOut()
+               .after(200 * Ms)
+               .stray(50)
+               .frame()
+               .reply(2 * Ms, 50, 50)
+               .events()
+        << Figures { { "exchanges.total", 2 }, { "exchanges.answered", 0 }, { "exchanges.outOfStep", 1 },
+               { "exchanges.timedOut", 1 }, { "exchanges.repliesAfterStray", 1 },
+               { "exchanges.strayBytes", 50 }, { "responseMs.count", 0 } };
+    QTest::newRow("surplus kept as the start of the next reply")
+        << WireScript().open().exchange(9 * Ms).stray(3).frame().reply(9 * Ms, 50, 3).stray(6).events()
+        << Figures { { "exchanges.total", 2 }, { "exchanges.answered", 1 }, { "exchanges.outOfStep", 1 },
+               { "exchanges.repliesAfterStray", 1 }, { "responseMs.count", 1 }, { "responseMs.last", 9 } };
+    QTest::newRow("reply complete before its frame was out")
+        << WireScript().open().exchange(9 * Ms).frame().reply(-1).events()
+        << Figures { { "exchanges.total", 2 }, { "exchanges.answered", 1 }, { "exchanges.outOfStep", 1 },
+               { "exchanges.repliesAfterStray", 0 }, { "responseMs.count", 1 } };
     QTest::newRow("window closed during a wait")
         << WireScript().open().exchange(9 * Ms).frame().abandoned().cleared(7).events()
         << Figures { { "exchanges.total", 2 }, { "exchanges.answered", 1 }, { "exchanges.interrupted", 1 },
@@ -203,8 +227,8 @@ void LinkStatisticsTest::faultCounts_data()
                .events()
         << Figures { { "exchanges.total", 3 }, { "exchanges.answered", 2 }, { "exchanges.interrupted", 1 },
                { "exchanges.portLost", 1 }, { "exchanges.droppedBytes", 12 },
-               // From the frame the loss cut off to the first answer after it.
-               { "gaps.longestWithoutAnswerMs", 2059 } };
+               // The loss ended the wait; the bridge never failed to answer in time.
+               { "gaps.longestWithoutAnswerMs", 0 } };
     QTest::newRow("port closed by the tool during a wait")
         << WireScript().open().frame().after(5 * Ms).close().events()
         << Figures { { "exchanges.total", 1 }, { "exchanges.interrupted", 1 }, { "exchanges.portLost", 0 } };
@@ -221,6 +245,14 @@ void LinkStatisticsTest::faultCounts_data()
         << Figures { { "initialisations.sent", 6 }, { "initialisations.accepted", 2 },
                { "initialisations.rejected", 2 }, { "initialisations.checksumWrong", 1 },
                { "initialisations.unanswered", 1 }, { "exchanges.total", 0 }, { "responseMs.count", 0 } };
+    QTest::newRow("initialisation cut short (Ctrl+C)")
+        << WireScript().open().initAbandoned().init(initReply(0x00, 0xAA)).events()
+        << Figures { { "initialisations.sent", 2 }, { "initialisations.accepted", 1 },
+               { "initialisations.unanswered", 0 }, { "initialisations.interrupted", 1 } };
+    QTest::newRow("initialisation, port lost during the wait")
+        << WireScript().open().sendInit().after(20 * Ms).lost().events()
+        << Figures { { "initialisations.sent", 1 }, { "initialisations.unanswered", 0 },
+               { "initialisations.interrupted", 1 } };
     QTest::newRow("unsolicited bytes while idle")
         << WireScript().open().stray(5).after(Second).stray(1).events()
         << Figures { { "exchanges.total", 0 }, { "exchanges.strayBytes", 6 },
@@ -247,9 +279,119 @@ void LinkStatisticsTest::faultCounts()
     }
     // However the stream went, no exchange ends twice or without its frame.
     const LinkStatistics::Snapshot s = statistics.snapshot();
-    QVERIFY(s.answered + s.timedOut + s.interrupted <= s.exchanges);
+    QVERIFY(s.answered + s.outOfStep + s.timedOut + s.interrupted <= s.exchanges);
     QVERIFY(s.shortReplies <= s.timedOut);
-    QVERIFY(s.initsAccepted + s.initsRejected + s.initsChecksumWrong + s.initsUnanswered <= s.initsSent);
+    QVERIFY(s.repliesAfterStray <= s.outOfStep);
+    QVERIFY(s.initsAccepted + s.initsRejected + s.initsChecksumWrong + s.initsUnanswered + s.initsInterrupted
+        <= s.initsSent);
+}
+
+void LinkStatisticsTest::framesInPartsAndRepliesAhead_data()
+{
+    QTest::addColumn<QList<WireEvent>>("events");
+    QTest::addColumn<qint64>("exchanges");
+    QTest::addColumn<qint64>("answered");
+    QTest::addColumn<qint64>("outOfStep");
+    QTest::addColumn<int>("sendLength");
+    QTest::addColumn<qint64>("initsSent");
+
+    QTest::newRow("frames in two parts")
+        << WireScript().open().frame(12).part(38).reply(9 * Ms).frame(12).part(38).reply(9 * Ms).events()
+        << qint64(2) << qint64(2) << qint64(0) << 50 << qint64(0);
+    QTest::newRow("a reply complete before its frame, the frame after it")
+        << WireScript()
+               .open()
+               .exchange(9 * Ms)
+               .replyBeforeFrame(50)
+               .part(12)
+               .part(38)
+               .frame(12)
+               .part(38)
+               .reply(9 * Ms)
+               .events()
+        << qint64(3) << qint64(2) << qint64(1) << 50 << qint64(0);
+    {
+        // A bridge that sends 3 bytes too many, the surplus kept as the start of
+        // the next reply, frames leaving in parts: every 17th reply is whole in
+        // the buffer before its frame is out.
+        WireScript script;
+        script.open(115200).init(initReply(0x00, 0xAA));
+        int kept = 0;
+        for (int i = 0; i < 100; ++i) {
+            if (kept >= 50) {
+                script.replyBeforeFrame(50).part(12).part(38);
+                kept -= 50;
+            } else {
+                script.frame(12).part(38).reply(9 * Ms, 50, kept);
+            }
+            script.stray(3);
+            kept += 3;
+            script.after(Ms);
+        }
+        QTest::newRow("surplus kept, as against bridge-sim --surplus 3")
+            << script.events() << qint64(100) << qint64(1) << qint64(99) << 50 << qint64(1);
+    }
+    {
+        // An initialisation message in two parts names the lengths; two in a row are two.
+        QList<WireEvent> events = WireScript().open(19200).events();
+        const QByteArray message = initMessage(12, 8);
+        for (int i = 0; i < 2; ++i) {
+            for (const QByteArray& part : { message.left(20), message.mid(20) }) {
+                WireEvent written;
+                written.kind = WireEvent::Kind::Written;
+                written.purpose = WireEvent::Purpose::InitMessage;
+                written.timeUs = events.last().timeUs + Ms;
+                written.bytes = part;
+                events << written;
+            }
+        }
+        WireEvent answer;
+        answer.kind = WireEvent::Kind::Reply;
+        answer.purpose = WireEvent::Purpose::InitMessage;
+        answer.timeUs = events.last().timeUs + 10 * Ms;
+        answer.reply = answer.bytes = initReply(0x00, 0xAA);
+        answer.responseUs = 10 * Ms;
+        events << answer;
+        QTest::newRow("initialisation messages in parts")
+            << events << qint64(0) << qint64(0) << qint64(0) << 12 << qint64(2);
+    }
+}
+
+void LinkStatisticsTest::framesInPartsAndRepliesAhead()
+{
+    QFETCH(QList<WireEvent>, events);
+    QFETCH(qint64, exchanges);
+    QFETCH(qint64, answered);
+    QFETCH(qint64, outOfStep);
+    QFETCH(int, sendLength);
+    QFETCH(qint64, initsSent);
+
+    // At no moment does anything end that was not sent, nor the line carry more than it can.
+    LinkStatistics statistics;
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        statistics.add(events[i]);
+        const LinkStatistics::Snapshot s = statistics.snapshot();
+        QVERIFY2(s.answered + s.outOfStep + s.timedOut + s.interrupted <= s.exchanges,
+            qPrintable(QStringLiteral("event %1: %2 answered, %3 out of step, of %4 sent")
+                           .arg(i)
+                           .arg(s.answered)
+                           .arg(s.outOfStep)
+                           .arg(s.exchanges)));
+        QVERIFY(s.lineShareRun <= 1.0 && s.lineShareLastSecond <= 1.0);
+        QVERIFY(s.sendLength == 0 || s.sendLength == sendLength);
+    }
+    const LinkStatistics::Snapshot s = statistics.snapshot();
+    QCOMPARE(s.exchanges, exchanges);
+    QCOMPARE(s.answered, answered);
+    QCOMPARE(s.outOfStep, outOfStep);
+    QCOMPARE(s.responses, answered);
+    QCOMPARE(s.sendLength, sendLength);
+    QCOMPARE(s.initsSent, initsSent);
+
+    qint64 charted = 0;
+    for (const LinkStatistics::SeriesPoint& point : statistics.series(0))
+        charted += point.outOfStep;
+    QCOMPARE(charted, outOfStep);
 }
 
 void LinkStatisticsTest::rateAndLineShare_data()
@@ -293,6 +435,16 @@ void LinkStatisticsTest::rateAndLineShare_data()
             << script.events() << script.now() + 5 * Second << 0.0 << 100.0 << 115200.0 / 1100;
     }
     {
+        // A pseudo-terminal takes no line time: faster than a line could be, a
+        // share of the limit never over the whole of it.
+        WireScript script;
+        script.open(9600);
+        for (int i = 0; i < 300; ++i)
+            script.exchange(500).after(9500);
+        QTest::newRow("faster than the line (pseudo-terminal)")
+            << script.events() << script.now() << 100.0 << 100.0 << 9600.0 / 1100;
+    }
+    {
         // Observed without the port's opening: no baud, no limit.
         WireScript script;
         for (int i = 0; i < 100; ++i)
@@ -320,8 +472,8 @@ void LinkStatisticsTest::rateAndLineShare()
     QVERIFY2(near(s.rateRun, run), qPrintable(QString::number(s.rateRun)));
     QVERIFY2(near(s.lineLimit, lineLimit), qPrintable(QString::number(s.lineLimit)));
     if (lineLimit > 0) {
-        QVERIFY(near(s.lineShareLastSecond, lastSecond / lineLimit));
-        QVERIFY(near(s.lineShareRun, run / lineLimit));
+        QVERIFY(near(s.lineShareLastSecond, std::min(lastSecond / lineLimit, 1.0)));
+        QVERIFY(near(s.lineShareRun, std::min(run / lineLimit, 1.0)));
     } else {
         QCOMPARE(s.lineShareRun, -1.0);
         QVERIFY(statistics.toJson(nowUs)
@@ -364,16 +516,79 @@ void LinkStatisticsTest::gapsAndTimeOuts()
     QCOMPARE(gaps.value(QStringLiteral("firstTimeoutAtMs")).toDouble(),
         double(firstTimeOut - s.runStartUs) / 1000);
 
-    // A bridge that falls silent for good: the gap is open and grows with the clock.
+    // A bridge that falls silent for good: the gap is open and grows with the
+    // clock while a frame waits for its answer.
     WireScript silent;
     silent.open().exchange(9 * Ms);
     const qint64 lastAnswer = silent.now();
-    silent.frame().timeOut().frame().timeOut();
+    silent.frame().timeOut().frame().timeOut().frame();
     LinkStatistics stalled;
     silent.feed(stalled);
     s = stalled.snapshot(silent.now() + 30 * Second);
     QCOMPARE(s.currentGapUs, silent.now() + 30 * Second - lastAnswer);
     QCOMPARE(s.longestGapUs, s.currentGapUs);
+}
+
+void LinkStatisticsTest::gapsEndWhenNothingIsAwaited_data()
+{
+    QTest::addColumn<QList<WireEvent>>("events");
+    QTest::addColumn<qint64>("laterUs"); // the figures are asked for this long after the last event
+    QTest::addColumn<qint64>("longestUs");
+    QTest::addColumn<qint64>("currentUs");
+
+    constexpr qint64 Limit = 1005 * Ms; // WireScript's time-out
+    QTest::newRow("idle between two runs is no gap")
+        << WireScript().open().exchange(9 * Ms).frame().timeOut().after(80 * Second).exchange(9 * Ms).events()
+        << qint64(0) << Limit + 9 * Ms << qint64(0);
+    QTest::newRow("run stopped after a time-out: the gap stands still")
+        << WireScript().open().exchange(9 * Ms).frame().timeOut().frame().timeOut().events() << 60 * Second
+        << 2 * Limit << 2 * Limit;
+    QTest::newRow("window closed during the wait ends the gap") << WireScript()
+                                                                       .open()
+                                                                       .frame()
+                                                                       .timeOut()
+                                                                       .frame()
+                                                                       .abandoned(300 * Ms)
+                                                                       .after(60 * Second)
+                                                                       .frame()
+                                                                       .timeOut()
+                                                                       .events()
+                                                                << qint64(0) << Limit + 300 * Ms << Limit;
+    QTest::newRow("port lost during the wait ends the gap") << WireScript()
+                                                                   .open()
+                                                                   .frame()
+                                                                   .timeOut()
+                                                                   .frame()
+                                                                   .after(50 * Ms)
+                                                                   .lost()
+                                                                   .after(10 * Second)
+                                                                   .open()
+                                                                   .exchange(9 * Ms)
+                                                                   .events()
+                                                            << qint64(0) << Limit + 50 * Ms << qint64(0);
+    QTest::newRow("port closed after a time-out")
+        << WireScript().open().frame().timeOut().after(Second).close().events() << 30 * Second << Limit
+        << qint64(0);
+    QTest::newRow("an initialisation cut short is no gap")
+        << WireScript().open().initAbandoned(5 * Second).events() << 5 * Second << qint64(0) << qint64(0);
+    QTest::newRow("an unanswered initialisation is")
+        << WireScript().open().initTimeOut().after(Second).init(initReply(0x00, 0xAA)).events() << qint64(0)
+        << Limit + 12 * Ms << qint64(0);
+}
+
+void LinkStatisticsTest::gapsEndWhenNothingIsAwaited()
+{
+    QFETCH(QList<WireEvent>, events);
+    QFETCH(qint64, laterUs);
+    QFETCH(qint64, longestUs);
+    QFETCH(qint64, currentUs);
+
+    LinkStatistics statistics;
+    for (const WireEvent& e : events)
+        statistics.add(e);
+    const LinkStatistics::Snapshot s = statistics.snapshot(events.last().timeUs + laterUs);
+    QCOMPARE(s.longestGapUs, longestUs);
+    QCOMPARE(s.currentGapUs, currentUs);
 }
 
 void LinkStatisticsTest::runs_data()
@@ -488,19 +703,66 @@ void LinkStatisticsTest::distributionKeepsEveryResponse()
     script.feed(statistics);
 
     const LinkStatistics::Distribution distribution = statistics.responseDistribution(40);
-    QCOMPARE(distribution.counts.size(), 40);
+    QVERIFY(distribution.counts.size() <= 40);
     qint64 total = distribution.above;
     for (qint64 count : distribution.counts)
         total += count;
     QCOMPARE(total, qint64(2005));
     // The five slow ones are told apart instead of squeezing the rest into one bin.
     QCOMPARE(distribution.above, qint64(5));
-    QCOMPARE(distribution.fromUs, 9 * Ms);
+    QVERIFY(distribution.fromUs <= 9 * Ms);
     QVERIFY(distribution.toUs > 9 * Ms + 39 * 25);
     QVERIFY(*std::max_element(distribution.counts.cbegin(), distribution.counts.cend()) < 2000);
     QVERIFY(statistics.responseDistribution(40).counts == distribution.counts);
 
     QVERIFY(LinkStatistics().responseDistribution(40).counts.isEmpty());
+}
+
+void LinkStatisticsTest::distributionHasNoHoles_data()
+{
+    QTest::addColumn<qint64>("fromUs");
+    QTest::addColumn<qint64>("toUs");
+    QTest::addColumn<int>("bins");
+
+    // Buckets are 2 us wide at 0.2 ms, 256 us at 30 ms, 4 ms at 300 ms.
+    QTest::newRow("0.2 to 0.5 ms, 40 bins") << qint64(200) << qint64(500) << 40;
+    QTest::newRow("29 to 31 ms, 40 bins") << 29 * Ms << 31 * Ms << 40;
+    QTest::newRow("30 to 30.5 ms, 40 bins") << 30 * Ms << 30 * Ms + 500 << 40;
+    QTest::newRow("9 to 40 ms, 40 bins") << 9 * Ms << 40 * Ms << 40;
+    QTest::newRow("290 to 310 ms, 40 bins") << 290 * Ms << 310 * Ms << 40;
+    QTest::newRow("29 to 31 ms, 7 bins") << 29 * Ms << 31 * Ms << 7;
+}
+
+void LinkStatisticsTest::distributionHasNoHoles()
+{
+    QFETCH(qint64, fromUs);
+    QFETCH(qint64, toUs);
+    QFETCH(int, bins);
+
+    // Replies spread evenly over the range, one every microsecond or so.
+    WireScript script;
+    script.open();
+    const qint64 step = std::max<qint64>((toUs - fromUs) / 4000, 1);
+    for (qint64 us = fromUs; us <= toUs; us += step)
+        script.exchange(us).after(Ms);
+    LinkStatistics statistics;
+    script.feed(statistics);
+
+    const LinkStatistics::Distribution distribution = statistics.responseDistribution(bins);
+    QVERIFY(!distribution.counts.isEmpty() && distribution.counts.size() <= bins);
+    QVERIFY(distribution.fromUs <= fromUs && fromUs < distribution.fromUs + distribution.binWidthUs());
+    QVERIFY(distribution.toUs > toUs);
+    QCOMPARE(distribution.toUs - distribution.fromUs, distribution.binWidthUs() * distribution.counts.size());
+    qint64 total = distribution.above;
+    for (qsizetype i = 0; i < distribution.counts.size(); ++i) {
+        QVERIFY2(distribution.counts[i] > 0,
+            qPrintable(QStringLiteral("bin %1 of %2 (%3 us wide) is empty")
+                           .arg(i)
+                           .arg(distribution.counts.size())
+                           .arg(distribution.binWidthUs())));
+        total += distribution.counts[i];
+    }
+    QCOMPARE(total, statistics.snapshot().responses);
 }
 
 QTEST_GUILESS_MAIN(LinkStatisticsTest)

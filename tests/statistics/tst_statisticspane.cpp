@@ -10,6 +10,7 @@
 #include "PubType.h"
 #include "ReplyTransaction.h"
 #include "RunTransaction.h"
+#include "StatisticsCharts.h"
 #include "StatisticsPane.h"
 #include "WireScript.h"
 
@@ -27,15 +28,28 @@ using namespace WireScriptTimes;
 
 namespace {
 
-// A run with one of each fault: an accepted initialisation of 50/50, three
-// answers of 9.55 ms, surplus bytes, a short reply and a silent one.
+// A run with one of each fault: an initialisation cut short, an accepted one
+// of 50/50, three answers of 9.55 ms, surplus bytes taken as the start of the
+// next reply (out of step), a short reply and a silent one.
 WireScript faultyRun()
 {
     WireScript script;
-    script.open(115200).init(initReply(0x00, 0xAA));
-    script.exchange(9550).after(Ms).exchange(9550).stray(3).after(Ms).exchange(9550);
+    script.open(115200).initAbandoned(50 * Ms).init(initReply(0x00, 0xAA));
+    script.exchange(9550).after(Ms).exchange(9550).stray(3).after(Ms).frame().reply(9550, 50, 3);
+    script.after(Ms).exchange(9550);
     script.frame().timeOut(20).frame().timeOut();
     return script;
+}
+
+// Pixels of `colour` in the plot of a chart, below its title line (where the legend is).
+int plotPixels(QWidget* chart, const QColor& colour)
+{
+    const QImage image = chart->grab().toImage();
+    int pixels = 0;
+    for (int y = chart->fontMetrics().height() + 9; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            pixels += image.pixelColor(x, y) == colour ? 1 : 0;
+    return pixels;
 }
 
 void feed(StatisticsPane& pane, const WireScript& script)
@@ -84,10 +98,14 @@ private slots:
     void showsTheFiguresOfARun();
     void timesAreShownWithTheRun();
     void resetStartsAgain();
+    void outOfStepRepliesStandApart();
+    void chartsBeginWithTheRun_data();
+    void chartsBeginWithTheRun();
     void redrawsFromItsTimerOnlyWhileVisible();
     void captionsInTheSongFace();
     void responseTimeOfTheSimulatedBridge_data();
     void responseTimeOfTheSimulatedBridge();
+    void surplusOfTheSimulatedBridge();
 };
 
 void StatisticsPaneTest::initTestCase()
@@ -101,9 +119,11 @@ void StatisticsPaneTest::showsTheFiguresOfARun_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("frames") << "figExchanges"
-                            << "5";
+                            << "6";
     QTest::newRow("answered") << "figAnswered"
                               << "3";
+    QTest::newRow("out of step") << "figOutOfStep"
+                                 << "1";
     QTest::newRow("timed out") << "figTimedOut"
                                << "2";
     QTest::newRow("short") << "figShortReplies"
@@ -113,7 +133,11 @@ void StatisticsPaneTest::showsTheFiguresOfARun_data()
     QTest::newRow("port lost") << "figPortLost"
                                << "0";
     QTest::newRow("inits sent") << "figInitsSent"
-                                << "1";
+                                << "2";
+    QTest::newRow("inits unanswered") << "figInitsUnanswered"
+                                      << "0";
+    QTest::newRow("inits interrupted") << "figInitsInterrupted"
+                                       << "1";
     QTest::newRow("inits accepted") << "figInitsAccepted"
                                     << "1";
     QTest::newRow("inits rejected") << "figInitsRejected"
@@ -188,6 +212,87 @@ void StatisticsPaneTest::resetStartsAgain()
     pane.refresh();
     QCOMPARE(figure(pane, "figExchanges"), QStringLiteral("1"));
     QCOMPARE(figure(pane, "figResponseMin"), QStringLiteral("4.00 ms"));
+}
+
+void StatisticsPaneTest::outOfStepRepliesStandApart()
+{
+    // Three seconds against a bridge that sends 3 bytes too many at 9600 baud
+    // (line limit 8.7 a second): after the first, every reply begins with the
+    // surplus of the one before.
+    const auto run = [](bool surplus) {
+        WireScript script;
+        script.open(9600).init(initReply(0x00, 0xAA));
+        for (int i = 0; i < 24; ++i) {
+            script.frame().reply(20 * Ms, 50, surplus && i > 0 ? 3 : 0);
+            if (surplus)
+                script.stray(3);
+            script.after(105 * Ms);
+        }
+        return script;
+    };
+    for (const bool surplus : { true, false }) {
+        StatisticsPane pane;
+        pane.resize(1000, 760);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        feed(pane, run(surplus));
+        pane.refresh();
+        QCOMPARE(figure(pane, "figExchanges"), QStringLiteral("24"));
+        QCOMPARE(figure(pane, "figAnswered"), surplus ? QStringLiteral("1") : QStringLiteral("24"));
+        QCOMPARE(figure(pane, "figOutOfStep"), surplus ? QStringLiteral("23") : QStringLiteral("0"));
+        QVERIFY2(!figure(pane, "figRateRun").contains(QStringLiteral("极限的 1")),
+            qPrintable(figure(pane, "figRateRun"))); // never 100 % or more
+        // The charts mark the out-of-step replies in a colour of their own.
+        for (const char* chart : { "chartResponseTime", "chartRate" }) {
+            const int pixels
+                = plotPixels(pane.findChild<QWidget*>(QLatin1String(chart)), ChartView::outOfStepColour());
+            QVERIFY2(surplus ? pixels > 0 : pixels == 0,
+                qPrintable(QStringLiteral("%1: %2").arg(chart).arg(pixels)));
+        }
+    }
+}
+
+void StatisticsPaneTest::chartsBeginWithTheRun_data()
+{
+    QTest::addColumn<StatisticsPane::Span>("span");
+    QTest::addColumn<qint64>("runUs");
+    QTest::addColumn<bool>("fromRunStart");
+
+    QTest::newRow("20 s of 10 minutes") << StatisticsPane::Span::TenMinutes << 20 * Second << true;
+    QTest::newRow("2 s of 1 minute") << StatisticsPane::Span::OneMinute << 2 * Second << true;
+    QTest::newRow("3 minutes of 1 minute") << StatisticsPane::Span::OneMinute << 180 * Second << false;
+}
+
+void StatisticsPaneTest::chartsBeginWithTheRun()
+{
+    QFETCH(StatisticsPane::Span, span);
+    QFETCH(qint64, runUs);
+    QFETCH(bool, fromRunStart);
+
+    WireScript script;
+    script.open(115200);
+    const qint64 start = script.now();
+    while (script.now() < start + runUs)
+        script.exchange(9 * Ms).after(491 * Ms);
+    StatisticsPane pane;
+    pane.setSpan(span);
+    feed(pane, script);
+    pane.refresh();
+
+    const ChartTimeSpan shown = pane.findChild<TimeSeriesChart*>(QStringLiteral("chartRate"))->span();
+    QVERIFY(shown.nowUs >= script.events().last().timeUs);
+    const qint64 spanUs = qint64(int(span)) * 60 * Second;
+    if (fromRunStart) {
+        QCOMPARE(shown.fromUs, start);
+        // A few seconds wide at the least, and never wider than the span chosen.
+        QCOMPARE(shown.toUs, std::max(shown.nowUs, start + 10 * Second));
+        QVERIFY(shown.toUs - shown.fromUs <= spanUs);
+    } else {
+        QCOMPARE(shown.toUs, shown.nowUs);
+        QCOMPARE(shown.fromUs, shown.toUs - spanUs);
+    }
+    QCOMPARE(
+        pane.findChild<TimeSeriesChart*>(QStringLiteral("chartResponseTime"))->span().fromUs, shown.fromUs);
 }
 
 void StatisticsPaneTest::redrawsFromItsTimerOnlyWhileVisible()
@@ -324,6 +429,66 @@ void StatisticsPaneTest::responseTimeOfTheSimulatedBridge()
     QCOMPARE(
         figure(pane, "figResponseP50"), QStringLiteral("%1 ms").arg(s.p50ResponseUs / 1000.0, 0, 'f', 2));
     QCOMPARE(figure(pane, "figInitsAccepted"), QStringLiteral("1"));
+}
+
+void StatisticsPaneTest::surplusOfTheSimulatedBridge()
+{
+    // bridge-sim --baud 115200 --surplus 3: the surplus is kept as the start of
+    // the next reply, so from the second exchange on no reply is its frame's.
+    constexpr int Exchanges = 40;
+    BridgeSimulator bridge;
+    QVERIFY2(bridge.openPseudoTerminal(), qPrintable(bridge.errorString()));
+    SimOptions options;
+    options.surplusBytes = 3;
+    options.paceBaud = 115200;
+    bridge.setOptions(options);
+    PortMap map;
+    map.setDevice(1, bridge.devicePath());
+    MSComm comm(map);
+    comm.SetInputMode(MSComm::InputModeKind::Binary);
+    QVERIFY(comm.SetSettings(QStringLiteral("115200,e,8,1")));
+    StatisticsPane pane;
+    pane.attach(comm);
+    QVERIFY2(comm.SetPortOpen(true), qPrintable(comm.ErrorDescription()));
+
+    PubType::Reset();
+    QVERIFY(ConfirmInitMessage(DefaultInitTexts()).ok());
+    ReplyTransaction transaction(comm);
+    ReplyTransaction::Request init;
+    init.frame
+        = QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength);
+    init.replyLength = PubType::InitBlockLength;
+    init.purpose = WireEvent::Purpose::InitMessage;
+    init.surplus = ReplyTransaction::Surplus::Discard;
+    QCOMPARE(runTransaction(transaction, init).outcome, ReplyTransaction::Outcome::Ready);
+    const int length = PubType::SendFrameLength();
+
+    for (int i = 1; i <= Exchanges; ++i) {
+        ReplyTransaction::Request exchange;
+        exchange.frame = QByteArray(length, char(i));
+        exchange.replyLength = PubType::ReplyFrameLength();
+        exchange.purpose = WireEvent::Purpose::ExchangeFrame;
+        exchange.sequence = i;
+        QCOMPARE(runTransaction(transaction, exchange).outcome, ReplyTransaction::Outcome::Ready);
+        const LinkStatistics::Snapshot s = pane.statistics().snapshot();
+        QVERIFY(s.answered + s.outOfStep + s.timedOut + s.interrupted <= s.exchanges);
+    }
+    // Frames still on their way out are counted once they are.
+    QTRY_COMPARE(pane.statistics().snapshot().exchanges, qint64(Exchanges));
+
+    const LinkStatistics::Snapshot s = pane.statistics().snapshot();
+    QCOMPARE(s.answered, qint64(1));
+    QCOMPARE(s.outOfStep, qint64(Exchanges - 1));
+    QCOMPARE(s.responses, qint64(1));
+    QCOMPARE(s.sendLength, length);
+    QVERIFY(s.lineShareRun <= 1.0 && s.lineShareLastSecond <= 1.0);
+    pane.refresh();
+    QCOMPARE(figure(pane, "figOutOfStep"), QString::number(Exchanges - 1));
+    QCOMPARE(figure(pane, "figLineLimit"),
+        QStringLiteral("%1 次/秒 (115200 波特, %2 + %3 字节)")
+            .arg(115200.0 / (LineBitsPerByte * (length + PubType::ReplyFrameLength())), 0, 'f', 1)
+            .arg(length)
+            .arg(PubType::ReplyFrameLength()));
 }
 
 QTEST_MAIN(StatisticsPaneTest)

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <algorithm>
+
 // Microseconds on the event clock.
 namespace WireScriptTimes {
 inline constexpr qint64 Ms = 1000;
@@ -73,9 +75,25 @@ public:
         e.sequence = ++m_sequence;
         return push(e);
     }
+    // More of the frame last begun (a frame may leave in parts).
+    WireScript& part(int length)
+    {
+        WireEvent e = event(Kind::Written, Purpose::ExchangeFrame);
+        e.bytes = QByteArray(length, '\x01');
+        e.sequence = m_sequence;
+        return push(e);
+    }
+    // The reply to the next frame, whole in the buffer before any of that
+    // frame was written; the frame follows with part().
+    WireScript& replyBeforeFrame(int earlierBytes, int length = 50)
+    {
+        ++m_sequence;
+        return reply(-1, length, earlierBytes);
+    }
+    // responseUs -1: the reply was waiting before the frame was out.
     WireScript& reply(qint64 responseUs, int length = 50, int earlierBytes = 0)
     {
-        m_now += responseUs;
+        m_now += std::max<qint64>(responseUs, 0);
         WireEvent e = event(Kind::Reply, Purpose::ExchangeFrame);
         e.reply = QByteArray(length, '\x02');
         e.bytes = e.reply.mid(earlierBytes);
@@ -93,12 +111,15 @@ public:
         m_now += limitUs;
         WireEvent e = event(Kind::TimedOut, Purpose::ExchangeFrame);
         e.bytes = QByteArray(arrivedBytes, '\x02');
+        e.sequence = m_sequence;
         return push(e);
     }
     WireScript& abandoned(qint64 afterUs = 300 * Ms)
     {
         m_now += afterUs;
-        return push(event(Kind::Abandoned, Purpose::ExchangeFrame));
+        WireEvent e = event(Kind::Abandoned, Purpose::ExchangeFrame);
+        e.sequence = m_sequence;
+        return push(e);
     }
     WireScript& stray(int length)
     {
@@ -122,6 +143,20 @@ public:
         answer.bytes = answer.reply = reply;
         answer.responseUs = responseUs;
         return push(answer);
+    }
+    // An initialisation message of 50/50 written, its end still to come.
+    WireScript& sendInit(int sendLength = 50, int replyLength = 50)
+    {
+        WireEvent message = event(Kind::Written, Purpose::InitMessage);
+        message.bytes = initMessage(sendLength, replyLength);
+        return push(message);
+    }
+    // The wait for the reply cut short (window closed, Ctrl+C).
+    WireScript& initAbandoned(qint64 afterUs = 300 * Ms)
+    {
+        sendInit();
+        m_now += afterUs;
+        return push(event(Kind::Abandoned, Purpose::InitMessage));
     }
     WireScript& initTimeOut()
     {

@@ -30,6 +30,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <limits>
 
 using WireRecord::Direction;
 using WireRecord::Kind;
@@ -341,6 +342,7 @@ void MonitorWindow::onScrollRange()
 void MonitorWindow::clear()
 {
     m_model.clear();
+    setMatch({});
     showStatus(QString());
 }
 
@@ -387,21 +389,44 @@ bool MonitorWindow::find(WireRecordModel::SearchDirection direction)
         showStatus(QStringLiteral("查找内容无效：请输入十六进制字节，每字节两位，例如 A5 5A。"));
         return false;
     }
-    const int current = m_view->currentIndex().isValid() ? m_view->currentIndex().row()
-        : direction == WireRecordModel::SearchDirection::Forward ? -1
-                                                                 : 0;
-    const int start = direction == WireRecordModel::SearchDirection::Forward ? current + 1 : current - 1;
-    const int row = m_model.find(needle, start, direction);
+    const bool forward = direction == WireRecordModel::SearchDirection::Forward;
+    const QModelIndex current = m_view->currentIndex();
+    // From the match in sight on (a row may hold more than one), else from the row after the current one.
+    int row = forward ? 0 : m_model.rowCount() - 1;
+    qsizetype offset = forward ? 0 : std::numeric_limits<qsizetype>::max();
+    if (current.isValid()) {
+        if (m_match.id >= 0 && m_model.idAt(current.row()) == m_match.id) {
+            row = current.row();
+            offset = m_match.offset + (forward ? 1 : -1);
+        } else {
+            row = current.row() + (forward ? 1 : -1);
+        }
+    }
+    const WireRecordModel::Match match = m_model.findMatch(needle, row, offset, direction);
     const QString shown = QString::fromLatin1(WireRecord::hex(needle));
-    if (row < 0) {
+    if (match.row < 0) {
+        setMatch({});
         showStatus(QStringLiteral("未找到 %1。").arg(shown));
         return false;
     }
-    const QModelIndex index = m_model.index(row, WireRecordModel::BytesColumn);
+    setMatch({m_model.idAt(match.row), match.offset, needle.size()});
+    const QModelIndex index = m_model.index(match.row, WireRecordModel::BytesColumn);
     m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_view->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    showStatus(QStringLiteral("在第 %1 行找到 %2。").arg(row + 1).arg(shown));
+    const QString where
+        = QStringLiteral("在第 %1 行第 %2 字节处找到 %3。").arg(match.row + 1).arg(match.offset + 1).arg(shown);
+    if (match.wrapped)
+        showStatus((forward ? QStringLiteral("已从头开始查找。") : QStringLiteral("已从末尾开始查找。")) + where);
+    else
+        showStatus(where);
     return true;
+}
+
+void MonitorWindow::setMatch(const RecordDelegate::Match& match)
+{
+    m_match = match;
+    m_delegate->setMatch(match);
+    m_view->viewport()->update();
 }
 
 void MonitorWindow::chooseLogFile()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordDelegate.h"
 #include "WireLog.h"
 #include "WireRecordModel.h"
 
@@ -8,7 +9,6 @@
 #include <functional>
 
 class ElidedLabel;
-class RecordDelegate;
 class MSComm;
 class QAction;
 class QComboBox;
@@ -65,7 +65,8 @@ public:
     bool exportCsv(const QString& path);
     bool exportText(const QString& path);
 
-    // Finds the next (or previous) row holding the bytes typed in the find field.
+    // Finds the next (or previous) place holding the bytes typed in the find
+    // field, and marks those bytes in the row.
     bool findNext();
     bool findPrevious();
     void setFindText(const QString& text);
@@ -96,6 +97,7 @@ private:
     void buildView();
     void buildStatusBar();
     bool find(WireRecordModel::SearchDirection direction);
+    void setMatch(const RecordDelegate::Match& match);
     void onScrollValue(int value);
     void onScrollRange();
     void onLogFailed(const QString& text);
@@ -129,6 +131,7 @@ private:
     QLabel* m_countLabel = nullptr;
     ElidedLabel* m_logLabel = nullptr;
 
+    RecordDelegate::Match m_match;  // the bytes the last search found
     bool m_following = true;
     bool m_resetting = false;
     QString m_logFailure;

@@ -7,6 +7,7 @@
 #include <QGlyphRun>
 #include <QPainter>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -96,6 +97,11 @@ QColor RecordDelegate::differenceColour()
     return QColor(0xD0, 0x00, 0x70);
 }
 
+QColor RecordDelegate::matchBackground()
+{
+    return QColor(0xFF, 0xD8, 0x40);
+}
+
 int RecordDelegate::rowHeight() const
 {
     return std::max(m_textMetrics.height(), m_hexMetrics.height()) + 4;
@@ -178,6 +184,21 @@ void RecordDelegate::paintBytes(QPainter* painter, const QRect& area, int row, c
     if (shown < bytes.size())
         shown = std::max<qsizetype>(0, qsizetype((area.width() - ellipsisWidth) / (3 * charWidth)));
 
+    // The bytes a search found: on a background of their own, in the colours of an unselected row.
+    qsizetype matchFrom = 0;
+    qsizetype matchTo = 0;
+    if (m_match.id >= 0 && m_match.length > 0 && m_model.idAt(row) == m_match.id) {
+        matchFrom = std::clamp<qsizetype>(m_match.offset, 0, bytes.size());
+        matchTo = std::clamp<qsizetype>(m_match.offset + m_match.length, matchFrom, bytes.size());
+    }
+    const auto inMatch = [&](qsizetype index) { return index >= matchFrom && index < matchTo; };
+    if (matchFrom < std::min(matchTo, shown)) {
+        const qreal left = area.left() + qreal(matchFrom) * 3 * charWidth;
+        const qreal width = qreal(std::min(matchTo, shown) - matchFrom) * 3 * charWidth - charWidth;
+        painter->fillRect(QRectF(left - charWidth / 2, area.top() + 1, width + charWidth, area.height() - 2),
+                          matchBackground());
+    }
+
     const QColor different = selected ? QColor(0xFF, 0xE0, 0x60) : differenceColour();
     painter->setFont(m_hexFont);
     const qreal y = baseline(area, m_hexMetrics);
@@ -185,11 +206,15 @@ void RecordDelegate::paintBytes(QPainter* painter, const QRect& area, int row, c
     qsizetype at = 0;
     while (at < shown) {
         const bool runDiffers = differs.value(at, false);
+        const bool runMatched = inMatch(at);
         qsizetype end = at + 1;
-        while (end < shown && differs.value(end, false) == runDiffers)
+        while (end < shown && differs.value(end, false) == runDiffers && inMatch(end) == runMatched)
             ++end;
         const QString text = QString::fromLatin1(WireRecord::hex(bytes.sliced(at, end - at)));
-        painter->setPen(runDiffers ? different : normal);
+        if (runMatched)
+            painter->setPen(runDiffers ? differenceColour() : QColor(Qt::black));
+        else
+            painter->setPen(runDiffers ? different : normal);
         if (glyphs)
             m_hexGlyphs.draw(painter, QPointF(x, y), text);
         else
@@ -198,7 +223,13 @@ void RecordDelegate::paintBytes(QPainter* painter, const QRect& area, int row, c
         at = end;
     }
     if (shown < bytes.size()) {
-        painter->setPen(normal);
+        // A match cut off by the column's end: the "…" stands for it.
+        if (matchTo > shown) {
+            painter->fillRect(QRectF(x, area.top() + 1, ellipsisWidth, area.height() - 2), matchBackground());
+            painter->setPen(QColor(Qt::black));
+        } else {
+            painter->setPen(normal);
+        }
         painter->drawText(QPointF(x, y), ellipsis);
     }
 }

@@ -24,6 +24,18 @@ public:
     RecordDelegate(const WireRecordModel& model, const QFont& textFont, QObject* parent = nullptr);
 
     static QColor differenceColour();
+    static QColor matchBackground();
+
+    // Bytes to draw marked: what a search found. By the store's id, so the
+    // mark stays on its row when rows are filtered or trimmed.
+    struct Match
+    {
+        qint64 id = -1;
+        qsizetype offset = 0;
+        qsizetype length = 0;
+    };
+    void setMatch(const Match& match) { m_match = match; }
+    const Match& match() const { return m_match; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -62,4 +74,5 @@ private:
     GlyphTable m_hexGlyphs;
     // Directions and kinds: a handful of words, laid out once.
     mutable QHash<QString, QStaticText> m_words;
+    Match m_match;
 };

@@ -5,6 +5,7 @@
 #include <QColor>
 
 #include <algorithm>
+#include <limits>
 
 using WireRecord::Direction;
 using WireRecord::Kind;
@@ -212,15 +213,51 @@ void WireRecordModel::showOnlyDirection(std::optional<Direction> direction)
 int WireRecordModel::find(const QByteArray& needle, int start, SearchDirection direction) const
 {
     const int rows = rowCount();
-    if (needle.isEmpty() || rows == 0)
+    if (rows == 0)
         return -1;
-    const int step = direction == SearchDirection::Forward ? 1 : rows - 1;
-    int row = ((start % rows) + rows) % rows;
-    for (int i = 0; i < rows; ++i, row = (row + step) % rows) {
-        if (m_store.bytes(idAt(row)).indexOf(needle) >= 0)
-            return row;
+    const int row = ((start % rows) + rows) % rows;
+    const qsizetype offset = direction == SearchDirection::Forward ? 0 : std::numeric_limits<qsizetype>::max();
+    return findMatch(needle, row, offset, direction).row;
+}
+
+WireRecordModel::Match WireRecordModel::findMatch(QByteArrayView needle, int row, qsizetype offset,
+                                                  SearchDirection direction) const
+{
+    Match match;
+    const int rows = rowCount();
+    if (needle.isEmpty() || rows == 0)
+        return match;
+    const bool forward = direction == SearchDirection::Forward;
+    int at = row;
+    qsizetype from = offset;
+    if (at >= rows || at < 0) {
+        at = at >= rows ? 0 : rows - 1;
+        from = forward ? 0 : std::numeric_limits<qsizetype>::max();
     }
-    return -1;
+    // One more visit than rows: the start row again, for what lies before the start in it.
+    for (int visit = 0; visit <= rows; ++visit) {
+        const QByteArrayView bytes = m_store.bytes(idAt(at));
+        qsizetype found = -1;
+        if (forward) {
+            const qsizetype start = visit == 0 ? std::max<qsizetype>(from, 0) : 0;
+            if (start <= bytes.size())
+                found = bytes.indexOf(needle, start);
+        } else {
+            const qsizetype last = bytes.size() - needle.size();
+            const qsizetype start = visit == 0 ? std::min(from, last) : last;
+            if (start >= 0)
+                found = bytes.lastIndexOf(needle, start);
+        }
+        if (found >= 0) {
+            match.row = at;
+            match.offset = found;
+            match.wrapped = forward ? (at < row || (at == row && found < offset))
+                                    : (at > row || (at == row && found > offset));
+            return match;
+        }
+        at = forward ? (at + 1) % rows : (at + rows - 1) % rows;
+    }
+    return match;
 }
 
 QString WireRecordModel::hexLines(QByteArrayView bytes, const QString& indent)

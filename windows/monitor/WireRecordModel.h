@@ -71,6 +71,17 @@ public:
     // round, whose bytes contain `needle`; -1 when none does.
     enum class SearchDirection { Forward, Backward };
     int find(const QByteArray& needle, int start, SearchDirection direction) const;
+    // Where `needle` lies next, from byte `offset` of `row` on (that one
+    // included; backwards: starting there or before), wrapping round past
+    // either end. A start past the last row (or before the first) begins at
+    // the other end and counts as wrapped.
+    struct Match
+    {
+        int row = -1;  // -1: nowhere
+        qsizetype offset = -1;
+        bool wrapped = false;  // found only after passing the end (or the top)
+    };
+    Match findMatch(QByteArrayView needle, int row, qsizetype offset, SearchDirection direction) const;
 
     // The row as the log file writes it; elapsed from `originUs`.
     WireLogRow logRow(int row, qint64 originUs) const;

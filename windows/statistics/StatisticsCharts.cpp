@@ -15,6 +15,7 @@ const QColor AxisColour(0x80, 0x80, 0x80);
 const QColor MeanColour(0x1F, 0x5F, 0xBF);
 const QColor SpreadColour(0x9F, 0xBF, 0xEF);
 const QColor TimeOutColour(0xD0, 0x20, 0x20);
+const QColor OutOfStepColour(0x8E, 0x3C, 0xC8);
 const QColor LostColour(0x30, 0x30, 0x30);
 const QColor RateColour(0x2A, 0x8A, 0x3A);
 const QColor RateFill(0xBF, 0xE5, 0xC5);
@@ -39,6 +40,11 @@ ChartView::ChartView(const QString& title, QWidget* parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QColor ChartView::outOfStepColour()
+{
+    return OutOfStepColour;
 }
 
 QSize ChartView::minimumSizeHint() const
@@ -187,7 +193,7 @@ ResponseTimeChart::ResponseTimeChart(QWidget* parent)
 bool ResponseTimeChart::hasData() const
 {
     return std::any_of(points().cbegin(), points().cend(), [](const LinkStatistics::SeriesPoint& point) {
-        return point.answered || point.timedOut || point.portLost;
+        return point.answered || point.timedOut || point.outOfStep || point.portLost;
     });
 }
 
@@ -216,6 +222,16 @@ void ResponseTimeChart::paintPlot(QPainter& painter, const QRectF& plot)
                 QPointF(middle, plot.top() + 7) });
             painter.setPen(Qt::NoPen);
             painter.setBrush(TimeOutColour);
+            painter.drawPolygon(mark);
+        }
+        if (point.outOfStep > 0) {
+            // Replies that were not the answer to their frame, with a mark at the bottom.
+            painter.fillRect(QRectF(left, plot.top(), std::max(pointWidth, 2.0), plot.height()),
+                QColor(OutOfStepColour.red(), OutOfStepColour.green(), OutOfStepColour.blue(), 40));
+            QPolygonF mark({ QPointF(middle - 4, plot.bottom()), QPointF(middle + 4, plot.bottom()),
+                QPointF(middle, plot.bottom() - 7) });
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(OutOfStepColour);
             painter.drawPolygon(mark);
         }
         if (point.portLost > 0) {
@@ -248,7 +264,8 @@ void ResponseTimeChart::paintPlot(QPainter& painter, const QRectF& plot)
     painter.setClipping(false);
     drawLegend(painter, plot,
         { { MeanColour, QStringLiteral("平均") }, { SpreadColour, QStringLiteral("最小至最大") },
-            { TimeOutColour, QStringLiteral("超时") }, { LostColour, QStringLiteral("端口丢失") } });
+            { TimeOutColour, QStringLiteral("超时") }, { OutOfStepColour, QStringLiteral("错位应答") },
+            { LostColour, QStringLiteral("端口丢失") } });
 }
 
 // ---------------------------------------------------------------- RateChart
@@ -269,7 +286,8 @@ void RateChart::paintPlot(QPainter& painter, const QRectF& plot)
     const double perSecond = 1'000'000.0 / double(span().intervalUs);
     double highest = 0;
     for (const LinkStatistics::SeriesPoint& point : points())
-        highest = std::max({ highest, point.answered * perSecond, point.lineLimit });
+        highest
+            = std::max({ highest, point.answered * perSecond, point.outOfStep * perSecond, point.lineLimit });
     const Axis axis = roundAxis(0, highest > 0 ? highest * 1.1 : 10, 4);
     drawValueAxis(painter, plot, axis, decimalsFor(axis.step));
     drawTimeAxis(painter, plot, span());
@@ -278,21 +296,28 @@ void RateChart::paintPlot(QPainter& painter, const QRectF& plot)
     // An interval still running would show a rate that is only part counted.
     QPainterPath rate;
     QPainterPath limit;
+    QPainterPath outOfStep;
     bool limitJoined = false;
+    bool anyOutOfStep = false;
     double firstX = -1;
     double lastX = -1;
     for (const LinkStatistics::SeriesPoint& point : points()) {
-        if (point.startUs + span().intervalUs > span().toUs)
+        if (point.startUs + span().intervalUs > span().nowUs)
             break;
         const double left = xOf(plot, span(), point.startUs);
         const double right = xOf(plot, span(), point.startUs + span().intervalUs);
         const double y = yOf(plot, axis, point.answered * perSecond);
+        const double outOfStepY = yOf(plot, axis, point.outOfStep * perSecond);
         if (firstX < 0) {
             rate.moveTo(left, plot.bottom());
+            outOfStep.moveTo(left, outOfStepY);
             firstX = left;
         }
         rate.lineTo(left, y);
         rate.lineTo(right, y);
+        outOfStep.lineTo(left, outOfStepY);
+        outOfStep.lineTo(right, outOfStepY);
+        anyOutOfStep = anyOutOfStep || point.outOfStep > 0;
         lastX = right;
         if (point.lineLimit > 0) {
             const double limitY = yOf(plot, axis, point.lineLimit);
@@ -315,11 +340,16 @@ void RateChart::paintPlot(QPainter& painter, const QRectF& plot)
         painter.drawPath(rate);
     }
     painter.setBrush(Qt::NoBrush);
+    if (anyOutOfStep) {
+        painter.setPen(QPen(OutOfStepColour, 2));
+        painter.drawPath(outOfStep);
+    }
     painter.setPen(QPen(LimitColour, 1.5, Qt::DashLine));
     painter.drawPath(limit);
     painter.setClipping(false);
     drawLegend(painter, plot,
-        { { RateColour, QStringLiteral("已应答") }, { LimitColour, QStringLiteral("线路极限") } });
+        { { RateColour, QStringLiteral("已应答") }, { OutOfStepColour, QStringLiteral("错位应答") },
+            { LimitColour, QStringLiteral("线路极限") } });
 }
 
 // ---------------------------------------------------------------- ResponseHistogramChart

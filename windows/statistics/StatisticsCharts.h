@@ -18,6 +18,7 @@ struct ChartTimeSpan
 {
     qint64 fromUs = 0;
     qint64 toUs = 0;
+    qint64 nowUs = 0; // the latest moment counted; a run shorter than the span ends before toUs
     qint64 intervalUs = 1'000'000; // the width of one point
     qint64 epochOffsetUs = 0; // event clock + offset = microseconds since the epoch
 };
@@ -29,6 +30,9 @@ class ChartView : public QWidget
 
 public:
     explicit ChartView(const QString& title, QWidget* parent = nullptr);
+
+    // Replies out of step with their frames, in every chart that shows them.
+    static QColor outOfStepColour();
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
@@ -69,10 +73,10 @@ class TimeSeriesChart : public ChartView
 public:
     using ChartView::ChartView;
     void setData(const QList<LinkStatistics::SeriesPoint>& points, const ChartTimeSpan& span);
+    const ChartTimeSpan& span() const { return m_span; }
 
 protected:
     const QList<LinkStatistics::SeriesPoint>& points() const { return m_points; }
-    const ChartTimeSpan& span() const { return m_span; }
 
 private:
     QList<LinkStatistics::SeriesPoint> m_points;
@@ -80,7 +84,8 @@ private:
 };
 
 // Response time over the chosen span: the spread (min to max) and the mean of
-// every interval, time-outs and lost ports marked where they happened.
+// every interval, time-outs, replies out of step and lost ports marked where
+// they happened.
 class ResponseTimeChart : public TimeSeriesChart
 {
     Q_OBJECT
@@ -93,7 +98,8 @@ protected:
     void paintPlot(QPainter& painter, const QRectF& plot) override;
 };
 
-// Answered exchanges a second per interval, against the line limit.
+// Answered exchanges a second per interval, against the line limit, and the
+// replies out of step a second beside them.
 class RateChart : public TimeSeriesChart
 {
     Q_OBJECT

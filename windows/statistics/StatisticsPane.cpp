@@ -20,6 +20,7 @@ namespace {
 
 const QString None = QStringLiteral("—");
 constexpr int DistributionBins = 40;
+constexpr int MinimumChartPoints = 10;
 
 QString count(qint64 value)
 {
@@ -110,14 +111,15 @@ void StatisticsPane::buildControls()
     addFigure(
         exchanges, Exchanges, "figExchanges", QStringLiteral("发送帧数"), QStringLiteral("写出的交换帧"));
     addFigure(exchanges, Answered, "figAnswered", QStringLiteral("已应答"));
+    addFigure(exchanges, OutOfStep, "figOutOfStep", QStringLiteral("错位应答"),
+        QStringLiteral("收到的应答不属于刚发出的帧：以先前已到的多余字节开头，或在帧发出前已收齐。"
+                       "收发不再同步；不计入已应答和响应时间"));
     addFigure(exchanges, TimedOut, "figTimedOut", QStringLiteral("超时"),
         QStringLiteral("在时限内没有收齐应答的交换，包括应答不完整的"));
     addFigure(exchanges, ShortReplies, "figShortReplies", QStringLiteral("其中应答不完整"),
         QStringLiteral("超时时已收到部分应答字节"));
     addFigure(exchanges, Interrupted, "figInterrupted", QStringLiteral("被中断"),
         QStringLiteral("等待应答时窗口关闭、端口关闭或端口丢失"));
-    addFigure(exchanges, RepliesAfterStray, "figRepliesAfterStray", QStringLiteral("错位应答"),
-        QStringLiteral("应答以先前已到的多余字节开头：收发不再同步"));
     addFigure(exchanges, StrayBytes, "figStrayBytes", QStringLiteral("多余字节"),
         QStringLiteral("不在等待应答时到达的字节：迟到、多出或未经请求"));
     addFigure(exchanges, DroppedBytes, "figDroppedBytes", QStringLiteral("清除的字节"),
@@ -129,7 +131,10 @@ void StatisticsPane::buildControls()
     addFigure(inits, InitsAccepted, "figInitsAccepted", QStringLiteral("已接受"));
     addFigure(inits, InitsRejected, "figInitsRejected", QStringLiteral("被拒绝"));
     addFigure(inits, InitsChecksumWrong, "figInitsChecksumWrong", QStringLiteral("校验和错误"));
-    addFigure(inits, InitsUnanswered, "figInitsUnanswered", QStringLiteral("无应答"));
+    addFigure(inits, InitsUnanswered, "figInitsUnanswered", QStringLiteral("无应答"),
+        QStringLiteral("在时限内没有收齐应答"));
+    addFigure(inits, InitsInterrupted, "figInitsInterrupted", QStringLiteral("被中断"),
+        QStringLiteral("等待应答时窗口关闭、运行被中止、端口关闭或端口丢失"));
 
     QFormLayout* rates = group(QStringLiteral("速率"), figures);
     addFigure(rates, RateLastSecond, "figRateLastSecond", QStringLiteral("最近一秒"),
@@ -151,7 +156,8 @@ void StatisticsPane::buildControls()
 
     QFormLayout* gaps = group(QStringLiteral("中断与超时"), figures);
     addFigure(gaps, LongestGap, "figLongestGap", QStringLiteral("最长无应答"),
-        QStringLiteral("从第一次没有得到应答的发送到下一次应答"));
+        QStringLiteral("从第一次超时的发送起等待应答的时间，直到下一次应答；"
+                       "不算两次发送之间的空闲，等待被中断(窗口关闭、端口关闭或丢失)时结束"));
     addFigure(gaps, CurrentGap, "figCurrentGap", QStringLiteral("当前无应答"));
     addFigure(gaps, FirstTimeOut, "figFirstTimeOut", QStringLiteral("首次超时"));
     addFigure(gaps, LastTimeOut, "figLastTimeOut", QStringLiteral("最近一次超时"));
@@ -282,10 +288,10 @@ void StatisticsPane::refresh()
 
     show(Exchanges, count(s.exchanges));
     show(Answered, count(s.answered));
+    show(OutOfStep, count(s.outOfStep));
     show(TimedOut, count(s.timedOut));
     show(ShortReplies, count(s.shortReplies));
     show(Interrupted, count(s.interrupted));
-    show(RepliesAfterStray, count(s.repliesAfterStray));
     show(StrayBytes,
         s.strayBursts ? QStringLiteral("%1 字节 (%2 次)").arg(s.strayBytes).arg(s.strayBursts)
                       : QStringLiteral("0"));
@@ -297,6 +303,7 @@ void StatisticsPane::refresh()
     show(InitsRejected, count(s.initsRejected));
     show(InitsChecksumWrong, count(s.initsChecksumWrong));
     show(InitsUnanswered, count(s.initsUnanswered));
+    show(InitsInterrupted, count(s.initsInterrupted));
 
     show(RateLastSecond, rate(s.rateLastSecond, s.lineShareLastSecond));
     show(RateRun, rate(s.rateRun, s.lineShareRun));
@@ -336,8 +343,15 @@ void StatisticsPane::refresh()
 
     ChartTimeSpan span;
     span.intervalUs = m_statistics.seriesIntervalUs();
-    span.toUs = std::max<qint64>(now, 0);
+    span.nowUs = std::max<qint64>(now, 0);
+    span.toUs = span.nowUs;
     span.fromUs = span.toUs - qint64(int(m_span)) * 60 * 1'000'000;
+    // A run shorter than the span fills the charts from its start rather than
+    // sitting squeezed at their right edge; a few points wide at the least.
+    if (s.runStartUs >= 0 && s.runStartUs > span.fromUs) {
+        span.fromUs = s.runStartUs;
+        span.toUs = std::max(span.toUs, span.fromUs + MinimumChartPoints * span.intervalUs);
+    }
     span.epochOffsetUs = epochOffsetUs;
     const QList<LinkStatistics::SeriesPoint> points = m_statistics.series(span.fromUs);
     m_responseChart->setData(points, span);
