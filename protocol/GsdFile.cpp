@@ -1,6 +1,7 @@
 #include "GsdFile.h"
 
-#include <QFile>
+#include "SmallFile.h"
+
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -209,13 +210,24 @@ GsdFile ParseGsd(const QByteArray& content)
 
 GsdFile LoadGsd(const QString& path)
 {
-    QFile device(path);
-    if (!device.open(QIODevice::ReadOnly)) {
-        GsdFile file;
-        file.diagnostics << GsdDiagnostic{0, QStringLiteral("无法打开：%1").arg(device.errorString())};
-        return file;
+    const SmallFile read = SmallFile::read(path, MaxGsdFileSize);
+    QString refusal;
+    switch (read.problem) {
+    case SmallFile::Problem::None:
+        return ParseGsd(read.content);
+    case SmallFile::Problem::Unreadable:
+        refusal = QStringLiteral("无法打开：%1").arg(read.systemError);
+        break;
+    case SmallFile::Problem::NotRegular:
+        refusal = QStringLiteral("不是普通文件，不能作为 GSD 文件读取。");
+        break;
+    case SmallFile::Problem::TooLarge:
+        refusal = QStringLiteral("超过 %1 字节，不是 GSD 文件。").arg(MaxGsdFileSize);
+        break;
     }
-    return ParseGsd(device.readAll());
+    GsdFile file;
+    file.diagnostics << GsdDiagnostic{0, refusal};
+    return file;
 }
 
 QString GsdMessage(const QString& path, const GsdDiagnostic& diagnostic)

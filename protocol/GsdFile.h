@@ -41,7 +41,12 @@ struct GsdFile
 
 GsdFile ParseGsd(const QByteArray& content);
 
-// Reads and parses the file; a file that cannot be read gives one diagnostic at line 0.
+// Device descriptions are tens of kilobytes; anything far bigger is not one.
+inline constexpr qint64 MaxGsdFileSize = 1024 * 1024;
+
+// Reads and parses the file. One that cannot be read, is no regular file (a
+// FIFO, a device) or is larger than MaxGsdFileSize gives one diagnostic at
+// line 0 and isGsd false.
 GsdFile LoadGsd(const QString& path);
 
 // "bridge-sim.gsd 第 12 行：…" (the file's name without its folder).

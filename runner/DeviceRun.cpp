@@ -136,6 +136,28 @@ void DeviceRun::observe(const WireEvent& event)
     m_statistics->add(event);
     if (m_log)
         m_log->record(event);
+
+    // A gate wants the stream in step: no byte beyond a reply, no reply that
+    // begins with bytes from before (the window keeps going on those).
+    const std::optional<FaultAt> replyBefore = std::exchange(m_replyJustEnded, std::nullopt);
+    const bool received = event.kind == WireEvent::Kind::Stray
+        || (event.kind == WireEvent::Kind::PortClosed && !event.bytes.isEmpty());
+    if (received && replyBefore) {
+        recordFault(FaultKind::SurplusBytes,
+                    QStringLiteral("%1 bytes beyond the %2-byte reply")
+                        .arg(event.bytes.size())
+                        .arg(replyBefore->init ? PubType::InitBlockLength : m_job.replyLength),
+                    replyBefore);
+    }
+    if (event.kind == WireEvent::Kind::Reply && event.purpose != WireEvent::Purpose::None) {
+        const FaultAt at{event.purpose == WireEvent::Purpose::InitMessage, event.sequence};
+        if (event.earlierBytes > 0) {
+            recordFault(FaultKind::OutOfStep,
+                        QStringLiteral("the reply began with %1 bytes left over from before").arg(event.earlierBytes),
+                        at);
+        }
+        m_replyJustEnded = at;
+    }
 }
 
 void DeviceRun::initialise()
@@ -284,18 +306,23 @@ QString DeviceRun::faultName(FaultKind kind)
         return QStringLiteral("short-reply");
     case FaultKind::PortLost:
         return QStringLiteral("port-lost");
+    case FaultKind::SurplusBytes:
+        return QStringLiteral("surplus-bytes");
+    case FaultKind::OutOfStep:
+        return QStringLiteral("out-of-step");
     }
     return {};
 }
 
-void DeviceRun::recordFault(FaultKind kind, QString detail)
+void DeviceRun::recordFault(FaultKind kind, QString detail, std::optional<FaultAt> at)
 {
     ++m_faultCount;
-    const bool initialising = m_phase == DeviceProgress::Phase::Initialising;
+    const bool initialising = at ? at->init : m_phase == DeviceProgress::Phase::Initialising;
+    const qint64 exchange = at ? at->exchange : m_exchanges;
     QJsonObject fault{
         {QStringLiteral("kind"), faultName(kind)},
         {QStringLiteral("phase"), initialising ? QStringLiteral("init") : QStringLiteral("exchange")},
-        {QStringLiteral("exchange"), initialising ? QJsonValue(QJsonValue::Null) : QJsonValue(m_exchanges)},
+        {QStringLiteral("exchange"), initialising ? QJsonValue(QJsonValue::Null) : QJsonValue(exchange)},
         {QStringLiteral("atMs"), double(m_sinceStart.nsecsElapsed() / 10'000) / 100.0},
         {QStringLiteral("time"), isoNow()},
         {QStringLiteral("detail"), detail},
@@ -372,15 +399,22 @@ QJsonObject DeviceRun::report(int status, const QString& message) const
     return report;
 }
 
-void DeviceRun::writeReport(int status, QString& message) const
+bool DeviceRun::writeReport(int status, QString& message) const
 {
     QSaveFile file(m_job.reportPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(report(status, message)).toJson()) < 0
+    // Unbuffered and the count checked, as Profile::save does: Qt 6.4 misses a
+    // flush that stops part-way at commit() and would put a truncated report in place.
+    const QByteArray json = QJsonDocument(report(status, message)).toJson();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(json) != json.size()
         || !file.commit()) {
-        const QString failure
-            = QStringLiteral("cannot write the report %1: %2").arg(m_job.reportPath, file.errorString());
+        const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
+                                                                     : QStringLiteral("short write (disk full?)");
+        file.cancelWriting();
+        const QString failure = QStringLiteral("cannot write the report %1: %2").arg(m_job.reportPath, reason);
         message = message.isEmpty() ? failure : message + u'\n' + failure;
+        return false;
     }
+    return true;
 }
 
 void DeviceRun::finish(int status, QString message)
@@ -393,14 +427,23 @@ void DeviceRun::finish(int status, QString message)
     // Closing first puts the close into the log and the figures.
     if (m_comm)
         m_comm->SetPortOpen(false);
+    // The close can still show surplus of the last reply.
+    if (status == 0 && m_faultCount > 0)
+        status = 1;
     if (m_log)
         m_log->stop();
+    // A run whose log or report is missing or cut short proves nothing: it
+    // never passes (2, output file unusable), though a worse status or an
+    // interruption stays.
+    const auto outputFailed = [](int status) { return std::max(status, 2); };
     if (!m_logError.isEmpty() && status != 2)
         message = message.isEmpty() ? m_logError : message + u'\n' + m_logError;
+    if (!m_logError.isEmpty())
+        status = outputFailed(status);
 
     const DeviceProgress last = currentProgress(DeviceProgress::Phase::Finished);
-    if (!m_job.reportPath.isEmpty())
-        writeReport(status, message);
+    if (!m_job.reportPath.isEmpty() && !writeReport(status, message))
+        status = outputFailed(status);
 
     DeviceResult result;
     result.status = status;
@@ -417,7 +460,8 @@ void DeviceRun::finish(int status, QString message)
             result.summary += QStringLiteral(" (%1 faults)").arg(m_faultCount);
         break;
     case 2:
-        result.summary = QStringLiteral("not run: output file unusable");
+        result.summary = m_phase == DeviceProgress::Phase::Opening ? QStringLiteral("not run: output file unusable")
+                                                                   : QStringLiteral("FAILED: output file unusable");
         break;
     case 3:
         result.summary = QStringLiteral("not run: port not opened");

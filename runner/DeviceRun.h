@@ -95,7 +95,13 @@ signals:
     void finished(const DeviceResult& result);
 
 private:
-    enum class FaultKind { InitRejected, InitChecksumError, NoReply, ShortReply, PortLost };
+    enum class FaultKind { InitRejected, InitChecksumError, NoReply, ShortReply, PortLost, SurplusBytes, OutOfStep };
+    // Where a fault belongs when it is not the one under way (a reply's surplus seen after it ended).
+    struct FaultAt
+    {
+        bool init = false;
+        qint64 exchange = 0;
+    };
 
     void observe(const WireEvent& event);
     void initialise();
@@ -104,10 +110,10 @@ private:
     void onFrameEnded(const ReplyTransaction::Result& result);
     void scheduleExchange();
     bool limitReached() const;
-    void recordFault(FaultKind kind, QString detail);
+    void recordFault(FaultKind kind, QString detail, std::optional<FaultAt> at = std::nullopt);
     void finish(int status, QString message = {});
     QJsonObject report(int status, const QString& message) const;
-    void writeReport(int status, QString& message) const;
+    bool writeReport(int status, QString& message) const;
     DeviceProgress currentProgress(DeviceProgress::Phase phase) const;
     void reportProgress();
 
@@ -131,6 +137,8 @@ private:
     std::optional<int> m_stopStatus;
     bool m_finished = false;
 
+    // The reply the last wire event ended, while no other event has come since.
+    std::optional<FaultAt> m_replyJustEnded;
     // The initialisation as the report shows it.
     QJsonObject m_init;
     // Faults in order; the first ones in full, the rest only counted.

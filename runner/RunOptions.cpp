@@ -163,15 +163,17 @@ QString RunOptions::usage()
         "  --log FILE.csv      every byte on the line, in the wire monitor's CSV format\n"
         "  --report FILE.json  the initialisation verdict, figures and faults as JSON\n"
         "                      with several devices, --log and --report name directories\n"
-        "                      that get one file per device, named after it\n"
+        "                      that get one file per device, named after it; the two\n"
+        "                      never name one file\n"
         "  --quiet             no progress on standard output\n"
         "  -h, --help          show this text\n"
         "  --version           show the version number\n"
         "Exit status: 0 initialisation accepted and every exchange answered in full in time;\n"
-        "1 a bridge failed (rejected, checksum wrong, time-out, short reply, port lost);\n"
-        "2 unusable command line, profile or output file; 3 a port could not be opened;\n"
-        "130 ended by Ctrl+C (143 by SIGTERM), reports written. With several devices, the\n"
-        "worst of them.\n");
+        "1 a bridge failed (rejected, checksum wrong, time-out, short reply, surplus bytes,\n"
+        "reply out of step, port lost); 2 unusable command line, profile or output file\n"
+        "(also a log or report that could not be written in full); 3 a port could not be\n"
+        "opened; 130 ended by Ctrl+C (143 by SIGTERM), reports written. With several\n"
+        "devices, the worst of them.\n");
 }
 
 QString RunOptions::versionText()

@@ -9,9 +9,13 @@
 #include "WireTime.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonObject>
 #include <QSaveFile>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,12 +46,17 @@ std::optional<QList<Target>> targetsFor(const RunOptions& options, int profilePo
         Target target;
         if (!device.path.isEmpty()) {
             target.portMap.setDevice(1, device.path);
+            target.portMap.setLabel(1, QStringLiteral("设备 %1").arg(device.path));
             target.name = device.path;
             target.fileBase = RunPlan::fileNameFor(device.path);
             target.canonical = canonicalOf(device.path);
         } else {
             target.port = device.port;
+            // Resolved once, here: the run opens the device the plan named and
+            // the report shows, even if adapters come or go in between. A port
+            // with no device now stays without one (the open then says so).
             const QString resolved = target.portMap.deviceFor(device.port);
+            target.portMap.setDevice(device.port, resolved);
             target.name = resolved.isEmpty() ? QStringLiteral("port %1").arg(device.port)
                                              : QStringLiteral("port %1 (%2)").arg(device.port).arg(resolved);
             target.fileBase = resolved.isEmpty() ? QStringLiteral("port-%1").arg(device.port)
@@ -115,6 +124,51 @@ std::optional<QStringList> outputFiles(const QString& option, const QString& pat
     return files;
 }
 
+// What a path comes to on disk, to tell two spellings of one file apart from
+// two files: an existing file by its device and inode (hard links, symbolic
+// links, bind mounts); one not made yet by its real folder and name, after
+// following a symbolic link that points to it.
+QString fileIdentity(const QString& path)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0)
+        return QStringLiteral("inode %1:%2").arg(quint64(status.st_dev)).arg(quint64(status.st_ino));
+    QFileInfo info(path);
+    constexpr int MaxLinkHops = 40;  // as the kernel's ELOOP
+    for (int hops = 0; info.isSymLink() && hops < MaxLinkHops; ++hops)
+        info = QFileInfo(info.symLinkTarget());
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir(folder.isEmpty() ? QDir::cleanPath(info.absolutePath()) : folder).filePath(info.fileName());
+}
+
+// Two outputs on one file would overwrite each other, and an output on the
+// profile would destroy it: refused before anything is opened.
+std::optional<QString> sameFile(const QString& profilePath, const QStringList& logs, const QStringList& reports)
+{
+    const QString profile = fileIdentity(profilePath);
+    QHash<QString, QString> outputs;  // identity -> what it was given as
+    const auto check = [&](const QString& option, const QString& file) -> std::optional<QString> {
+        if (file.isEmpty())
+            return std::nullopt;
+        const QString identity = fileIdentity(file);
+        if (identity == profile)
+            return QStringLiteral("%1 %2 is the profile %3").arg(option, file, profilePath);
+        if (const auto earlier = outputs.constFind(identity); earlier != outputs.constEnd())
+            return QStringLiteral("%1 and %2 name the same file").arg(*earlier, QStringLiteral("%1 %2").arg(option, file));
+        outputs.insert(identity, QStringLiteral("%1 %2").arg(option, file));
+        return std::nullopt;
+    };
+    for (const QString& file : logs) {
+        if (auto clash = check(QStringLiteral("--log"), file))
+            return clash;
+    }
+    for (const QString& file : reports) {
+        if (auto clash = check(QStringLiteral("--report"), file))
+            return clash;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString RunPlan::fileNameFor(const QString& device)
@@ -177,6 +231,11 @@ std::optional<QList<DeviceJob>> RunPlan::make(const RunOptions& options, QString
         = outputFiles(QStringLiteral("--report"), options.reportPath, *targets, QStringLiteral(".json"), error);
     if (!reports)
         return std::nullopt;
+    if (const auto clash = sameFile(options.profilePath, *logs, *reports)) {
+        if (error)
+            *error = *clash;
+        return std::nullopt;
+    }
 
     const qint32 baudRate = options.baudRate.value_or(profile.baudRate);
     const QJsonObject header{

@@ -53,7 +53,8 @@ int main(int argc, char* argv[])
     QString error;
     const auto options = RunOptions::parse(arguments, &error);
     if (!options) {
-        std::fprintf(stderr, "lorvik-run: %s\n%s", qPrintable(error), qPrintable(RunOptions::usage()));
+        // The reason alone: a screen of usage would push it out of sight.
+        std::fprintf(stderr, "lorvik-run: %s; see --help\n", qPrintable(error));
         return ExitBadUsage;
     }
     switch (options->action) {

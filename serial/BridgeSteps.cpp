@@ -32,10 +32,10 @@ bool BridgeSteps::sendInit(const PubType::InitBlock& message)
     request.replyLength = PubType::InitBlockLength;
     request.purpose = WireEvent::Purpose::InitMessage;
     request.surplus = ReplyTransaction::Surplus::Discard;
-    if (!m_transaction.start(request))
+    if (m_transaction.isRunning())
         return false;
     m_initialising = true;
-    return true;
+    return m_transaction.start(request);
 }
 
 bool BridgeSteps::sendFrame(std::span<const std::uint8_t> frame, int replyLength, qint64 sequence)
@@ -45,8 +45,8 @@ bool BridgeSteps::sendFrame(std::span<const std::uint8_t> frame, int replyLength
     request.replyLength = replyLength;
     request.purpose = WireEvent::Purpose::ExchangeFrame;
     request.sequence = sequence;
-    if (!m_transaction.start(request))
+    if (m_transaction.isRunning())
         return false;
     m_initialising = false;
-    return true;
+    return m_transaction.start(request);
 }

@@ -512,14 +512,18 @@ QByteArray LineEngine::input(int count)
 
 // --- Reply transactions -----------------------------------------------------
 
-void LineEngine::startTransaction(quint64 id, const ReplyTransaction::Request& request)
+bool LineEngine::startTransaction(quint64 id, const ReplyTransaction::Request& request)
 {
     Transaction transaction;
     transaction.id = id;
     transaction.request = request;
     m_transactions.push_back(std::move(transaction));
-    if (m_transactions.size() == 1)
-        beginTransaction();
+    if (m_transactions.size() > 1)
+        return false;
+    const QScopedValueRollback starting(m_starting, true);
+    m_writtenAtStart = false;
+    beginTransaction();
+    return m_writtenAtStart;
 }
 
 void LineEngine::abandonTransaction(quint64 id)
@@ -582,10 +586,14 @@ void LineEngine::writeTransactionFrame()
         finishTransaction(std::move(result));
         return;
     }
-    Note note;
-    note.kind = Note::Kind::Written;
-    note.id = transaction.id;
-    m_post(std::move(note));
+    if (m_starting) {
+        m_writtenAtStart = true;
+    } else {
+        Note note;
+        note.kind = Note::Kind::Written;
+        note.id = transaction.id;
+        m_post(std::move(note));
+    }
 
     m_replyTimer.start(std::chrono::milliseconds(ReplyTimeLimitMs(transaction.request.replyLength, m_settings.baudRate)));
     drainPort();

@@ -72,7 +72,9 @@ public:
     bool clear(QString& error);
     QByteArray input(int count);  // 0: every waiting byte
 
-    void startTransaction(quint64 id, const ReplyTransaction::Request& request);
+    // True when the frame went out at once (no Written note follows then);
+    // otherwise it waits its turn and a Written note says when it goes.
+    bool startTransaction(quint64 id, const ReplyTransaction::Request& request);
     void abandonTransaction(quint64 id);
 
     // Whether anybody takes wire events; none are built while nobody does.
@@ -176,4 +178,6 @@ private:
     std::deque<Transaction> m_transactions;
     QTimer m_replyTimer{this};
     QTimer m_writeTimer{this};  // the next frame waits for the driver to send the last
+    bool m_starting = false;      // inside startTransaction(): a write is told by its return
+    bool m_writtenAtStart = false;
 };

@@ -185,6 +185,9 @@ void MSComm::updateObservers()
 
 QString MSComm::portLabel(int port, const QString& device) const
 {
+    // A port the caller named itself (lorvik-run's --device) is called as it says.
+    if (const QString label = d->portMap.labelFor(port); !label.isEmpty())
+        return label;
     return device.isEmpty() ? QStringLiteral("端口 %1").arg(port) : QStringLiteral("端口 %1（%2）").arg(port).arg(device);
 }
 
@@ -380,13 +383,13 @@ bool MSComm::isWaiting() const
     return !d->running.isEmpty();
 }
 
-quint64 MSComm::startTransaction(const ReplyTransaction::Request& request)
+quint64 MSComm::startTransaction(const ReplyTransaction::Request& request, bool& writtenNow)
 {
     const quint64 id = ++d->lastTransaction;
     d->running.insert(id);
     LineEngine* engine = d->engine.get();
-    QMetaObject::invokeMethod(engine, [engine, id, request] { engine->startTransaction(id, request); },
-                              Qt::QueuedConnection);
+    onLine([&] { writtenNow = engine->startTransaction(id, request); });
+    takeNotes(Take::WireEvents);
     return id;
 }
 

@@ -90,7 +90,8 @@ protected:
 
 private:
     friend class ReplyTransaction;
-    quint64 startTransaction(const ReplyTransaction::Request& request);
+    // The frame goes out before this returns when the line is free (`writtenNow`).
+    quint64 startTransaction(const ReplyTransaction::Request& request, bool& writtenNow);
     void abandonTransaction(quint64 id);
 
     QString portLabel(int port, const QString& device) const;

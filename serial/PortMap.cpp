@@ -56,6 +56,16 @@ bool PortMap::hasOverride(int port) const
     return m_overrides.contains(port);
 }
 
+void PortMap::setLabel(int port, const QString& label)
+{
+    m_labels.insert(port, label);
+}
+
+QString PortMap::labelFor(int port) const
+{
+    return m_labels.value(port);
+}
+
 QString PortMap::deviceFor(int port) const
 {
     if (const auto found = m_overrides.constFind(port); found != m_overrides.constEnd())

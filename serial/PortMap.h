@@ -19,6 +19,12 @@ public:
     void setDevice(int port, const QString& device);
     bool hasOverride(int port) const;
 
+    // What messages call the port instead of "端口 N（device）": a run on an
+    // explicit device names the device, not a number nobody chose. Empty: the
+    // usual label.
+    void setLabel(int port, const QString& label);
+    QString labelFor(int port) const;
+
     // Empty when no device stands for the port right now.
     QString deviceFor(int port) const;
 
@@ -29,4 +35,5 @@ public:
 
 private:
     QMap<int, QString> m_overrides;
+    QMap<int, QString> m_labels;
 };

@@ -7,8 +7,8 @@
 #include "LineSettings.h"
 #include "PortMap.h"
 #include "PubType.h"
+#include "SmallFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -489,18 +489,18 @@ QStringList Profile::sendDataTexts() const
 
 ProfileLoadResult Profile::load(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, QString(), fileMessage(path, QStringLiteral("无法读取：%1").arg(file.errorString()))};
-    // Read one byte past the limit rather than trusting size(), which devices and pipes do not know.
-    const QByteArray json = file.read(MaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        return {std::nullopt, QString(), fileMessage(path, QStringLiteral("无法读取：%1").arg(file.errorString()))};
-    if (json.size() > MaxFileSize) {
-        return {std::nullopt, QString(),
-                fileMessage(path, QStringLiteral("超过 %1 字节，不是配置文件").arg(MaxFileSize))};
+    const SmallFile read = SmallFile::read(path, MaxFileSize);
+    switch (read.problem) {
+    case SmallFile::Problem::None:
+        return fromJson(read.content, path);
+    case SmallFile::Problem::Unreadable:
+        return {std::nullopt, QString(), fileMessage(path, QStringLiteral("无法读取：%1").arg(read.systemError))};
+    case SmallFile::Problem::NotRegular:
+        return {std::nullopt, QString(), fileMessage(path, QStringLiteral("不是普通文件，不是配置文件"))};
+    case SmallFile::Problem::TooLarge:
+        break;
     }
-    return fromJson(json, path);
+    return {std::nullopt, QString(), fileMessage(path, QStringLiteral("超过 %1 字节，不是配置文件").arg(MaxFileSize))};
 }
 
 ProfileLoadResult Profile::fromJson(const QByteArray& json, const QString& fileName)

@@ -27,7 +27,10 @@ bool ReplyTransaction::start(const Request& request)
 {
     if (isRunning() || !m_comm)
         return false;
-    m_id = m_comm->startTransaction(request);
+    bool writtenNow = false;
+    m_id = m_comm->startTransaction(request, writtenNow);
+    if (writtenNow)
+        emit written();
     return true;
 }
 

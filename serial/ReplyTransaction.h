@@ -12,8 +12,9 @@ class MSComm;
 // One exchange with the bridge, the way every part of the tool does it: write
 // the frame, wait for exactly the reply's length under the reply time limit
 // (MSComm::replyTimeLimit), take the reply. The line's own thread does all of
-// it (see LineEngine); start() returns at once and finished() says how it
-// ended. Nothing waits on the caller's thread.
+// it (see LineEngine). start() returns at once, with the frame already out
+// (written() emitted) when the line was free; finished() says how it ended.
+// Nothing waits on the caller's thread.
 //
 // A run ends
 // - Ready: the reply is in `reply`;

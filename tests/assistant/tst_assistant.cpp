@@ -19,13 +19,18 @@
 #include "frmInit.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 using namespace PubType;
 
@@ -98,6 +103,8 @@ private slots:
     void mainWindowMenu();
     void hintsFollowTyping();
     void profileKeepsModules();
+    void unusableGsdFileIsRefused_data();
+    void unusableGsdFileIsRefused();
     void bridgeAcceptsAssistantMessage();
 
 private:
@@ -384,6 +391,50 @@ void AssistantTest::profileKeepsModules()
     clickButton(m_window.get(), "AssistantButton");
     QCOMPARE(names, (QStringList{"Input 16 bytes", "Tagged"}));
     QCOMPARE(gsd, ExampleGsd);
+}
+
+void AssistantTest::unusableGsdFileIsRefused_data()
+{
+    QTest::addColumn<QString>("path");  // FIFO stands for a FIFO in a fresh folder
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << "FIFO" << "不是普通文件";
+    QTest::newRow("endless device") << "/dev/zero" << "不是普通文件";
+    QTest::newRow("too large") << "BIG" << "超过 1048576 字节";
+}
+
+// A profile may name any path as its GSD file: opening the assistant on it
+// neither hangs nor fills memory, and says why the file is not used; picking
+// such a file is refused with a message.
+void AssistantTest::unusableGsdFileIsRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    if (path == QLatin1String("FIFO")) {
+        path = dir.filePath(QStringLiteral("device.gsd"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (path == QLatin1String("BIG")) {
+        path = dir.filePath(QStringLiteral("device.gsd"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(MaxGsdFileSize + 1));
+    }
+    Profile profile = Profile::defaults();
+    profile.gsdFile = path;
+    AssistantProfile::restore(profile);
+
+    DlgAssistant dialog(DlgAssistant::remembered());
+    const QString shown = child<QLabel>(&dialog, QStringLiteral("lblGsdDevice"))->text();
+    QVERIFY2(shown.startsWith(QFileInfo(path).fileName() + QStringLiteral("：")) && shown.contains(reason),
+             qPrintable(shown));
+    QCOMPARE(child<QListWidget>(&dialog, QStringLiteral("lstGsdModules"))->count(), 0);
+    QCOMPARE(m_boxes->count(), 0);
+
+    QVERIFY(!dialog.loadGsd(path));
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->last().icon, MessageBoxes::Icon::Critical);
+    QVERIFY2(m_boxes->last().text.startsWith(QStringLiteral("无法使用这个文件：")) && m_boxes->last().text.contains(reason),
+             qPrintable(m_boxes->last().text));
 }
 
 void AssistantTest::bridgeAcceptsAssistantMessage()

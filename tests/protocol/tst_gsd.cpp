@@ -6,7 +6,12 @@
 #include "GsdFile.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -48,6 +53,8 @@ private slots:
     void variants_data();
     void variants();
     void messagesNameFileAndLine();
+    void onlySmallRegularFilesAreRead_data();
+    void onlySmallRegularFilesAreRead();
 };
 
 void GsdTest::example()
@@ -142,6 +149,53 @@ void GsdTest::messagesNameFileAndLine()
     QCOMPARE(missing.diagnostics.size(), 1);
     QVERIFY(GsdMessage(QStringLiteral("/nonexistent/dev.gsd"), missing.diagnostics.value(0))
                 .startsWith(QStringLiteral("dev.gsd：无法打开：")));
+}
+
+void GsdTest::onlySmallRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("path");       // TMP stands for a fresh folder
+    QTest::addColumn<QString>("diagnostic");  // the first one; empty: none
+
+    QTest::newRow("the example") << QStringLiteral(LORVIK_EXAMPLES_DIR "/bridge-sim.gsd") << "";
+    QTest::newRow("exactly the limit") << "TMP/limit.gsd" << "";
+    QTest::newRow("one byte over") << "TMP/over.gsd" << "0:超过 1048576 字节，不是 GSD 文件。";
+    QTest::newRow("folder") << "TMP" << "0:不是普通文件，不能作为 GSD 文件读取。";
+#ifdef Q_OS_UNIX
+    QTest::newRow("missing") << "TMP/missing.gsd" << "0:无法打开：No such file or directory";
+    QTest::newRow("a link to the example") << "TMP/link.gsd" << "";
+    // Would block the open until a writer comes.
+    QTest::newRow("FIFO") << "TMP/fifo.gsd" << "0:不是普通文件，不能作为 GSD 文件读取。";
+    // Would be read until memory runs out.
+    QTest::newRow("endless device") << "/dev/zero" << "0:不是普通文件，不能作为 GSD 文件读取。";
+    QTest::newRow("a link to it") << "TMP/zero.gsd" << "0:不是普通文件，不能作为 GSD 文件读取。";
+#endif
+}
+
+void GsdTest::onlySmallRegularFilesAreRead()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, diagnostic);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+#ifdef Q_OS_UNIX
+    QVERIFY(QFile::link(QStringLiteral(LORVIK_EXAMPLES_DIR "/bridge-sim.gsd"), dir.filePath("link.gsd")));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath("zero.gsd")));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo.gsd")).constData(), 0600), 0);
+#endif
+    // A valid head, then comment lines up to the size.
+    for (const auto& [name, size] : {std::pair{"limit.gsd", MaxGsdFileSize}, std::pair{"over.gsd", MaxGsdFileSize + 1}}) {
+        QByteArray content = Head;
+        content += QByteArray(size - content.size(), ';');
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), size);
+    }
+    path.replace(QStringLiteral("TMP"), dir.path());
+
+    const GsdFile file = LoadGsd(path);
+    QCOMPARE(diagnosticsOf(file).value(0), diagnostic);
+    QCOMPARE(file.isGsd, diagnostic.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(GsdTest)

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 namespace {
@@ -157,6 +158,8 @@ private slots:
 
     void options_data();
     void options();
+    void commandLineErrorIsOneLine_data();
+    void commandLineErrorIsOneLine();
     void fileNames_data();
     void fileNames();
     void planConfirmsProfileAndChoosesFiles();
@@ -169,6 +172,11 @@ private slots:
     void acceptedRunLogsWhatTheBridgeSaw();
     void exitStatus_data();
     void exitStatus();
+    void outputFailureFailsTheRun_data();
+    void outputFailureFailsTheRun();
+    void streamOutOfStepFailsTheRun_data();
+    void streamOutOfStepFailsTheRun();
+    void messagesNameTheDevice();
     void vanishingDeviceEndsWithPortLost();
     void interruptWritesReport();
     void devicesRunInParallel_data();
@@ -254,6 +262,29 @@ void RunnerTest::options()
         QVERIFY2(why.startsWith(error), qPrintable(why));
 }
 
+void RunnerTest::commandLineErrorIsOneLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("unknown option") << QStringList{"--profile", "p", "--bogus"}
+                                    << "lorvik-run: unknown option: --bogus; see --help\n";
+    QTest::newRow("no profile") << QStringList{"--device", "/dev/a"}
+                                << "lorvik-run: --profile FILE is required; see --help\n";
+    QTest::newRow("port out of range") << QStringList{"--profile", "p", "--com", "5"}
+                                       << "lorvik-run: --com: port number must be 1 to 4: 5; see --help\n";
+}
+
+// The reason and a pointer to the usage, not the usage itself.
+void RunnerTest::commandLineErrorIsOneLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, line);
+    const Outcome outcome = run(arguments);
+    QCOMPARE(outcome.status, 2);
+    QCOMPARE(outcome.err, line);
+    QVERIFY(outcome.out.isEmpty());
+}
+
 void RunnerTest::fileNames_data()
 {
     QTest::addColumn<QString>("device");
@@ -291,6 +322,7 @@ void RunnerTest::planConfirmsProfileAndChoosesFiles()
     const DeviceJob& first = jobs->at(0);
     QCOMPARE(first.name, QStringLiteral("/dev/null"));
     QCOMPARE(first.portMap.deviceFor(first.port), QStringLiteral("/dev/null"));
+    QCOMPARE(first.portMap.labelFor(first.port), QStringLiteral("设备 /dev/null"));
     QCOMPARE(first.baudRate, 38400);
     QCOMPARE(first.initMessage[PubType::InitChecksum], 0x67);
     QCOMPARE(first.initMessage[PubType::SD_in_len], 0x32);
@@ -311,6 +343,10 @@ void RunnerTest::planConfirmsProfileAndChoosesFiles()
     const auto single = RunPlan::make(options, &error);
     QVERIFY2(single, qPrintable(error));
     QCOMPARE(single->at(0).port, 3);
+    // Resolved once, by the plan: the run opens what the plan named, however the system's list changes.
+    QVERIFY(single->at(0).portMap.hasOverride(3));
+    QCOMPARE(single->at(0).portMap.deviceFor(3), PortMap().deviceFor(3));
+    QVERIFY(single->at(0).portMap.labelFor(3).isEmpty());
     QCOMPARE(single->at(0).baudRate, 9600);
     QCOMPARE(single->at(0).reportPath, m_dir.filePath("one.json"));
     QVERIFY2(!QFile::exists(m_dir.filePath("one.json")), "trying the file leaves nothing behind");
@@ -336,6 +372,19 @@ void RunnerTest::planRefuses_data()
     QTest::newRow("report directory is a file") << "" << QStringList{"--device", "/dev/zero", "--report", "FILE"}
                                                 << "with several devices this names a directory";
     QTest::newRow("same device by a link") << "" << QStringList{"--device", "LINK"} << "are the same device";
+
+    // --log and --report on one file, however it is spelt (relative to the test's folder).
+    const QString same = "name the same file";
+    QTest::newRow("one name") << "" << QStringList{"--log", "out", "--report", "out"} << same;
+    QTest::newRow("relative and absolute") << "" << QStringList{"--log", "out", "--report", "DIR/out"} << same;
+    QTest::newRow("./ in front") << "" << QStringList{"--log", "./out", "--report", "out"} << same;
+    QTest::newRow("through a folder's ..") << "" << QStringList{"--log", "sub/../out", "--report", "out"} << same;
+    QTest::newRow("link to a file not made yet") << "" << QStringList{"--log", "OUTLINK", "--report", "out"} << same;
+    QTest::newRow("link to an existing file") << "" << QStringList{"--log", "FILELINK", "--report", "FILE"} << same;
+    QTest::newRow("hard link") << "" << QStringList{"--log", "HARDLINK", "--report", "FILE"} << same;
+    QTest::newRow("log folder holds the report")
+        << "" << QStringList{"--log", "logs/", "--report", "logs/null.csv"} << same;
+    QTest::newRow("report on the profile") << "" << QStringList{"--report", "PROFILE"} << "is the profile";
 }
 
 void RunnerTest::planRefuses()
@@ -355,14 +404,31 @@ void RunnerTest::planRefuses()
     QFile(plainFile).open(QIODevice::WriteOnly);
     const QString link = m_dir.filePath(QStringLiteral("null-link"));
     QFile::link(QStringLiteral("/dev/null"), link);
+    QDir(m_dir.path()).mkpath(QStringLiteral("sub"));
+    QFile::link(m_dir.filePath(QStringLiteral("out")), m_dir.filePath(QStringLiteral("out-link")));
+    QFile::link(plainFile, m_dir.filePath(QStringLiteral("file-link")));
+    QFile::remove(m_dir.filePath(QStringLiteral("hard-link")));
+    QCOMPARE(::link(QFile::encodeName(plainFile).constData(),
+                    QFile::encodeName(m_dir.filePath(QStringLiteral("hard-link"))).constData()),
+             0);
+    arguments.replaceInStrings(QStringLiteral("PROFILE"), profile);
+    arguments.replaceInStrings(QStringLiteral("FILELINK"), m_dir.filePath(QStringLiteral("file-link")));
+    arguments.replaceInStrings(QStringLiteral("OUTLINK"), m_dir.filePath(QStringLiteral("out-link")));
+    arguments.replaceInStrings(QStringLiteral("HARDLINK"), m_dir.filePath(QStringLiteral("hard-link")));
     arguments.replaceInStrings(QStringLiteral("FILE"), plainFile);
     arguments.replaceInStrings(QStringLiteral("LINK"), link);
+    arguments.replaceInStrings(QStringLiteral("DIR"), m_dir.path());
 
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(m_dir.path());
     const auto options = RunOptions::parse(QStringList{"--profile", profile, "--device", "/dev/null"} + arguments);
     QVERIFY(options);
     QString why;
-    QVERIFY(!RunPlan::make(*options, &why));
+    const bool planned = RunPlan::make(*options, &why).has_value();
+    QDir::setCurrent(before);
+    QVERIFY(!planned);
     QVERIFY2(why.contains(error), qPrintable(why));
+    QVERIFY2(!QFile::exists(m_dir.filePath(QStringLiteral("out"))), "nothing is written before the refusal");
 }
 
 void RunnerTest::terminalLine_data()
@@ -495,6 +561,9 @@ void RunnerTest::exitStatus_data()
                                 << 2 << "" << "--baud: 1200 is not one of the offered rates";
     QTest::newRow("bad profile") << QStringList{} << QStringList{"--device", "/dev/null", "--profile", "BAD"} << 2 << ""
                                  << "broken.json";
+    QTest::newRow("log and report one file") << QStringList{} << QStringList{"--device", "DEVICE", "--profile", "PROFILE",
+                                                                             "--log", "REPORT", "--report", "REPORT"}
+                                             << 2 << "" << "name the same file";
 }
 
 void RunnerTest::exitStatus()
@@ -548,6 +617,118 @@ void RunnerTest::exitStatus()
     }
     if (status == 3)
         QVERIFY(json.value("message").toString().contains(QLatin1String("/nonexistent/ttyBRIDGE")));
+}
+
+void RunnerTest::outputFailureFailsTheRun_data()
+{
+    QTest::addColumn<QString>("output");       // what is given: "report" or "log and report"
+    QTest::addColumn<qint64>("fileSizeLimit");  // RLIMIT_FSIZE of the run, as a full disk would stop it
+    QTest::addColumn<QString>("message");
+    // The report is a few kilobytes; the log of 200 exchanges some 80.
+    QTest::newRow("report cannot be written") << "report" << qint64(256) << "cannot write the report";
+    QTest::newRow("log fails part-way") << "log and report" << qint64(16 * 1024) << "写入失败";
+}
+
+// A run whose report or log could not be written in full never ends 0: it
+// ends 2 (output file unusable), and a report that did get written says so.
+void RunnerTest::outputFailureFailsTheRun()
+{
+    QFETCH(QString, output);
+    QFETCH(qint64, fileSizeLimit);
+    QFETCH(QString, message);
+    SimProgram sim;
+    QVERIFY(sim.start({}));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    const QString report = m_dir.filePath(QStringLiteral("output-%1.json").arg(tag));
+    const QString log = m_dir.filePath(QStringLiteral("output-%1.csv").arg(tag));
+    QStringList arguments{"--device", sim.device(), "--profile", m_profile, "--exchanges", "200", "--report", report};
+    if (output.contains(QLatin1String("log")))
+        arguments << "--log" << log;
+
+    QProcess runner;
+    runner.setChildProcessModifier([fileSizeLimit] {
+        const struct rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing the run
+    });
+    runner.start(QStringLiteral(LORVIK_RUN_PATH), arguments);
+    const Outcome outcome = runToEnd(runner);
+    QVERIFY2(outcome.status == 2, qPrintable(QStringLiteral("status %1\n%2%3").arg(outcome.status).arg(outcome.out, outcome.err)));
+    QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
+    if (output.contains(QLatin1String("log"))) {
+        const QJsonObject json = readJson(report);
+        QCOMPARE(json.value("status").toInt(), 2);
+        QCOMPARE(json.value("result").toString(), QStringLiteral("output-unusable"));
+        QVERIFY(!json.value("log").toObject().value("error").toString().isEmpty());
+        QCOMPARE(json.value("exchanges").toObject().value("done").toInteger(), 200);
+    } else {
+        QVERIFY(!QFile::exists(report));
+    }
+}
+
+void RunnerTest::streamOutOfStepFailsTheRun_data()
+{
+    QTest::addColumn<int>("surplusFrom");     // the first reply with a surplus byte: 0 the init reply, k exchange k
+    QTest::addColumn<QStringList>("faults");  // the first faults, "kind@exchange" ("init" for the initialisation)
+    // The initialisation's surplus goes with its reply; the exchanges then start clean.
+    QTest::newRow("surplus after the init reply") << 0 << QStringList{"surplus-bytes@init"};
+    // Kept as the start of the next reply, it puts every later reply out of step.
+    QTest::newRow("surplus after reply 2") << 2 << QStringList{"surplus-bytes@2", "out-of-step@3", "surplus-bytes@3"};
+}
+
+// lorvik-run is a gate: a byte too many, or a reply that begins with bytes
+// from before, fails the unit, and the report says which and when.
+void RunnerTest::streamOutOfStepFailsTheRun()
+{
+    QFETCH(int, surplusFrom);
+    QFETCH(QStringList, faults);
+    BridgeSimulator bridge;
+    QVERIFY2(bridge.openPseudoTerminal(), qPrintable(bridge.errorString()));
+    SimOptions surplus;
+    surplus.surplusBytes = 1;
+    if (surplusFrom == 0)
+        bridge.setOptions(surplus);
+    int frames = 0;
+    connect(&bridge, &BridgeSimulator::frameReceived, this, [&] {
+        // Only that one reply: what follows is the stream's doing, not the bridge's.
+        bridge.setOptions(++frames == surplusFrom ? surplus : SimOptions{});
+    });
+
+    const QString report = m_dir.filePath(QStringLiteral("stream-%1.json").arg(surplusFrom));
+    QProcess runner;
+    runner.start(QStringLiteral(LORVIK_RUN_PATH),
+                 {"--device", bridge.devicePath(), "--profile", m_profile, "--exchanges", "5", "--report", report});
+    const Outcome outcome = runToEnd(runner);
+    QVERIFY2(outcome.status == 1, qPrintable(outcome.out + outcome.err));
+    QVERIFY2(outcome.out.contains(QStringLiteral("FAILED: %1").arg(faults.first().section(u'@', 0, 0))),
+             qPrintable(outcome.out));
+
+    const QJsonObject json = readJson(report);
+    QCOMPARE(json.value("init").toObject().value("verdict").toString(), QStringLiteral("accepted"));
+    QCOMPARE(json.value("exchanges").toObject().value("done").toInteger(), 5);
+    QStringList seen;
+    for (const QJsonValue& value : json.value("faults").toArray()) {
+        const QJsonObject fault = value.toObject();
+        const bool init = fault.value("phase").toString() == QLatin1String("init");
+        seen << QStringLiteral("%1@%2").arg(fault.value("kind").toString(),
+                                            init ? QStringLiteral("init")
+                                                 : QString::number(fault.value("exchange").toInteger()));
+        QVERIFY(fault.value("atMs").toDouble() > 0);
+        QVERIFY(!fault.value("detail").toString().isEmpty());
+    }
+    QCOMPARE(seen.mid(0, faults.size()), faults);
+    QCOMPARE(json.value("faultCount").toInteger(), seen.size());
+}
+
+// A run on an explicit device speaks of that device, not of a port number
+// nobody chose.
+void RunnerTest::messagesNameTheDevice()
+{
+    const QString device = QStringLiteral("/nonexistent/ttyNAMED");
+    const Outcome outcome = run({"--device", device, "--profile", m_profile});
+    QCOMPARE(outcome.status, 3);
+    QVERIFY2(outcome.err.contains(device), qPrintable(outcome.err));
+    QVERIFY2(!outcome.err.contains(QStringLiteral("端口 1")), qPrintable(outcome.err));
 }
 
 void RunnerTest::vanishingDeviceEndsWithPortLost()

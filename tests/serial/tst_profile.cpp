@@ -14,6 +14,7 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(Profile)
 
@@ -356,6 +357,15 @@ void ProfileTest::unreadableFiles()
     result = Profile::load(big);
     QVERIFY(!result.profile);
     QVERIFY2(result.error.contains("超过"), qPrintable(result.error));
+
+    // Neither a FIFO (the open would wait for a writer) nor an endless device is read.
+    const QString fifo = dir.filePath("fifo.json");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& special : {fifo, QStringLiteral("/dev/zero")}) {
+        result = Profile::load(special);
+        QVERIFY(!result.profile);
+        QVERIFY2(result.error.contains(special) && result.error.contains("不是普通文件"), qPrintable(result.error));
+    }
 
     // A byte-order mark in front, as some editors write UTF-8, is fine.
     const QString withMark = dir.filePath("bom.json");

@@ -55,15 +55,20 @@ DlgAssistant::DlgAssistant(const AssistantSettings& start, QWidget* parent)
 
     m_station->setValue(start.stationAddress);
     m_ident->setText(identText(start.identNumber));
+    m_gsdPath->setText(start.gsdFile);
     if (!start.gsdFile.isEmpty() && QFileInfo::exists(start.gsdFile)) {
-        m_gsd = LoadGsd(start.gsdFile);
-        m_gsdPath->setText(start.gsdFile);
-        m_gsdModules->clear();
-        for (const GsdModule& module : std::as_const(m_gsd.modules))
-            m_gsdModules->addItem(QStringLiteral("%1    %2").arg(module.name, HexBytes(module.identifier)));
-        m_gsdDevice->setText(QStringLiteral("%1 %2").arg(m_gsd.vendorName, m_gsd.modelName));
-    } else {
-        m_gsdPath->setText(start.gsdFile);
+        const GsdFile file = LoadGsd(start.gsdFile);
+        if (file.isGsd) {
+            m_gsd = file;
+            m_gsdModules->clear();
+            for (const GsdModule& module : std::as_const(m_gsd.modules))
+                m_gsdModules->addItem(QStringLiteral("%1    %2").arg(module.name, HexBytes(module.identifier)));
+            m_gsdDevice->setText(QStringLiteral("%1 %2").arg(m_gsd.vendorName, m_gsd.modelName));
+        } else {
+            // A remembered file (from a profile) that is no longer usable: said in
+            // place, without a box before the window is even shown.
+            m_gsdDevice->setText(GsdMessage(start.gsdFile, file.diagnostics.value(0)));
+        }
     }
     showModules(0);
     showStationHint();
