@@ -4,10 +4,9 @@
 #include "ExchangeFrames.h"
 #include "InitMessage.h"
 #include "LineSettings.h"
-#include "LinkStatistics.h"
+#include "SharedLinkStatistics.h"
 #include "MSComm.h"
 #include "WireEvent.h"
-#include "WireLog.h"
 #include "WireRecord.h"
 #include "WireTime.h"
 
@@ -76,7 +75,8 @@ void DeviceRun::start()
 {
     m_sinceStart.start();
     m_init = {{QStringLiteral("verdict"), QStringLiteral("not-sent")}};
-    m_statistics = std::make_unique<LinkStatistics>();
+    m_comm = std::make_unique<MSComm>(m_job.portMap);
+    m_statistics = m_comm->statistics();
     m_progressTimer = std::make_unique<QTimer>();
     m_progressTimer->setInterval(ProgressInterval);
     connect(m_progressTimer.get(), &QTimer::timeout, this, &DeviceRun::reportProgress);
@@ -84,17 +84,15 @@ void DeviceRun::start()
     reportProgress();
 
     if (!m_job.logPath.isEmpty()) {
-        m_log = std::make_unique<WireLog>();
-        // Reported once; the run goes on without the log, and the end says so.
-        connect(m_log.get(), &WireLog::failed, this, [this](const QString& text) { m_logError = text; });
-        if (!m_log->start(m_job.logPath)) {
-            m_log.reset();
-            finish(2, std::exchange(m_logError, QString()));
+        // Written on the line's own thread. Reported once; the run goes on
+        // without the log, and the end says so.
+        connect(m_comm.get(), &MSComm::logFailed, this, [this](const QString& text) { m_logError = text; });
+        if (!m_comm->startLog(m_job.logPath)) {
+            finish(2, m_comm->ErrorDescription());
             return;
         }
     }
 
-    m_comm = std::make_unique<MSComm>(m_job.portMap);
     connect(m_comm.get(), &MSComm::wireEvent, this, &DeviceRun::observe);
     m_steps = std::make_unique<BridgeSteps>(*m_comm);
     // Queued: a step's end may finish the run, which destroys the step and the port.
@@ -133,9 +131,6 @@ void DeviceRun::stop(int status)
 
 void DeviceRun::observe(const WireEvent& event)
 {
-    m_statistics->add(event);
-    if (m_log)
-        m_log->record(event);
 
     // A gate wants the stream in step: no byte beyond a reply, no reply that
     // begins with bytes from before (the window keeps going on those).
@@ -430,8 +425,10 @@ void DeviceRun::finish(int status, QString message)
     // The close can still show surplus of the last reply.
     if (status == 0 && m_faultCount > 0)
         status = 1;
-    if (m_log)
-        m_log->stop();
+    if (m_comm) {
+        if (const QString failure = m_comm->stopLog(); !failure.isEmpty())
+            m_logError = failure;
+    }
     // A run whose log or report is missing or cut short proves nothing: it
     // never passes (2, output file unusable), though a worse status or an
     // interruption stays.
@@ -480,7 +477,6 @@ void DeviceRun::finish(int status, QString message)
     // What belongs to this thread goes with it.
     m_steps.reset();
     m_comm.reset();
-    m_log.reset();
     m_progressTimer.reset();
     m_statistics.reset();
 

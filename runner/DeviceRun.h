@@ -20,9 +20,8 @@
 #include <optional>
 #include <vector>
 
-class LinkStatistics;
+class SharedLinkStatistics;
 class MSComm;
-class WireLog;
 struct WireEvent;
 
 // Everything one bridge's run needs, fixed before it starts.
@@ -120,8 +119,7 @@ private:
     static QString faultName(FaultKind kind);
 
     DeviceJob m_job;
-    std::unique_ptr<LinkStatistics> m_statistics;
-    std::unique_ptr<WireLog> m_log;
+    std::shared_ptr<SharedLinkStatistics> m_statistics;  // the line's, kept for the last report
     std::unique_ptr<MSComm> m_comm;
     std::unique_ptr<BridgeSteps> m_steps;
     bool m_stepWritten = false;  // the step under way wrote its bytes

@@ -2,6 +2,8 @@
 
 #include "LineTime.h"
 #include "SerialLatencyControl.h"
+#include "SharedLinkStatistics.h"
+#include "WireLog.h"
 
 #include <QFileInfo>
 #include <QScopedValueRollback>
@@ -42,8 +44,9 @@ bool isPseudoTerminal(const QString& device)
 
 } // namespace
 
-LineEngine::LineEngine(Post post)
+LineEngine::LineEngine(Post post, std::shared_ptr<SharedLinkStatistics> statistics)
     : m_post(std::move(post))
+    , m_statistics(std::move(statistics))
     , m_latencyControl(SerialLatencyControl::system())
 {
     connect(&m_port, &QSerialPort::errorOccurred, this, &LineEngine::onPortError);
@@ -62,6 +65,7 @@ LineEngine::LineEngine(Post post)
 LineEngine::~LineEngine()
 {
     close(Report::Silently);
+    stopLog();
 }
 
 // --- The port ---------------------------------------------------------------
@@ -85,12 +89,10 @@ bool LineEngine::open(const QString& device, const QString& label, const LineSet
     m_port.clearError();
     askForLowLatency();
     m_openNow = true;
-    if (observed()) {
-        WireEvent e = event(WireEvent::Kind::PortOpened, WireEvent::nowUs());
-        e.baudRate = m_settings.baudRate;
-        e.note = QStringLiteral("%1 %2").arg(device, m_settings.toText());
-        postEvent(std::move(e));
-    }
+    WireEvent opened = event(WireEvent::Kind::PortOpened, WireEvent::nowUs());
+    opened.baudRate = m_settings.baudRate;
+    opened.note = QStringLiteral("%1 %2").arg(device, m_settings.toText());
+    postEvent(std::move(opened));
     return true;
 }
 
@@ -127,12 +129,10 @@ QString LineEngine::openFailureText() const
 void LineEngine::close(Report report)
 {
     if (report == Report::Silently) {
-        const bool wasObserved = m_observed.exchange(false);
         const Post post = std::exchange(m_post, [](Note&&) {});
         closePort(WireEvent::Kind::PortClosed, {});
         m_transactions.clear();
         m_post = post;
-        m_observed = wasObserved;
         return;
     }
     closePort(WireEvent::Kind::PortClosed, {});
@@ -256,6 +256,11 @@ WireEvent LineEngine::event(WireEvent::Kind kind, qint64 timeUs) const
 
 void LineEngine::postEvent(WireEvent&& event)
 {
+    m_statistics->add(event);
+    if (m_log)
+        m_log->record(event);
+    if (!m_observed.load(std::memory_order_relaxed))
+        return;
     Note note;
     note.kind = Note::Kind::Wire;
     note.event = std::move(event);
@@ -284,7 +289,7 @@ void LineEngine::reportUnshown(WireEvent::Kind kind, const QString& note, qint64
 {
     const qsizetype from = m_shown;
     m_shown = m_received.size();
-    if (!observed() || (skip == SkipWhenEmpty::Yes && from == m_received.size()))
+    if (skip == SkipWhenEmpty::Yes && from == m_received.size())
         return;
     WireEvent e = event(kind, timeUs < 0 ? WireEvent::nowUs() : timeUs);
     e.bytes = m_received.mid(from);
@@ -372,15 +377,13 @@ void LineEngine::reportWritten()
         m_queuedBytes -= part;
         if (first.handed < first.bytes.size())
             break;
-        if (observed()) {
-            WireEvent e;
-            e.kind = WireEvent::Kind::Written;
-            e.timeUs = now;
-            e.purpose = first.purpose;
-            e.sequence = first.sequence;
-            e.bytes = std::move(first.bytes);
-            postEvent(std::move(e));
-        }
+        WireEvent e;
+        e.kind = WireEvent::Kind::Written;
+        e.timeUs = now;
+        e.purpose = first.purpose;
+        e.sequence = first.sequence;
+        e.bytes = std::move(first.bytes);
+        postEvent(std::move(e));
         m_pendingWrites.pop_front();
     }
     if (m_pendingWrites.empty()) {
@@ -485,6 +488,51 @@ bool LineEngine::output(const QByteArray& bytes, QString& error)
     m_port.flush();
     reportWritten();
     return true;
+}
+
+bool LineEngine::startLog(const QString& path, QString& error)
+{
+    stopLog();
+    m_log = std::make_unique<WireLog>();
+    // The reason of a file that cannot be started is the caller's to tell.
+    QString failure;
+    const QMetaObject::Connection starting
+        = connect(m_log.get(), &WireLog::failed, this, [&failure](const QString& text) { failure = text; });
+    const bool started = m_log->start(path);
+    disconnect(starting);
+    if (!started) {
+        error = failure;
+        m_log.reset();
+        return false;
+    }
+    m_logFailure.clear();
+    connect(m_log.get(), &WireLog::failed, this, [this](const QString& text) {
+        m_logFailure = text;
+        Note note;
+        note.kind = Note::Kind::LogFailed;
+        note.text = text;
+        m_post(std::move(note));
+    });
+    return true;
+}
+
+QString LineEngine::stopLog()
+{
+    if (!m_log)
+        return {};
+    m_log->stop();
+    m_log.reset();
+    return std::exchange(m_logFailure, QString());
+}
+
+bool LineEngine::logActive() const
+{
+    return m_log && m_log->isActive();
+}
+
+QString LineEngine::logFileName() const
+{
+    return m_log ? m_log->fileName() : QString();
 }
 
 int LineEngine::inBufferCount() const
@@ -623,14 +671,12 @@ void LineEngine::endTransaction(End end)
         const qint64 lastArrival = length > 0 ? arrivalOf(length - 1) : now;
         if (m_lastWrittenUs >= 0 && lastArrival >= m_lastWrittenUs)
             result.responseUs = lastArrival - m_lastWrittenUs;
-        if (observed()) {
-            WireEvent e = event(WireEvent::Kind::Reply, now);
-            e.reply = m_received.left(length);
-            e.earlierBytes = int(std::min(m_shown, length));
-            e.bytes = e.reply.mid(e.earlierBytes);
-            e.responseUs = result.responseUs;
-            postEvent(std::move(e));
-        }
+        WireEvent e = event(WireEvent::Kind::Reply, now);
+        e.reply = m_received.left(length);
+        e.earlierBytes = int(std::min(m_shown, length));
+        e.bytes = e.reply.mid(e.earlierBytes);
+        e.responseUs = result.responseUs;
+        postEvent(std::move(e));
         m_shown = std::max(m_shown, length);
         result.reply = takeReceived(length);
         // What came with the reply beyond its length.

@@ -16,6 +16,8 @@
 #include <memory>
 
 class SerialLatencyControl;
+class SharedLinkStatistics;
+class WireLog;
 
 // The serial line of one port, on a thread of its own: it owns the
 // QSerialPort, takes received bytes as they arrive and stamps them there, and
@@ -39,7 +41,8 @@ public:
             PortLost,      // `text` says why; the port is closed
             BytesArrived,  // received bytes wait (coalesced)
             Written,       // transaction `id` wrote its frame
-            Ended          // transaction `id` ended with `result`
+            Ended,         // transaction `id` ended with `result`
+            LogFailed      // `text` says why the log file stopped
         };
         Kind kind = Kind::Wire;
         WireEvent event;
@@ -49,14 +52,17 @@ public:
     };
     using Post = std::function<void(Note&&)>;
 
-    explicit LineEngine(Post post);
+    // Every event also goes to `statistics` and, while one is kept, to the log
+    // file, here on the line's thread.
+    LineEngine(Post post, std::shared_ptr<SharedLinkStatistics> statistics);
     ~LineEngine() override;
 
     // Everything below runs on the engine's thread.
 
     // `label` names the port in texts ("端口 1（/dev/ttyUSB0）").
     bool open(const QString& device, const QString& label, const LineSettings& settings, QString& error);
-    // Closes with a PortClosed event, or without any event (`Silently`).
+    // Closes with a PortClosed event, told to observers or (`Silently`) only to
+    // the statistics and the log.
     enum class Report { WithEvent, Silently };
     void close(Report report = Report::WithEvent);
     // These two may be read from any thread.
@@ -72,12 +78,19 @@ public:
     bool clear(QString& error);
     QByteArray input(int count);  // 0: every waiting byte
 
+    // The log file: every event from now on, written within WireLog::FlushInterval.
+    bool startLog(const QString& path, QString& error);
+    // Returns why the file failed, if it did since it was started.
+    QString stopLog();
+    bool logActive() const;
+    QString logFileName() const;
+
     // True when the frame went out at once (no Written note follows then);
     // otherwise it waits its turn and a Written note says when it goes.
     bool startTransaction(quint64 id, const ReplyTransaction::Request& request);
     void abandonTransaction(quint64 id);
 
-    // Whether anybody takes wire events; none are built while nobody does.
+    // Whether anybody takes wire events on the other side; none are sent while nobody does.
     void setObserved(bool observed) { m_observed.store(observed, std::memory_order_relaxed); }
     // Whether a BytesArrived note is wanted at all.
     void setArrivalsObserved(bool observed) { m_arrivalsObserved.store(observed, std::memory_order_relaxed); }
@@ -102,7 +115,6 @@ private:
     void restoreLatency();
     void closePort(WireEvent::Kind kind, const QString& note);
 
-    bool observed() const { return m_observed.load(std::memory_order_relaxed); }
     WireEvent event(WireEvent::Kind kind, qint64 timeUs) const;
     void postEvent(WireEvent&& event);
     void drainPort();
@@ -128,6 +140,9 @@ private:
     void finishTransaction(ReplyTransaction::Result result);
 
     Post m_post;
+    std::shared_ptr<SharedLinkStatistics> m_statistics;
+    std::unique_ptr<WireLog> m_log;
+    QString m_logFailure;
     QSerialPort m_port{this};
     LineSettings m_settings;
     QString m_label;

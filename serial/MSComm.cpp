@@ -3,6 +3,7 @@
 #include "LineEngine.h"
 #include "LineTime.h"
 #include "SerialLatencyControl.h"
+#include "SharedLinkStatistics.h"
 
 #include <QMetaMethod>
 #include <QMutex>
@@ -51,7 +52,9 @@ struct MSComm::Private
     QString openDevice;
 
     QThread thread;
+    std::shared_ptr<SharedLinkStatistics> statistics = std::make_shared<SharedLinkStatistics>();
     std::unique_ptr<LineEngine> engine;
+    QString logFileName;  // while logging
 
     // What the engine told and this thread has not taken yet, in order.
     QMutex notesMutex;
@@ -75,7 +78,7 @@ MSComm::MSComm(PortMap portMap, QObject* parent)
         if (std::exchange(d->wakePending, true))
             return;
         QMetaObject::invokeMethod(this, [this] { takeNotes(Take::All); }, Qt::QueuedConnection);
-    });
+    }, d->statistics);
     d->thread.setObjectName(QStringLiteral("line"));
     d->engine->moveToThread(&d->thread);
     d->thread.start(QThread::TimeCriticalPriority);
@@ -87,8 +90,10 @@ MSComm::~MSComm()
     // connections may reach into objects already gone with it.
     LineEngine* engine = d->engine.get();
     QThread* home = thread();
+    // The statistics and the log see the port close; the log file is complete.
     onLine([engine, home] {
         engine->close(LineEngine::Report::Silently);
+        engine->stopLog();
         engine->moveToThread(home);
     });
     d->thread.quit();
@@ -129,6 +134,10 @@ void MSComm::takeNotes(Take take)
             case LineEngine::Note::Kind::BytesArrived:
                 d->engine->arrivalSeen();
                 emit bytesArrived();
+                break;
+            case LineEngine::Note::Kind::LogFailed:
+                d->logFileName.clear();
+                emit logFailed(note.text);
                 break;
             case LineEngine::Note::Kind::Written:
                 if (d->running.contains(note.id))
@@ -381,6 +390,43 @@ void MSComm::setLatencyControl(std::unique_ptr<SerialLatencyControl> control)
 bool MSComm::isWaiting() const
 {
     return !d->running.isEmpty();
+}
+
+std::shared_ptr<SharedLinkStatistics> MSComm::statistics() const
+{
+    return d->statistics;
+}
+
+bool MSComm::startLog(const QString& path)
+{
+    LineEngine* engine = d->engine.get();
+    bool started = false;
+    QString error;
+    onLine([&] { started = engine->startLog(path, error); });
+    if (started)
+        d->logFileName = path;
+    else
+        fail(error);
+    return started;
+}
+
+QString MSComm::stopLog()
+{
+    LineEngine* engine = d->engine.get();
+    QString failure;
+    onLine([&] { failure = engine->stopLog(); });
+    d->logFileName.clear();
+    return failure;
+}
+
+bool MSComm::isLogging() const
+{
+    return !d->logFileName.isEmpty();
+}
+
+QString MSComm::logFileName() const
+{
+    return d->logFileName;
 }
 
 quint64 MSComm::startTransaction(const ReplyTransaction::Request& request, bool& writtenNow)

@@ -15,6 +15,7 @@
 #include <optional>
 
 class LineEngine;
+class SharedLinkStatistics;
 class QThread;
 class SerialLatencyControl;
 
@@ -64,6 +65,20 @@ public:
     // Whether a reply transaction is in progress.
     bool isWaiting() const;
 
+    // The figures of the line since the component was made (or reset), fed on
+    // the line's own thread whether or not anybody shows them.
+    std::shared_ptr<SharedLinkStatistics> statistics() const;
+
+    // The log file of the line (WireLog's format), written on the line's own
+    // thread. A file that cannot be started returns false with the reason in
+    // ErrorDescription(); one that fails later is told by logFailed(), and
+    // logging stops.
+    bool startLog(const QString& path);
+    // Returns why the file failed, if it did (also told by logFailed()).
+    QString stopLog();
+    bool isLogging() const;
+    QString logFileName() const;
+
     // Line time of `bytes` bytes at the baud rate in force (11 bits a byte) plus one second.
     std::chrono::milliseconds replyTimeLimit(int bytes) const;
 
@@ -79,6 +94,8 @@ signals:
     // write, read or wait on this component. Nothing is built while nobody is
     // connected.
     void wireEvent(const WireEvent& event);
+
+    void logFailed(const QString& text);
 
     // For ReplyTransaction: a transaction wrote its frame, or ended.
     void transactionWritten(quint64 id);

@@ -341,7 +341,7 @@ void MonitorLiveTest::logOptionRecordsFromStartUp()
     frmMain* main = launcher.mainWindow();
     QVERIFY(main->monitor());
     QVERIFY(!main->monitor()->isVisible());
-    QVERIFY(main->monitor()->log().isActive());
+    QVERIFY(main->monitor()->isLogging());
     main->TogglePort(frmMain::ToggleVariant::Menu);
     QVERIFY(main->MSComm1().PortOpen());
     QTRY_VERIFY(contentOf(path).contains(",port-open,"));

@@ -238,7 +238,11 @@ void tst_ReplyTransaction::wireEvents()
         act([&] { QVERIFY(comm.SetPortOpen(false)); });
         break;
     case Scenario::LostDuringWait:
-        act([&] { line.bridge.hangUp(); });
+        act([&] {
+            // The line's thread may see the partial reply before the bridge has read the message.
+            QTest::qWaitFor([&] { return line.bridgeReceived.size() >= PubType::InitBlockLength; }, 5000);
+            line.bridge.hangUp();
+        });
         break;
     default:
         break;

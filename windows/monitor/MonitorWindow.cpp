@@ -114,7 +114,7 @@ void MonitorWindow::buildActions()
 
     m_logAction = make("logAction", QStringLiteral("开始记录到文件..."));
     connect(m_logAction, &QAction::triggered, this, [this] {
-        if (m_log.isActive())
+        if (isLogging())
             stopLogging();
         else
             chooseLogFile();
@@ -292,8 +292,11 @@ void MonitorWindow::setFileChooser(FileChooser chooser)
 
 void MonitorWindow::attach(MSComm& comm)
 {
+    // The log file and the statistics are kept on the line's own thread; the
+    // view only shows what comes.
+    m_comm = &comm;
     connect(&comm, &MSComm::wireEvent, &m_model, &WireRecordModel::record);
-    connect(&comm, &MSComm::wireEvent, &m_log, &WireLog::record);
+    connect(&comm, &MSComm::logFailed, this, &MonitorWindow::onLogFailed);
     m_statisticsPane->attach(comm);
 }
 
@@ -439,15 +442,30 @@ void MonitorWindow::chooseLogFile()
 bool MonitorWindow::startLogging(const QString& path)
 {
     m_logFailure.clear();
-    const bool started = m_log.start(path);
+    bool started = false;
+    if (m_comm) {
+        started = m_comm->startLog(path);
+        if (!started)
+            onLogFailed(m_comm->ErrorDescription());
+    } else {
+        started = m_log.start(path);
+    }
     updateLogState();
     return started;
 }
 
 void MonitorWindow::stopLogging()
 {
-    m_log.stop();
+    if (m_comm)
+        m_comm->stopLog();
+    else
+        m_log.stop();
     updateLogState();
+}
+
+bool MonitorWindow::isLogging() const
+{
+    return m_comm ? m_comm->isLogging() : m_log.isActive();
 }
 
 void MonitorWindow::onLogFailed(const QString& text)
@@ -459,10 +477,11 @@ void MonitorWindow::onLogFailed(const QString& text)
 
 void MonitorWindow::updateLogState()
 {
-    if (m_log.isActive()) {
+    if (isLogging()) {
         m_logAction->setText(QStringLiteral("停止记录"));
         m_logLabel->setStyleSheet(QString());
-        m_logLabel->setFullText(QStringLiteral("正在记录到 %1").arg(m_log.fileName()));
+        m_logLabel->setFullText(
+            QStringLiteral("正在记录到 %1").arg(m_comm ? m_comm->logFileName() : m_log.fileName()));
     } else {
         m_logAction->setText(QStringLiteral("开始记录到文件..."));
         m_logLabel->setStyleSheet(m_logFailure.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));

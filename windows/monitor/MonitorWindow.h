@@ -45,7 +45,10 @@ public:
     ~MonitorWindow() override;
 
     WireRecordModel& model() { return m_model; }
+    // The window's own log file, for events given to record(); once attached
+    // to a component the line's own log is used (see isLogging()).
     WireLog& log() { return m_log; }
+    bool isLogging() const;
     QTableView* view() const { return m_view; }
     QTabWidget* tabs() const { return m_tabs; }
     StatisticsPane* statisticsPane() const { return m_statisticsPane; }
@@ -109,6 +112,7 @@ private:
 
     WireRecordModel m_model;
     WireLog m_log;
+    MSComm* m_comm = nullptr;  // attached: its log and statistics are the ones shown
     FileChooser m_chooseFile;
 
     QTabWidget* m_tabs = nullptr;

@@ -200,23 +200,20 @@ QLabel* StatisticsPane::addFigure(
 
 void StatisticsPane::attach(MSComm& comm)
 {
-    connect(&comm, &MSComm::wireEvent, this, &StatisticsPane::addEvent);
-    if (comm.PortOpen()) {
-        if (const std::optional<LineSettings> settings = LineSettings::parse(comm.Settings()))
-            setBaudRate(settings->baudRate);
-    }
-    if (PubType::SendFrameLength() > 0 && PubType::ReplyFrameLength() > 0)
-        setFrameLengths(PubType::SendFrameLength(), PubType::ReplyFrameLength());
+    // The component's figures have seen every event since it was made.
+    m_statistics = comm.statistics();
+    m_liveClock = true;
+    refresh();
 }
 
 void StatisticsPane::setBaudRate(qint32 baudRate)
 {
-    m_statistics.setBaudRate(baudRate);
+    m_statistics->setBaudRate(baudRate);
 }
 
 void StatisticsPane::setFrameLengths(int sendLength, int replyLength)
 {
-    m_statistics.setFrameLengths(sendLength, replyLength);
+    m_statistics->setFrameLengths(sendLength, replyLength);
 }
 
 void StatisticsPane::setSpan(Span span)
@@ -232,13 +229,15 @@ void StatisticsPane::setSpan(Span span)
 
 void StatisticsPane::addEvent(const WireEvent& event)
 {
-    m_statistics.add(event);
+    m_statistics->add(event);
     m_sinceLatestEvent.start();
 }
 
 qint64 StatisticsPane::eventClockNow() const
 {
-    const qint64 latest = m_statistics.latestEventUs();
+    const qint64 latest = m_statistics->latestEventUs();
+    if (m_liveClock)
+        return latest < 0 ? latest : WireEvent::nowUs();
     if (latest < 0 || !m_sinceLatestEvent.isValid())
         return latest;
     return latest + m_sinceLatestEvent.nsecsElapsed() / 1000;
@@ -247,7 +246,7 @@ qint64 StatisticsPane::eventClockNow() const
 void StatisticsPane::resetStatistics()
 {
     const qint64 now = eventClockNow();
-    m_statistics.reset(now);
+    m_statistics->reset(now);
     if (now >= 0)
         m_sinceLatestEvent.start(); // the reset is now the latest moment the engine knows
     refresh();
@@ -269,18 +268,18 @@ void StatisticsPane::hideEvent(QHideEvent* event)
 void StatisticsPane::onRefreshTimer()
 {
     // A quiet line changes nothing but the clock: that is shown less often.
-    if (m_statistics.revision() == m_shownRevision && m_sinceRefresh.elapsed() < IdleRefreshInterval.count())
+    if (m_statistics->revision() == m_shownRevision && m_sinceRefresh.elapsed() < IdleRefreshInterval.count())
         return;
     refresh();
 }
 
 void StatisticsPane::refresh()
 {
-    m_shownRevision = m_statistics.revision();
+    m_shownRevision = m_statistics->revision();
     m_sinceRefresh.start();
 
     const qint64 now = eventClockNow();
-    const LinkStatistics::Snapshot s = m_statistics.snapshot(now);
+    const LinkStatistics::Snapshot s = m_statistics->snapshot(now);
     const auto show = [this](Figure figure, const QString& text) {
         if (m_figures[figure]->text() != text)
             m_figures[figure]->setText(text);
@@ -342,7 +341,7 @@ void StatisticsPane::refresh()
     m_runTime->setText(QStringLiteral("运行时间 %1").arg(s.runStartUs < 0 ? None : runTime(s.runUs)));
 
     ChartTimeSpan span;
-    span.intervalUs = m_statistics.seriesIntervalUs();
+    span.intervalUs = m_statistics->seriesIntervalUs();
     span.nowUs = std::max<qint64>(now, 0);
     span.toUs = span.nowUs;
     span.fromUs = span.toUs - qint64(int(m_span)) * 60 * 1'000'000;
@@ -353,9 +352,9 @@ void StatisticsPane::refresh()
         span.toUs = std::max(span.toUs, span.fromUs + MinimumChartPoints * span.intervalUs);
     }
     span.epochOffsetUs = epochOffsetUs;
-    const QList<LinkStatistics::SeriesPoint> points = m_statistics.series(span.fromUs);
+    const QList<LinkStatistics::SeriesPoint> points = m_statistics->series(span.fromUs);
     m_responseChart->setData(points, span);
     m_rateChart->setData(points, span);
     m_histogramChart->setData(
-        m_statistics.responseDistribution(DistributionBins), s.p50ResponseUs, s.p99ResponseUs);
+        m_statistics->responseDistribution(DistributionBins), s.p50ResponseUs, s.p99ResponseUs);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LinkStatistics.h"
+#include "SharedLinkStatistics.h"
 #include "WireEvent.h"
 
 #include <QElapsedTimer>
@@ -51,7 +52,7 @@ public:
     // the component and the shared buffers.
     void attach(MSComm& comm);
 
-    const LinkStatistics& statistics() const { return m_statistics; }
+    const SharedLinkStatistics& statistics() const { return *m_statistics; }
 
     // What the line cannot tell an observer that starts late.
     void setBaudRate(qint32 baudRate);
@@ -112,7 +113,9 @@ private:
     // The event clock now: the latest event's time plus what has passed since it came.
     qint64 eventClockNow() const;
 
-    LinkStatistics m_statistics;
+    // Its own, fed by addEvent(); once attached, the component's, fed on the line's thread.
+    std::shared_ptr<SharedLinkStatistics> m_statistics = std::make_shared<SharedLinkStatistics>();
+    bool m_liveClock = false;  // the events' clock is the steady clock of this process
     QElapsedTimer m_sinceLatestEvent;
     QTimer m_refreshTimer;
     QElapsedTimer m_sinceRefresh;
