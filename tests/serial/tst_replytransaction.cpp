@@ -215,6 +215,7 @@ void tst_ReplyTransaction::wireEvents()
     if (scenario == Scenario::StrayBeforeReply) {
         line.bridge.sendRaw("abc");
         QTRY_COMPARE(comm.InBufferCount(), 3);
+        QTRY_VERIFY(line.first(Kind::Stray));
     }
     if (scenario == Scenario::PortClosedBefore)
         QVERIFY(comm.SetPortOpen(false));
