@@ -224,6 +224,7 @@ void LineEngine::closePort(WireEvent::Kind kind, const QString& note)
     m_pendingWrites.clear();
     m_queuedBytes = 0;
     m_writeTimer.stop();
+    m_holdFramesUntilUs = -1;
     m_closeDescription = kind == WireEvent::Kind::PortLost ? note : QStringLiteral("%1已关闭。").arg(m_label);
     reportUnshown(kind, note);
     dropReceived();
@@ -623,7 +624,20 @@ void LineEngine::writeTransactionFrame()
             m_writeTimer.start(std::chrono::milliseconds(std::max<qint64>(1, (lineUs + 999) / 1000)));
             return;
         }
+        if (const qint64 holdUs = m_holdFramesUntilUs - WireEvent::nowUs(); holdUs > 0) {
+            m_writeTimer.start(std::chrono::milliseconds((holdUs + 999) / 1000));
+            return;
+        }
     }
+    // Bytes waiting now are the start of this frame's reply: it is complete
+    // before the frame is out, or soon after, and the next frame would follow
+    // at once, whatever the line carries (a pseudo-terminal has no line time,
+    // and kept surplus grows by every reply). The next frame is then held for
+    // the line time of this frame and its reply, as a real answer would be.
+    drainPort();
+    const bool replyStartsEarly = !m_received.isEmpty();
+    const qint64 writeUs = WireEvent::nowUs();
+    m_holdFramesUntilUs = -1;
     // Marked first: handing the frame over may bring reportWritten() back here.
     transaction.written = true;
     QString error;
@@ -633,6 +647,11 @@ void LineEngine::writeTransactionFrame()
         result.error = error;
         finishTransaction(std::move(result));
         return;
+    }
+    if (replyStartsEarly) {
+        m_holdFramesUntilUs = writeUs
+            + LineTimeUs(
+                transaction.request.frame.size() + transaction.request.replyLength, m_settings.baudRate);
     }
     if (m_starting) {
         m_writtenAtStart = true;

@@ -193,6 +193,10 @@ private:
     std::deque<Transaction> m_transactions;
     QTimer m_replyTimer{this};
     QTimer m_writeTimer{this};  // the next frame waits for the driver to send the last
+    // Before this (event clock) the next frame is held: the last one went out
+    // with bytes of an earlier reply waiting, so nothing paced it (see
+    // writeTransactionFrame). -1: no hold.
+    qint64 m_holdFramesUntilUs = -1;
     bool m_starting = false;      // inside startTransaction(): a write is told by its return
     bool m_writtenAtStart = false;
 };

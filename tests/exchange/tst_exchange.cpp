@@ -93,24 +93,7 @@ public:
 
     // Opens port 1 and initialises the bridge as the initialisation window
     // does (confirm, send, take the 49-byte reply), so that it answers frames.
-    bool connectBridge(int n, int m)
-    {
-        if (!tool.openPort())
-            return false;
-        QStringList texts = DefaultInitTexts();
-        texts[PubType::SD_in_len] = FormatHexByte(std::uint8_t(n));
-        texts[PubType::SD_out_len] = FormatHexByte(std::uint8_t(m));
-        if (!ConfirmInitMessage(texts).ok())
-            return false;
-        MSComm& comm = tool.comm();
-        comm.Output(QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength));
-        if (!QTest::qWaitFor([&] { return comm.InBufferCount() >= PubType::InitBlockLength; }, 5000))
-            return false;
-        comm.SetInputLen(PubType::InitBlockLength);
-        comm.Input();
-        tool.bridge.resetLog();
-        return tool.bridge.exchangeMode();
-    }
+    bool connectBridge(int n, int m) { return tool.openPort() && tool.initialiseBridge(n, m); }
 
     frmExchange& open()
     {
@@ -211,6 +194,7 @@ private slots:
     void leavingDuringWait_data();
     void leavingDuringWait();
     void portLostEndsRun();
+    void surplusRunKeepsToTheLine();
     void countSaturates();
     void sessionStateTable();
     void phaseTransitions_data();
@@ -1249,6 +1233,69 @@ void tst_exchange::portLostEndsRun()
     QCOMPARE(ExchangeSession::exchangeCount(), count);
     QVERIFY(rig.panel(CommKey).startsWith(QStringLiteral("信息提示:")));
     QVERIFY(rig.window->isVisible());
+}
+
+// A bridge that adds 3 bytes to every reply, at the line's pace: after some
+// 17 exchanges the kept surplus makes up whole replies before their frames
+// are out. The run still goes no faster than the line carries frame and
+// reply, every frame goes out whole, the replies stay the stream the bridge
+// sent (out of step, as kept surplus makes them), and the port is never lost.
+void tst_exchange::surplusRunKeepsToTheLine()
+{
+    constexpr int n = 50;
+    constexpr int m = 50;
+    constexpr int baud = 115200;
+    Rig rig;
+    QVERIFY(rig.connectBridge(n, m));
+    rig.tool.bridge.setOptions({ .surplusBytes = 3, .paceBaud = baud });
+    MSComm& comm = rig.tool.comm();
+    QCOMPARE(comm.Settings(), QStringLiteral("115200,e,8,1"));
+    rig.open();
+    QSignalSpy lost(&comm, &MSComm::portLost);
+    QSignalSpy partials(&rig.tool.bridge, &BridgeSimulator::partialDropped);
+    QList<WireEvent> frames;
+    QByteArray replies;
+    QObject::connect(&comm, &MSComm::wireEvent, rig.window.get(), [&](const WireEvent& e) {
+        if (e.kind == WireEvent::Kind::Written)
+            frames << e;
+        else if (e.kind == WireEvent::Kind::Reply)
+            replies += e.reply;
+    });
+
+    rig.click("Okbutton");
+    rig.click("ContinueButton");
+    QTest::qWait(2500);
+    rig.click("StopButton");
+
+    QVERIFY(comm.PortOpen());
+    QCOMPARE(lost.size(), 0);
+    QCOMPARE(rig.panel(CommKey), QString());
+    QVERIFY2(frames.size() > 60, qPrintable(QString::number(frames.size()))); // well past the 17th
+    for (const WireEvent& frame : std::as_const(frames))
+        QCOMPARE(int(frame.bytes.size()), n);
+    QCOMPARE(partials.size(), 0);
+    QTRY_COMPARE(rig.tool.bridge.framesReceived().size(), frames.size());
+
+    // In no half second more frames than the line carries (11 bits a byte).
+    const double perSecond = double(baud) / (11.0 * (n + m));
+    const int mostInHalfSecond = int(perSecond / 2 * 1.1) + 2;
+    for (qsizetype first = 0, last = 0; first < frames.size(); ++first) {
+        while (last < frames.size() && frames[last].timeUs - frames[first].timeUs < 500'000)
+            ++last;
+        QVERIFY2(last - first <= mostInHalfSecond,
+            qPrintable(QStringLiteral("%1 frames in half a second from frame %2 (at most %3)")
+                           .arg(last - first)
+                           .arg(first)
+                           .arg(mostInHalfSecond)));
+    }
+
+    // Each reply is the next m bytes of what the bridge sent: nothing lost, nothing resynchronised.
+    QByteArray sent;
+    for (const QByteArray& reply : rig.tool.bridge.repliesSent())
+        sent += reply;
+    QVERIFY(replies.size() >= 60 * m);
+    QVERIFY(replies == sent.left(replies.size()));
+    QCOMPARE(rig.receiveTexts(m), hexTexts(replies.right(m)));
 }
 
 void tst_exchange::countSaturates()

@@ -4,11 +4,13 @@
 // from the keyboard. Written for a real X display; offscreen, which imitates
 // activation and focus, the cases that need them are skipped.
 
+#include "ExchangeSession.h"
 #include "Fonts.h"
 #include "MSComm.h"
 #include "ModalDriver.h"
 #include "PubType.h"
 #include "ToolWithBridge.h"
+#include "frmExchange.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -20,7 +22,12 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <array>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -48,6 +55,62 @@ struct ModalSeen
     QString focus;
 };
 
+// The close box as the window system reports it: a WM_DELETE_WINDOW message,
+// sent from an X client of its own, as a window manager does.
+class CloseRequester
+{
+public:
+    CloseRequester()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_protocols = atom("WM_PROTOCOLS");
+        m_deleteWindow = atom("WM_DELETE_WINDOW");
+    }
+    ~CloseRequester() { xcb_disconnect(m_connection); }
+    CloseRequester(const CloseRequester&) = delete;
+    CloseRequester& operator=(const CloseRequester&) = delete;
+
+    bool isValid() const { return !xcb_connection_has_error(m_connection) && m_protocols && m_deleteWindow; }
+
+    void requestClose(QWidget* window)
+    {
+        xcb_client_message_event_t message {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = xcb_window_t(window->winId());
+        message.type = m_protocols;
+        message.data.data32[0] = m_deleteWindow;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+            reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        const xcb_intern_atom_cookie_t cookie
+            = xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_connection, cookie, nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return value;
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_atom_t m_protocols = XCB_ATOM_NONE;
+    xcb_atom_t m_deleteWindow = XCB_ATOM_NONE;
+};
+
+// A click as the window system delivers it (not straight to the widget).
+void clickThroughWindow(QWidget* window, QWidget* button)
+{
+    QTest::mouseClick(
+        window->windowHandle(), Qt::LeftButton, {}, button->mapTo(window, button->rect().center()));
+}
+
 } // namespace
 
 class RealWindowsTest : public QObject
@@ -67,6 +130,7 @@ private slots:
     void portDialogFocusAndTabOrder();
     void realMessageBoxes_data();
     void realMessageBoxes();
+    void exchangeWindowTakesCloseRequestDuringWait();
 
 private:
     // Opens a menu of the main window with Alt+<menuKey> and chooses <itemKey> in it.
@@ -338,6 +402,82 @@ void RealWindowsTest::realMessageBoxes()
     QCOMPARE(box.focus, QStringLiteral("确定"));
     QCOMPARE(afterwards, thenOpens);
     QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
+// Two 单次发送, then the window system's close request at the moment the count
+// shows 2 (the second reply may still be awaited): the window closes, every
+// time.
+void RealWindowsTest::exchangeWindowTakesCloseRequestDuringWait()
+{
+    CloseRequester windowManager;
+    QVERIFY(windowManager.isValid());
+    frmMain& main = *m_tool->main;
+    QVERIFY(m_tool->openPort());
+    QVERIFY(m_tool->initialiseBridge(50, 50));
+    // Each reply some 25 ms after its frame, as a slow bridge would.
+    m_tool->bridge.setOptions({ .replyDelayMs = 20, .paceBaud = 115200 });
+
+    // The request at the count and some milliseconds later: during the wait
+    // for the second reply, as it ends, and after it.
+    const std::array<int, 6> delaysMs { 0, 2, 5, 10, 20, 30 };
+    constexpr int Rounds = 24;
+    int stayedOpen = 0;
+    QStringList notes;
+    for (int round = 0; round < Rounds; ++round) {
+        ExchangeSession::setExchangeCount(0);
+        bool requested = false;
+        bool closed = false;
+        whenModalShows([&](QWidget* modal) {
+            auto* window = qobject_cast<frmExchange*>(modal);
+            if (!window || !QTest::qWaitForWindowExposed(window)) {
+                modal->close();
+                return;
+            }
+            ExchangeSession& session = window->session();
+            QObject::connect(
+                &session, &ExchangeSession::exchangeCounted, window, [&, window](std::int32_t count) {
+                    if (count != 2 || requested)
+                        return;
+                    requested = true;
+                    const int delayMs = delaysMs[std::size_t(round) % delaysMs.size()];
+                    if (delayMs == 0)
+                        windowManager.requestClose(window);
+                    else
+                        QTimer::singleShot(delayMs, window,
+                            [&windowManager, window] { windowManager.requestClose(window); });
+                });
+            auto* single = window->findChild<QPushButton*>(QStringLiteral("SingleButton"));
+            clickThroughWindow(window, window->findChild<QPushButton*>(QStringLiteral("Okbutton")));
+            for (int click = 0; click < 2 && single->isEnabled() && window->isVisible(); ++click) {
+                clickThroughWindow(window, single);
+                if (click == 0)
+                    QTest::qWaitFor([&session] { return !session.exchangeInProgress(); }, 5000);
+            }
+            closed = QTest::qWaitFor([window] { return !window->isVisible(); }, 1000);
+            if (closed && window->result() != QDialog::Rejected)
+                notes << QStringLiteral("round %1: closed with result %2").arg(round).arg(window->result());
+            if (window->isVisible()) {
+                notes << QStringLiteral("round %1: count %2, phase %3")
+                             .arg(round)
+                             .arg(ExchangeSession::exchangeCount())
+                             .arg(int(session.phase()));
+                window->findChild<QPushButton*>(QStringLiteral("ExitButton"))->click();
+            }
+        });
+        main.Toolbar_ButtonClick(frmMain::ToolbarButton::Exchange);
+        QVERIFY2(requested, qPrintable(QStringLiteral("round %1: the count never showed 2").arg(round)));
+        if (!closed)
+            ++stayedOpen;
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+    QVERIFY2(stayedOpen == 0 && notes.isEmpty(),
+        qPrintable(QStringLiteral("%1 of %2 stayed open: %3")
+                       .arg(stayedOpen)
+                       .arg(Rounds)
+                       .arg(notes.join(QStringLiteral("; ")))));
+    // The close box keeps the count; the wait it cut short left the line as it was.
+    QCOMPARE(ExchangeSession::exchangeCount(), 2);
+    QVERIFY(m_tool->comm().PortOpen());
 }
 
 QTEST_MAIN(RealWindowsTest)

@@ -178,6 +178,7 @@ private slots:
     void streamOutOfStepFailsTheRun();
     void messagesNameTheDevice();
     void vanishingDeviceEndsWithPortLost();
+    void surplusAtLinePaceFailsTheGateOnly();
     void interruptWritesReport();
     void devicesRunInParallel_data();
     void devicesRunInParallel();
@@ -752,6 +753,57 @@ void RunnerTest::vanishingDeviceEndsWithPortLost()
     QCOMPARE(first.value("kind").toString(), QStringLiteral("port-lost"));
     QVERIFY(first.value("exchange").toInteger() > 0);
     QVERIFY(first.value("detail").toString().contains(sim.device()));
+}
+
+// A bridge that adds 3 bytes to every reply at 115200 baud: the kept surplus
+// soon makes up whole replies before their frames are out. The gate fails on
+// the surplus; the run still goes at the line's pace, its port stays, and its
+// figures add up.
+void RunnerTest::surplusAtLinePaceFailsTheGateOnly()
+{
+    SimProgram sim;
+    QVERIFY(sim.start({ "--baud", "115200", "--surplus", "3" }));
+    const QString report = m_dir.filePath(QStringLiteral("surplus-paced.json"));
+    const Outcome outcome
+        = run({ "--device", sim.device(), "--profile", m_profile, "--duration", "3", "--report", report });
+    QVERIFY2(outcome.status == 1,
+        qPrintable(QStringLiteral("status %1\n%2%3").arg(outcome.status).arg(outcome.out, outcome.err)));
+    QVERIFY2(outcome.out.contains(QLatin1String("FAILED: surplus-bytes")), qPrintable(outcome.out));
+    QVERIFY2(!outcome.out.contains(QLatin1String("port-lost")), qPrintable(outcome.out));
+    QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
+
+    const QJsonObject json = readJson(report);
+    QCOMPARE(json.value("result").toString(), QStringLiteral("bridge-failed"));
+    QCOMPARE(json.value("init").toObject().value("verdict").toString(), QStringLiteral("accepted"));
+    QStringList kinds;
+    for (const QJsonValue& fault : json.value("faults").toArray())
+        kinds << fault.toObject().value("kind").toString();
+    kinds.removeDuplicates();
+    kinds.sort();
+    QCOMPARE(kinds, QStringList({ "out-of-step", "surplus-bytes" }));
+
+    const QJsonObject statistics = json.value("statistics").toObject();
+    const QJsonObject exchanges = statistics.value("exchanges").toObject();
+    const qint64 done = json.value("exchanges").toObject().value("done").toInteger();
+    QCOMPARE(exchanges.value("total").toInteger(), done);
+    QCOMPARE(exchanges.value("portLost").toInteger(), 0);
+    QVERIFY(exchanges.value("outOfStep").toInteger() > 0);
+    QVERIFY(exchanges.value("answered").toInteger() + exchanges.value("outOfStep").toInteger()
+            + exchanges.value("timedOut").toInteger() + exchanges.value("interrupted").toInteger()
+        <= done);
+    const int sendLength = json.value("sendLength").toInt();
+    const int replyLength = json.value("replyLength").toInt();
+    QVERIFY(sendLength > 0 && replyLength > 0);
+    QCOMPARE(statistics.value("rate").toObject().value("sendLength").toInt(), sendLength);
+    QCOMPARE(statistics.value("rate").toObject().value("replyLength").toInt(), replyLength);
+
+    // Never faster than the line carries frame and reply (11 bits a byte).
+    const double lineLimit = json.value("baudRate").toDouble() / (11.0 * (sendLength + replyLength));
+    const double seconds = json.value("exchanges").toObject().value("exchangingMs").toDouble() / 1000;
+    QVERIFY(seconds > 2);
+    QVERIFY2(done > 17 && done <= lineLimit * seconds * 1.05 + 2,
+        qPrintable(
+            QStringLiteral("%1 exchanges in %2 s, line limit %3/s").arg(done).arg(seconds).arg(lineLimit)));
 }
 
 // Ctrl+C: the wait under way ends, the port closes, the report and the log are

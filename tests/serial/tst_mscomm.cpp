@@ -1,5 +1,7 @@
+#include "LinkStatistics.h"
 #include "MSComm.h"
 #include "ReplyTransaction.h"
+#include "WireRecord.h"
 #include "PseudoTerminal.h"
 #include "SerialLatencyControl.h"
 
@@ -101,6 +103,33 @@ private:
     std::shared_ptr<FakeLatencyDriver> m_driver;
 };
 
+// A block larger than a pseudo-terminal's buffers (some 64 KiB), so that the
+// system takes it in several parts and refuses more while the far end does not read.
+QByteArray largeBlock(qsizetype size = 256 * 1024)
+{
+    QByteArray block(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        block[i] = char(i % 251);
+    return block;
+}
+
+// The far end reads slowly: a few KiB at a time with pauses, the event loop
+// turning in between, until `count` bytes came or `limit` passed.
+QByteArray readSlowly(PseudoTerminal& pty, qsizetype count, std::chrono::milliseconds limit = 10s)
+{
+    QByteArray received;
+    QElapsedTimer clock;
+    clock.start();
+    char chunk[4096];
+    while (received.size() < count && clock.elapsed() < limit.count()) {
+        const ssize_t got = ::read(pty.masterDescriptor(), chunk, sizeof chunk);
+        if (got > 0)
+            received.append(chunk, got);
+        QTest::qWait(1);
+    }
+    return received;
+}
+
 speed_t slaveSpeed(const PseudoTerminal& pty)
 {
     const std::optional<termios> settings = pty.slaveSettings();
@@ -141,6 +170,9 @@ private slots:
     void lowLatencyAskedForAndGivenBack_data();
     void lowLatencyAskedForAndGivenBack();
     void lowLatencyRefusedByPseudoTerminal();
+
+    void frameInPartsIsOneWrite();
+    void fullTransmitBufferIsWaitedOut();
 
     void destroyedDuringWait();
 
@@ -663,13 +695,92 @@ void tst_MSComm::lowLatencyRefusedByPseudoTerminal()
     QVERIFY(!comm.lowLatency());
 }
 
+// A frame the system takes in several parts, the far end reading slowly: one
+// Written event with all of it, so one frame row and one exchange.
+void tst_MSComm::frameInPartsIsOneWrite()
+{
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    const auto comm = openCommOn(pty);
+    QVERIFY(comm->PortOpen());
+    QList<WireEvent> events;
+    LinkStatistics statistics;
+    connect(comm.get(), &MSComm::wireEvent, comm.get(), [&](const WireEvent& e) {
+        events << e;
+        statistics.add(e);
+    });
 
+    const QByteArray frame = largeBlock();
+    const QByteArray reply("\x01\x02\x03\x04", 4);
+    ReplyTransaction transaction(*comm);
+    QSignalSpy written(&transaction, &ReplyTransaction::written);
+    QSignalSpy finished(&transaction, &ReplyTransaction::finished);
+    QVERIFY(transaction.start({ frame, int(reply.size()), WireEvent::Purpose::ExchangeFrame, 1 }));
+    QTest::qWait(100); // the far end does not read yet: the system's buffer fills
+    QCOMPARE(readSlowly(pty, frame.size()), frame);
+    QVERIFY(pty.write(reply));
+    QVERIFY(finished.wait(5000));
 
+    const auto result = finished.first().first().value<ReplyTransaction::Result>();
+    QCOMPARE(result.outcome, ReplyTransaction::Outcome::Ready);
+    QCOMPARE(result.reply, reply);
+    QCOMPARE(written.size(), 1);
+    QList<WireEvent> writes;
+    int frameRows = 0;
+    for (const WireEvent& e : std::as_const(events)) {
+        if (e.kind == WireEvent::Kind::Written)
+            writes << e;
+        if (WireRecord::factsOf(e, false).kind == WireRecord::Kind::Frame)
+            ++frameRows;
+    }
+    QCOMPARE(writes.size(), 1);
+    QCOMPARE(writes.first().bytes.size(), frame.size());
+    QVERIFY(writes.first().bytes == frame);
+    QCOMPARE(frameRows, 1);
+    const LinkStatistics::Snapshot figures = statistics.snapshot();
+    QCOMPARE(figures.exchanges, 1);
+    QCOMPARE(figures.answered, 1);
+    QCOMPARE(figures.outOfStep, 0);
+}
 
+// A full transmit buffer (the system answers EAGAIN) is waited out: the port
+// stays open, nothing is reported lost, and every byte arrives, in order,
+// once the far end reads.
+void tst_MSComm::fullTransmitBufferIsWaitedOut()
+{
+    PseudoTerminal pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.errorString()));
+    const auto comm = openCommOn(pty);
+    QVERIFY(comm->PortOpen());
+    QSignalSpy lost(comm.get(), &MSComm::portLost);
+    QList<WireEvent> writes;
+    connect(comm.get(), &MSComm::wireEvent, comm.get(), [&](const WireEvent& e) {
+        if (e.kind == WireEvent::Kind::Written)
+            writes << e;
+    });
 
+    const QByteArray first = largeBlock();
+    const QByteArray second("after a full buffer");
+    QVERIFY2(comm->Output(first), qPrintable(comm->ErrorDescription()));
+    QTest::qWait(50);
+    // The system's buffer is full now: this write meets EAGAIN.
+    QVERIFY2(comm->Output(second), qPrintable(comm->ErrorDescription()));
+    QTest::qWait(300);
+    QVERIFY(comm->PortOpen());
+    QCOMPARE(lost.size(), 0);
+    QCOMPARE(comm->ErrorDescription(), QString());
 
+    QVERIFY(readSlowly(pty, first.size() + second.size()) == first + second);
+    QTRY_COMPARE(writes.size(), 2);
+    QVERIFY(writes[0].bytes == first);
+    QCOMPARE(writes[1].bytes, second);
+    QVERIFY(comm->PortOpen());
+    QCOMPARE(lost.size(), 0);
 
-
+    // And the line still works both ways.
+    QVERIFY(comm->Output(BinaryBytes));
+    QCOMPARE(pty.read(BinaryBytes.size()), BinaryBytes);
+}
 
 void tst_MSComm::destroyedDuringWait()
 {

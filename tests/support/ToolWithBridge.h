@@ -1,6 +1,9 @@
 #pragma once
 
 #include "BridgeSimulator.h"
+#include "HexByte.h"
+#include "InitMessage.h"
+#include "MSComm.h"
 #include "PortMap.h"
 #include "PubType.h"
 #include "frmMain.h"
@@ -32,6 +35,26 @@ public:
     {
         main->TogglePort(frmMain::ToggleVariant::Menu);
         return comm().PortOpen();
+    }
+
+    // Initialises the bridge for frames of n bytes and replies of m bytes as
+    // the initialisation window does (confirm, send, take the 49-byte reply),
+    // so that it answers frames; the bridge's log starts afresh.
+    bool initialiseBridge(int n, int m)
+    {
+        QStringList texts = DefaultInitTexts();
+        texts[PubType::SD_in_len] = FormatHexByte(std::uint8_t(n));
+        texts[PubType::SD_out_len] = FormatHexByte(std::uint8_t(m));
+        if (!ConfirmInitMessage(texts).ok())
+            return false;
+        comm().Output(
+            QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength));
+        if (!QTest::qWaitFor([this] { return comm().InBufferCount() >= PubType::InitBlockLength; }, 5000))
+            return false;
+        comm().SetInputLen(PubType::InitBlockLength);
+        comm().Input();
+        bridge.resetLog();
+        return bridge.exchangeMode();
     }
 
     BridgeSimulator bridge;
