@@ -213,6 +213,7 @@ void LineEngine::closePort(WireEvent::Kind kind, const QString& note)
     if (!m_port.isOpen())
         return;
     drainPort();
+    takeUnreadAtClose();
     restoreLatency();
     {
         const QScopedValueRollback closingNow(m_closing, true);
@@ -283,6 +284,26 @@ void LineEngine::drainPort()
     m_emptyReads = 0;
     if (m_transactions.empty())
         reportUnshown(WireEvent::Kind::Stray, {}, now, SkipWhenEmpty::Yes);
+}
+
+// What the system still holds for the port, which Qt has not been notified
+// of yet: it goes with the close, shown as received last.
+void LineEngine::takeUnreadAtClose()
+{
+#ifdef Q_OS_UNIX
+    QByteArray bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(int(m_port.handle()), chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        bytes.append(chunk, qsizetype(got));
+    }
+    if (bytes.isEmpty())
+        return;
+    m_received.append(bytes);
+    m_arrivals.push_back({bytes.size(), WireEvent::nowUs()});
+#endif
 }
 
 // One event carrying the received bytes not shown before; they count as shown afterwards.

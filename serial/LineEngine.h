@@ -118,6 +118,7 @@ private:
     WireEvent event(WireEvent::Kind kind, qint64 timeUs) const;
     void postEvent(WireEvent&& event);
     void drainPort();
+    void takeUnreadAtClose();
     void reportUnshown(WireEvent::Kind kind, const QString& note = {}, qint64 timeUs = -1,
                        SkipWhenEmpty skip = SkipWhenEmpty::No);
     QByteArray takeReceived(qsizetype count);

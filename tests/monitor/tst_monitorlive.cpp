@@ -7,6 +7,7 @@
 #include "MonitorWindow.h"
 #include "PubType.h"
 #include "ReplyTransaction.h"
+#include "StatisticsPane.h"
 #include "RunTransaction.h"
 #include "ToolWithBridge.h"
 #include "WireEvents.h"
@@ -87,6 +88,8 @@ private slots:
     void usableWhileTheExchangeWindowIsUp();
     void logFailureShowsInTheMainWindow();
     void logOptionRecordsFromStartUp();
+    void quittingWithThePortOpenEndsTheLogWithTheClose();
+    void statisticsCountFromStartUp();
 
 private:
     QTemporaryDir m_dir;
@@ -345,6 +348,49 @@ void MonitorLiveTest::logOptionRecordsFromStartUp()
     main->TogglePort(frmMain::ToggleVariant::Menu);
     QVERIFY(main->MSComm1().PortOpen());
     QTRY_VERIFY(contentOf(path).contains(",port-open,"));
+}
+
+// The log is the record of the line to its end: a tool that quits with the
+// port open still writes the close and the bytes that came last.
+void MonitorLiveTest::quittingWithThePortOpenEndsTheLogWithTheClose()
+{
+    MessageBoxRecorder boxes;
+    auto tool = std::make_unique<ToolWithBridge>();
+    QByteArray simSent;
+    QObject::connect(&tool->bridge, &BridgeSimulator::bytesWritten, [&](const QByteArray& b) { simSent += b; });
+    const QString path = m_dir.filePath(QStringLiteral("quit.csv"));
+    QVERIFY(tool->main->startLog(path));
+    QVERIFY(tool->openPort());
+    tool->bridge.sendRaw(QByteArray::fromHex("0102"));
+    QTRY_COMPARE(streamOf(parseCsv(contentOf(path)), QStringLiteral("RX")), QByteArray::fromHex("0102"));
+    tool->bridge.sendRaw(QByteArray::fromHex("0304"));  // on its way as the tool quits
+    QTRY_COMPARE(simSent, QByteArray::fromHex("01020304"));
+
+    tool->main.reset();
+
+    const QList<QStringList> rows = parseCsv(contentOf(path));
+    QVERIFY(rows.size() >= 3);
+    QCOMPARE(rows.last().value(3), QStringLiteral("port-close"));
+    QCOMPARE(streamOf(rows, QStringLiteral("RX")), QByteArray::fromHex("01020304"));
+}
+
+// 统计 counts from the port's opening, not from the first look at it.
+void MonitorLiveTest::statisticsCountFromStartUp()
+{
+    MessageBoxRecorder boxes;
+    ToolWithBridge tool;
+    QVERIFY(tool.openPort());
+    ReplyTransaction transaction(tool.comm());
+    QCOMPARE(runTransaction(transaction, {initMessage(), PubType::InitBlockLength, WireEvent::Purpose::InitMessage, 1})
+                 .outcome,
+             ReplyTransaction::Outcome::Ready);
+    QVERIFY(!tool.main->monitor());
+
+    tool.main->mnuMonitor_Click();
+    QVERIFY(tool.main->monitor());
+    const LinkStatistics::Snapshot s = tool.main->monitor()->statisticsPane()->statistics().snapshot();
+    QCOMPARE(s.initsSent, qint64(1));
+    QCOMPARE(s.initsAccepted, qint64(1));
 }
 
 QTEST_MAIN(MonitorLiveTest)
