@@ -443,8 +443,10 @@ void MSComm::abandonTransaction(quint64 id)
 {
     if (!d->running.remove(id))
         return;
+    // At once: a frame still waiting its turn must not go out after this.
     LineEngine* engine = d->engine.get();
-    QMetaObject::invokeMethod(engine, [engine, id] { engine->abandonTransaction(id); }, Qt::QueuedConnection);
+    onLine([engine, id] { engine->abandonTransaction(id); });
+    takeNotes(Take::WireEvents);
 }
 
 std::chrono::milliseconds MSComm::replyTimeLimit(int bytes) const

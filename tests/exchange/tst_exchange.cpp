@@ -1334,7 +1334,7 @@ StartResult betweenExchanges(ExchangeSession& session, Start start)
         if (!result)
             result = start();
     });
-    QTest::qWaitFor([&] { return result.has_value(); }, 10000);
+    (void)QTest::qWaitFor([&] { return result.has_value(); }, 10000);
     QObject::disconnect(next);
     return result.value_or(StartResult::Busy);
 }

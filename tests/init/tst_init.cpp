@@ -70,13 +70,6 @@ QByteArray bytesOf(const InitBlock& block)
 }
 
 // A well-formed reply whose status says "rejected".
-QByteArray rejectedReply()
-{
-    QByteArray reply(InitBlockLength, '\0');
-    reply[3] = char(0x55);
-    reply[InitChecksum] = char(0x55);
-    return reply;
-}
 
 } // namespace
 

@@ -275,7 +275,7 @@ void MonitorLiveTest::usableWhileTheInitialisationWindowIsUp()
             // And the send is recorded while both are up.
             init->findChild<QPushButton*>(QStringLiteral("Okbutton"))->click();
             init->findChild<QPushButton*>(QStringLiteral("SendButton"))->click();
-            QTest::qWaitFor([&] {
+            (void)QTest::qWaitFor([&] {
                 monitor->model().publish();
                 return monitor->model().rowCount() >= 2;
             }, 5000);

@@ -241,7 +241,7 @@ void tst_ReplyTransaction::wireEvents()
     case Scenario::LostDuringWait:
         act([&] {
             // The line's thread may see the partial reply before the bridge has read the message.
-            QTest::qWaitFor([&] { return line.bridgeReceived.size() >= PubType::InitBlockLength; }, 5000);
+            (void)QTest::qWaitFor([&] { return line.bridgeReceived.size() >= PubType::InitBlockLength; }, 5000);
             line.bridge.hangUp();
         });
         break;

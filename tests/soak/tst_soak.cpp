@@ -385,7 +385,7 @@ void SoakTest::driveInit(frmInit& window)
         const std::int16_t sendsBefore = frmInit::InitSendCount();
         const qint64 startMs = nowMs();
         button("SendButton")->click();
-        QTest::qWaitFor([&] { return !window.awaitingReply(); }, int(limitMs + WaitSlackMs));
+        (void)QTest::qWaitFor([&] { return !window.awaitingReply(); }, int(limitMs + WaitSlackMs));
         const qint64 tookMs = nowMs() - startMs;
         if (tookMs > limitMs + WaitSlackMs)
             problem(QStringLiteral("an init send took %1 ms (limit %2 ms)").arg(tookMs).arg(limitMs));
@@ -486,7 +486,7 @@ void SoakTest::driveExchange(frmExchange& window)
         const int singles = 1 + pick(5);
         for (int i = 0; i < singles && comm.PortOpen(); ++i) {
             button("SingleButton")->click();
-            QTest::qWaitFor([&] { return !session.exchangeInProgress(); }, int(limitMs + WaitSlackMs));
+            (void)QTest::qWaitFor([&] { return !session.exchangeInProgress(); }, int(limitMs + WaitSlackMs));
         }
         leaveExchange(window);
         return;

@@ -231,7 +231,7 @@ void TeardownTest::interruptedTransaction()
         buttonOf(window, "Okbutton")->click();
         if (transaction != Transaction::InitSend) {
             buttonOf(window, "SendButton")->click();
-            QTest::qWaitFor([&] { return !window.awaitingReply(); }, 5000);
+            (void)QTest::qWaitFor([&] { return !window.awaitingReply(); }, 5000);
             if (!window.indicatorShowsOk()) {
                 buttonOf(window, "ExitButton")->click();
                 return;
@@ -297,7 +297,7 @@ bool TeardownTest::toolStillWorks()
         for (int attempt = 0; attempt < 3 && !accepted; ++attempt) {
             buttonOf(*window, "ClearButton")->click();
             buttonOf(*window, "SendButton")->click();
-            QTest::qWaitFor([&] { return !static_cast<frmInit*>(window)->awaitingReply(); }, 5000);
+            (void)QTest::qWaitFor([&] { return !static_cast<frmInit*>(window)->awaitingReply(); }, 5000);
             accepted = static_cast<frmInit*>(window)->indicatorShowsOk();
         }
         if (!accepted) {
@@ -307,7 +307,7 @@ bool TeardownTest::toolStillWorks()
         whenWindowShows(QStringLiteral("frmExchange"), [&](QWidget* exchange) {
             buttonOf(*exchange, "Okbutton")->click();
             buttonOf(*exchange, "SingleButton")->click();
-            QTest::qWaitFor([&] { return !static_cast<frmExchange*>(exchange)->session().exchangeInProgress(); }, 5000);
+            (void)QTest::qWaitFor([&] { return !static_cast<frmExchange*>(exchange)->session().exchangeInProgress(); }, 5000);
             for (int i = 0; i < ReplyLength; ++i)
                 shown += exchange->findChild<QLineEdit*>(QStringLiteral("txtChReceive_%1").arg(i))->text().toLatin1() + ' ';
             buttonOf(*exchange, "ExitButton")->click();
