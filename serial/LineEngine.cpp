@@ -596,20 +596,22 @@ bool LineEngine::startTransaction(quint64 id, const ReplyTransaction::Request& r
     return m_writtenAtStart;
 }
 
-void LineEngine::abandonTransaction(quint64 id)
+bool LineEngine::abandonTransaction(quint64 id)
 {
     if (m_transactions.empty())
-        return;
+        return false;
     if (m_transactions.front().id == id) {
-        if (m_transactions.front().written) {
+        const bool written = m_transactions.front().written;
+        if (written) {
             endTransaction(End::Abandoned);
         } else {
             m_writeTimer.stop();
             finishTransaction({});
         }
-        return;
+        return written;
     }
     std::erase_if(m_transactions, [id](const Transaction& t) { return t.id == id; });
+    return false;
 }
 
 void LineEngine::beginTransaction()

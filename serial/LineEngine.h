@@ -88,7 +88,8 @@ public:
     // True when the frame went out at once (no Written note follows then);
     // otherwise it waits its turn and a Written note says when it goes.
     bool startTransaction(quint64 id, const ReplyTransaction::Request& request);
-    void abandonTransaction(quint64 id);
+    // True when its frame had gone out.
+    bool abandonTransaction(quint64 id);
 
     // Whether anybody takes wire events on the other side; none are sent while nobody does.
     void setObserved(bool observed) { m_observed.store(observed, std::memory_order_relaxed); }

@@ -8,7 +8,7 @@
 #include <QMetaMethod>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSet>
+#include <QHash>
 #include <QThread>
 
 #include <algorithm>
@@ -62,7 +62,9 @@ struct MSComm::Private
     bool wakePending = false;
 
     quint64 lastTransaction = 0;
-    QSet<quint64> running;  // transactions started and neither ended nor abandoned
+    // Transactions started and neither ended nor abandoned, and whether their
+    // written() has been told.
+    QHash<quint64, bool> running;
 };
 
 MSComm::MSComm(PortMap portMap, QObject* parent)
@@ -140,7 +142,7 @@ void MSComm::takeNotes(Take take)
                 emit logFailed(note.text);
                 break;
             case LineEngine::Note::Kind::Written:
-                if (d->running.contains(note.id))
+                if (d->running.contains(note.id) && !std::exchange(d->running[note.id], true))
                     emit transactionWritten(note.id);
                 break;
             case LineEngine::Note::Kind::Ended:
@@ -432,21 +434,26 @@ QString MSComm::logFileName() const
 quint64 MSComm::startTransaction(const ReplyTransaction::Request& request, bool& writtenNow)
 {
     const quint64 id = ++d->lastTransaction;
-    d->running.insert(id);
     LineEngine* engine = d->engine.get();
     onLine([&] { writtenNow = engine->startTransaction(id, request); });
+    d->running.insert(id, writtenNow);
     takeNotes(Take::WireEvents);
     return id;
 }
 
 void MSComm::abandonTransaction(quint64 id)
 {
-    if (!d->running.remove(id))
+    if (!d->running.contains(id))
         return;
     // At once: a frame still waiting its turn must not go out after this.
     LineEngine* engine = d->engine.get();
-    onLine([engine, id] { engine->abandonTransaction(id); });
+    bool written = false;
+    onLine([&] { written = engine->abandonTransaction(id); });
     takeNotes(Take::WireEvents);
+    // A frame that went out counts, even if the news of it had not come yet.
+    const bool told = d->running.take(id);
+    if (written && !told)
+        emit transactionWritten(id);
 }
 
 std::chrono::milliseconds MSComm::replyTimeLimit(int bytes) const

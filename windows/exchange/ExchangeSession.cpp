@@ -242,6 +242,9 @@ void ExchangeSession::stop()
 void ExchangeSession::exit()
 {
     apply(Event::StopRequested);
+    // 退出 leaves the window: a frame under way is abandoned now, so that one
+    // which went out is counted before the count goes back to 0.
+    m_steps.abandon();
     exchangeCountRef() = 0;
     // A closed port has nothing buffered to discard.
     if (m_comm.PortOpen())

@@ -109,7 +109,7 @@ public:
     StartResult startContinuous(bool checksumFieldEmpty);
     // 停止: no further ticks; the send buttons are enabled.
     void stop();
-    // The first steps of 退出: timer off, count 0, receive buffer emptied.
+    // The first steps of 退出: timer off, an exchange under way abandoned, count 0, receive buffer emptied.
     void exit();
     // The window goes away (by any route): no more ticks, a waiting exchange ends
     // at once and is never reported, and nothing new starts.
