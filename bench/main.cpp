@@ -11,6 +11,7 @@
 #include "MemoryWalk.h"
 #include "MessageBoxes.h"
 #include "MonitorRun.h"
+#include "MonitorWindow.h"
 #include "ProcessStats.h"
 #include "StatisticsPane.h"
 #include "Profile.h"
@@ -23,11 +24,13 @@
 #include "SimProcess.h"
 #include "ToolRig.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -38,8 +41,11 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -83,6 +89,8 @@ struct Plan
     int refreshCount = 500;
     int refreshWarmUp = 256;
     int idleRefreshCount = 100;  // 14b: 45 ms apart, about 5 s
+    int dialogCount = 400;       // 16: about 4 s a run at the line limit
+    double dialogSeconds = 3;    // 16: how long the file dialog stays open in a run
 
     static Plan quick()
     {
@@ -103,6 +111,8 @@ struct Plan
         plan.refreshCount = 20;
         plan.refreshWarmUp = 5;
         plan.idleRefreshCount = 5;
+        plan.dialogCount = 30;
+        plan.dialogSeconds = 0.1;
         return plan;
     }
 };
@@ -136,6 +146,67 @@ void progress(const QString& text)
     std::fflush(stderr);
 }
 
+// Nearest rank: the smallest value that at least `perMille` thousandths of
+// the values do not exceed. `sorted` is ascending and not empty.
+qint64 percentile(const std::vector<qint64>& sorted, int perMille)
+{
+    const std::size_t rank = (sorted.size() * std::size_t(perMille) + 999) / 1000;
+    return sorted[std::max<std::size_t>(rank, 1) - 1];
+}
+
+// The initialisation message the tool sends for n and m, built by its own
+// rules; nullopt when they refuse it.
+std::optional<QByteArray> initMessageFor(int n, int m)
+{
+    PubType::Reset();
+    QStringList texts = DefaultInitTexts();
+    texts[PubType::SD_in_len] = FormatHexByte(std::uint8_t(n));
+    texts[PubType::SD_out_len] = FormatHexByte(std::uint8_t(m));
+    if (!ConfirmInitMessage(texts).ok())
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), qsizetype(PubType::InitMessage.size()));
+}
+
+// The frame of the exchange window's default send fields, checksum last.
+QByteArray defaultFrame(int n)
+{
+    QByteArray frame(n, '\0');
+    int sum = 0;
+    for (int i = 0; i < n - 1; ++i) {
+        frame[i] = char(i);
+        sum += i;
+    }
+    frame[n - 1] = char(sum & 0xFF);
+    return frame;
+}
+
+// Keeps the window thread busy for `busy` once every `period`, as a window
+// doing heavy work now and then would: nothing else runs on that thread
+// meanwhile.
+class WindowThreadLoad
+{
+public:
+    WindowThreadLoad(std::chrono::milliseconds period, std::chrono::milliseconds busy)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(period);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, busy] {
+            QElapsedTimer clock;
+            clock.start();
+            while (std::chrono::nanoseconds(clock.nsecsElapsed()) < busy) {
+            }
+            ++m_spins;
+        });
+    }
+    void start() { m_timer.start(); }
+    void stop() { m_timer.stop(); }
+    int spins() const { return m_spins; }
+
+private:
+    QTimer m_timer;
+    int m_spins = 0;
+};
+
 class Bench
 {
 public:
@@ -159,6 +230,10 @@ public:
     bool runnerParallel();
     bool transactionLoop();
     bool gridRefresh();
+    bool busyWindowThread();
+    bool modalFileDialog();
+    bool unpacedAgainstStack();
+    bool pacedCoreShare();
 
     const std::vector<Row>& rows() const { return m_rows; }
     const QStringList& failures() const { return m_failures; }
@@ -480,22 +555,12 @@ bool Bench::rawLoop()
     };
     for (const Lengths& lengths : cases) {
         const QString label = QStringLiteral("%1/%2").arg(lengths.n).arg(lengths.m);
-        // The initialisation message the tool sends, built by its own rules.
-        PubType::Reset();
-        QStringList texts = DefaultInitTexts();
-        texts[PubType::SD_in_len] = FormatHexByte(std::uint8_t(lengths.n));
-        texts[PubType::SD_out_len] = FormatHexByte(std::uint8_t(lengths.m));
-        if (!ConfirmInitMessage(texts).ok())
+        const std::optional<QByteArray> initMessage = initMessageFor(lengths.n, lengths.m);
+        if (!initMessage)
             return failed(QStringLiteral("6"), QStringLiteral("initialisation message refused"));
-        const std::vector<std::uint8_t> init(PubType::InitMessage.begin(), PubType::InitMessage.end());
-        // The frame of the exchange window's default send fields, checksum last.
-        std::vector<std::uint8_t> frame(std::size_t(lengths.n), 0);
-        int sum = 0;
-        for (int i = 0; i < lengths.n - 1; ++i) {
-            frame[std::size_t(i)] = std::uint8_t(i);
-            sum += i;
-        }
-        frame.back() = std::uint8_t(sum & 0xFF);
+        const std::vector<std::uint8_t> init(initMessage->cbegin(), initMessage->cend());
+        const QByteArray portFrame = defaultFrame(lengths.n);
+        const std::vector<std::uint8_t> frame(portFrame.cbegin(), portFrame.cend());
 
         SimProcess sim(m_simProgram, lengths.paceBaud > 0
                                          ? QStringList{QStringLiteral("--baud"), QString::number(lengths.paceBaud)}
@@ -513,11 +578,8 @@ bool Bench::rawLoop()
                                              ? QStringList{QStringLiteral("--baud"), QString::number(lengths.paceBaud)}
                                              : QStringList{});
         PortLoop portLoop;
-        if (!portSim.start(&error)
-            || !portLoop.open(portSim.devicePath(),
-                              QByteArray(reinterpret_cast<const char*>(init.data()), qsizetype(init.size())), &error))
+        if (!portSim.start(&error) || !portLoop.open(portSim.devicePath(), *initMessage, &error))
             return failed(QStringLiteral("6"), error);
-        const QByteArray portFrame(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
         std::vector<double> rates;
         std::vector<double> cpu;
         std::vector<double> intervals;
@@ -601,11 +663,8 @@ bool Bench::transactionLoop()
     const QString id = QStringLiteral("13");
     constexpr int Length = 50;
     progress(QStringLiteral("13: reply transaction %1/%1, unpaced, without and with a wire observer").arg(Length));
-    PubType::Reset();
-    QStringList texts = DefaultInitTexts();
-    texts[PubType::SD_in_len] = FormatHexByte(std::uint8_t(Length));
-    texts[PubType::SD_out_len] = FormatHexByte(std::uint8_t(Length));
-    if (!ConfirmInitMessage(texts).ok())
+    const std::optional<QByteArray> initMessage = initMessageFor(Length, Length);
+    if (!initMessage)
         return failed(id, QStringLiteral("initialisation message refused"));
 
     SimProcess sim(m_simProgram, {});
@@ -619,21 +678,13 @@ bool Bench::transactionLoop()
         return failed(id, comm.ErrorDescription());
     ReplyTransaction transaction(comm);
     ReplyTransaction::Request request;
-    request.frame = QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength);
+    request.frame = *initMessage;
     request.replyLength = PubType::InitBlockLength;
     request.purpose = WireEvent::Purpose::InitMessage;
     if (runToEnd(transaction, request).outcome != ReplyTransaction::Outcome::Ready)
         return failed(id, QStringLiteral("no initialisation reply from the simulator"));
 
-    // The exchange window's default send fields, checksum last.
-    QByteArray frame(Length, '\0');
-    int sum = 0;
-    for (int i = 0; i < Length - 1; ++i) {
-        frame[i] = char(i);
-        sum += i;
-    }
-    frame[Length - 1] = char(sum & 0xFF);
-    request.frame = frame;
+    request.frame = defaultFrame(Length);
     request.replyLength = Length;
     request.purpose = WireEvent::Purpose::ExchangeFrame;
 
@@ -1042,6 +1093,269 @@ bool Bench::gridRefresh()
     return true;
 }
 
+// A window that is busy now and then must not hold up the line: the same
+// paced runs against a bridge that answers after 20 ms, with and without a
+// timer on the window thread that spins 200 ms once a second, taking turns on
+// one window and simulator. Response times are the wire events' own,
+// stamped on the line's thread, exact to the microsecond: the statistics'
+// histogram buckets are 256 us wide around 30 ms, half the allowed difference.
+bool Bench::busyWindowThread()
+{
+    const QString id = QStringLiteral("15");
+    constexpr int DelayMs = 20;
+    constexpr auto Period = std::chrono::milliseconds(1000);
+    constexpr auto Busy = std::chrono::milliseconds(200);
+    constexpr double ResponseToleranceMs = 0.5;
+    progress(QStringLiteral("15: continuous 50/50, paced at %1 baud, bridge answering after %2 ms; window thread "
+                            "quiet and busy %3 ms a second")
+                 .arg(LineBaud)
+                 .arg(DelayMs)
+                 .arg(Busy.count()));
+    ToolRig::Setup setup{m_simProgram, 50, 50, LineBaud};
+    setup.replyDelayMs = DelayMs;
+    setup.responseTimes = true;
+    ToolRig rig(setup);
+    QString error;
+    if (!rig.start(&error))
+        return failed(id, error);
+
+    WindowThreadLoad load(Period, Busy);
+    std::vector<double> rates[2];
+    std::vector<qint64> responses[2];  // pooled over the runs
+    for (int run = 0; run < m_plan.runs; ++run) {
+        for (int side = 0; side < 2; ++side) {
+            const int spinsBefore = load.spins();
+            if (side == 1)
+                load.start();
+            const std::optional<ToolRig::Span> span = rig.continuous(m_plan.warmUp, m_plan.pacedCount, &error);
+            load.stop();
+            if (!span)
+                return failed(id, error);
+            rates[side].push_back(span->rate());
+            std::vector<qint64> times;
+            std::copy_if(span->responseUs.cbegin(), span->responseUs.cend(), std::back_inserter(times),
+                         [](qint64 us) { return us >= 0; });
+            if (times.empty())
+                return failed(id, QStringLiteral("no response times in the wire events"));
+            responses[side].insert(responses[side].end(), times.cbegin(), times.cend());
+            std::sort(times.begin(), times.end());
+            progress(QStringLiteral("  run %1, window thread %2: %3 /s; response p50 %4, p99 %5, max %6 ms%7")
+                         .arg(run + 1)
+                         .arg(side == 0 ? QStringLiteral("quiet") : QStringLiteral("busy"))
+                         .arg(span->rate(), 0, 'f', 1)
+                         .arg(percentile(times, 500) / 1e3, 0, 'f', 2)
+                         .arg(percentile(times, 990) / 1e3, 0, 'f', 2)
+                         .arg(times.back() / 1e3, 0, 'f', 2)
+                         .arg(side == 1 ? QStringLiteral(" (%1 spins)").arg(load.spins() - spinsBefore) : QString()));
+        }
+    }
+
+    struct Figures
+    {
+        double p50;
+        double p99;
+        double max;
+    };
+    auto figuresOf = [](std::vector<qint64>& times) {
+        std::sort(times.begin(), times.end());
+        return Figures{percentile(times, 500) / 1e3, percentile(times, 990) / 1e3, times.back() / 1e3};
+    };
+    const Figures quiet = figuresOf(responses[0]);
+    const Figures busy = figuresOf(responses[1]);
+    const double differences[]{busy.p50 - quiet.p50, busy.p99 - quiet.p99, busy.max - quiet.max};
+    const auto signedMs = [](double ms) {
+        return (ms >= 0 ? QStringLiteral("+") : QString()) + QString::number(ms, 'f', 2);
+    };
+    const bool responsesMet = std::all_of(std::begin(differences), std::end(differences),
+                                          [&](double difference) { return std::abs(difference) <= ResponseToleranceMs; });
+    const QString what = QStringLiteral("continuous 50/50, paced, bridge answering after %1 ms, window thread busy %2 ms "
+                                        "a second")
+                             .arg(DelayMs)
+                             .arg(Busy.count());
+    m_rows.push_back({id, what + QStringLiteral(": response time p50 / p99 / max"),
+                      QStringLiteral("%1 / %2 / %3 ms busy, %4 / %5 / %6 ms quiet (%7 / %8 / %9 ms; %10 and %11 replies)")
+                          .arg(busy.p50, 0, 'f', 2)
+                          .arg(busy.p99, 0, 'f', 2)
+                          .arg(busy.max, 0, 'f', 2)
+                          .arg(quiet.p50, 0, 'f', 2)
+                          .arg(quiet.p99, 0, 'f', 2)
+                          .arg(quiet.max, 0, 'f', 2)
+                          .arg(signedMs(differences[0]), signedMs(differences[1]), signedMs(differences[2]))
+                          .arg(responses[1].size())
+                          .arg(responses[0].size()),
+                      QStringLiteral("each within %1 ms").arg(ResponseToleranceMs), verdict(responsesMet)});
+    const double ratio = median(rates[0]) > 0 ? median(rates[1]) / median(rates[0]) : 0;
+    m_rows.push_back({id, what + QStringLiteral(": rate"),
+                      QStringLiteral("%1 of the rate without the load (%2 /s vs %3 /s)")
+                          .arg(ratio, 0, 'f', 3)
+                          .arg(median(rates[1]), 0, 'f', 1)
+                          .arg(median(rates[0]), 0, 'f', 1),
+                      QStringLiteral(">= 0.97"), verdict(ratio >= 0.97)});
+    return true;
+}
+
+// A modal file dialog over 通讯记录 runs an event loop of its own: a run must
+// go on under it. The monitor's own 开始记录到文件... opens the tool's file
+// dialog as a user gets it; a timer cancels it after a few seconds. Runs with
+// and without it take turns on one window and simulator; the dialog opens
+// with the first measured exchange, so its opening and closing are measured
+// too.
+bool Bench::modalFileDialog()
+{
+    const QString id = QStringLiteral("16");
+    progress(QStringLiteral("16: continuous 50/50 paced at %1 baud, 通讯记录 open, a modal file dialog over it for %2 s "
+                            "and none")
+                 .arg(LineBaud)
+                 .arg(m_plan.dialogSeconds));
+    ToolRig rig({m_simProgram, 50, 50, LineBaud, ToolRig::Monitor::Open});
+    QString error;
+    if (!rig.start(&error))
+        return failed(id, error);
+    MonitorWindow* monitor = rig.monitor();
+    QAction* logAction = monitor->findChild<QAction*>(QStringLiteral("logAction"));
+    if (!logAction || !logAction->isEnabled())
+        return failed(id, QStringLiteral("the monitor has no 开始记录到文件... to click"));
+
+    std::vector<double> rates[2];
+    for (int run = 0; run < m_plan.runs; ++run) {
+        for (int side = 0; side < 2; ++side) {
+            bool dialogShown = false;
+            QTimer closer;
+            closer.setSingleShot(true);
+            QObject::connect(&closer, &QTimer::timeout, monitor, [&] {
+                auto* dialog = monitor->findChild<QFileDialog*>();
+                if (!dialog || !dialog->isVisible())
+                    return;
+                dialogShown = dialog->isModal();
+                dialog->reject();
+            });
+            // Opened from the event loop, not from inside the exchange's signal.
+            QTimer opener;
+            opener.setSingleShot(true);
+            QObject::connect(&opener, &QTimer::timeout, monitor, [&] {
+                closer.start(std::chrono::milliseconds(qint64(m_plan.dialogSeconds * 1000)));
+                logAction->trigger();  // returns when the dialog is closed
+            });
+            const auto completed = [&](int measured) {
+                if (side == 1 && measured == 1)
+                    opener.start(0);
+            };
+            const std::optional<ToolRig::Span> span = rig.continuous(m_plan.warmUp, m_plan.dialogCount, &error, completed);
+            if (!span)
+                return failed(id, error);
+            if (side == 1 && !dialogShown)
+                return failed(id, QStringLiteral("no modal file dialog showed over the monitor"));
+            rates[side].push_back(span->rate());
+            progress(QStringLiteral("  run %1, %2: %3 /s over %4 s")
+                         .arg(run + 1)
+                         .arg(side == 0 ? QStringLiteral("no dialog") : QStringLiteral("file dialog"))
+                         .arg(span->rate(), 0, 'f', 1)
+                         .arg(span->wallSeconds, 0, 'f', 2));
+        }
+    }
+    const double ratio = median(rates[0]) > 0 ? median(rates[1]) / median(rates[0]) : 0;
+    m_rows.push_back({id, QStringLiteral("continuous 50/50, paced: rate with a modal file dialog over 通讯记录"),
+                      QStringLiteral("%1 of the rate without it (%2 /s vs %3 /s; open %4 s of a %5-exchange run)")
+                          .arg(ratio, 0, 'f', 3)
+                          .arg(median(rates[1]), 0, 'f', 1)
+                          .arg(median(rates[0]), 0, 'f', 1)
+                          .arg(m_plan.dialogSeconds)
+                          .arg(m_plan.dialogCount),
+                      QStringLiteral(">= 0.97"), verdict(ratio >= 0.97)});
+    return true;
+}
+
+// What the tool spends on an unpaced exchange beyond what the serial stack
+// itself costs: the exchange window's runs and "QSerialPort alone" (as in
+// row 6) take turns, each on a simulator of its own.
+bool Bench::unpacedAgainstStack()
+{
+    const QString id = QStringLiteral("17");
+    constexpr double Target = 1.5;
+    struct Case
+    {
+        int length;
+        int count;
+    };
+    const Case cases[]{{50, m_plan.unpacedCount}, {255, m_plan.fullGridCount}};
+    for (const Case& unpaced : cases) {
+        const QString label = QStringLiteral("%1/%1").arg(unpaced.length);
+        progress(QStringLiteral("17: continuous %1 unpaced, the tool and QSerialPort alone taking turns").arg(label));
+        const std::optional<QByteArray> initMessage = initMessageFor(unpaced.length, unpaced.length);
+        if (!initMessage)
+            return failed(id, QStringLiteral("initialisation message refused"));
+        SimProcess portSim(m_simProgram, {});
+        PortLoop portLoop;
+        QString error;
+        if (!portSim.start(&error) || !portLoop.open(portSim.devicePath(), *initMessage, &error))
+            return failed(id, error);
+        ToolRig rig({m_simProgram, unpaced.length, unpaced.length, 0});
+        if (!rig.start(&error))
+            return failed(id, error);
+        const QByteArray frame = defaultFrame(unpaced.length);
+
+        std::vector<double> toolCpu;
+        std::vector<double> stackCpu;
+        for (int run = 0; run < m_plan.runs; ++run) {
+            const std::optional<ToolRig::Span> tool = rig.continuous(m_plan.warmUp, unpaced.count, &error);
+            if (!tool)
+                return failed(id, error);
+            const auto stack = portLoop.run(frame, unpaced.length, m_plan.warmUp, unpaced.count, &error);
+            if (!stack)
+                return failed(id, error);
+            toolCpu.push_back(tool->cpuPerExchange());
+            stackCpu.push_back(stack->cpuSeconds / stack->exchanges);
+            progress(QStringLiteral("  run %1: tool %2 /s, %3 us CPU each; QSerialPort alone %4 /s, %5 us CPU each")
+                         .arg(run + 1)
+                         .arg(tool->rate(), 0, 'f', 0)
+                         .arg(toolCpu.back() * 1e6, 0, 'f', 1)
+                         .arg(stack->exchanges / stack->wallSeconds, 0, 'f', 0)
+                         .arg(stackCpu.back() * 1e6, 0, 'f', 1));
+        }
+        const double ratio = median(stackCpu) > 0 ? median(toolCpu) / median(stackCpu) : 0;
+        m_rows.push_back({id, QStringLiteral("continuous %1, unpaced: tool CPU per exchange / QSerialPort alone").arg(label),
+                          QStringLiteral("%1 x (%2 ms vs %3 ms, taking turns)")
+                              .arg(ratio, 0, 'f', 2)
+                              .arg(median(toolCpu) * 1e3, 0, 'f', 3)
+                              .arg(median(stackCpu) * 1e3, 0, 'f', 3),
+                          QStringLiteral("<= %1 x").arg(Target), verdict(ratio > 0 && ratio <= Target)});
+    }
+    return true;
+}
+
+// The paced CPU as what it takes of the machine: CPU per exchange times the
+// exchanges a second the line carries at most, as a share of one core.
+bool Bench::pacedCoreShare()
+{
+    const QString id = QStringLiteral("18");
+    constexpr double TargetPercent = 10;
+    struct Case
+    {
+        int length;
+        int count;
+    };
+    const Case cases[]{{50, m_plan.pacedCount}, {255, std::max(m_plan.pacedCount / 5, 2)}};
+    for (const Case& paced : cases) {
+        const QString label = QStringLiteral("%1/%1").arg(paced.length);
+        progress(QStringLiteral("18: continuous %1, simulator paced at %2 baud: CPU as a share of one core")
+                     .arg(label)
+                     .arg(LineBaud));
+        const double lineLimit = double(LineBaud) / (BitsPerByte * (paced.length + paced.length));
+        const auto figures = toolRuns(id, paced.length, paced.length, LineBaud, paced.count);
+        if (!figures)
+            return false;
+        const double percent = figures->cpuPerExchange * lineLimit * 100;
+        m_rows.push_back({id, QStringLiteral("continuous %1, paced 115200 baud: tool CPU at the line limit").arg(label),
+                          QStringLiteral("%1 % of one core (%2 ms per exchange x %3 /s; ran at %4 /s)")
+                              .arg(percent, 0, 'f', 1)
+                              .arg(figures->cpuPerExchange * 1e3, 0, 'f', 3)
+                              .arg(lineLimit, 0, 'f', 1)
+                              .arg(figures->rate, 0, 'f', 1),
+                          QStringLiteral("<= %1 % of a core").arg(TargetPercent), verdict(percent <= TargetPercent)});
+    }
+    return true;
+}
+
 void printTable(const std::vector<Row>& rows)
 {
     const QStringList headings{QStringLiteral("#"), QStringLiteral("measurement"), QStringLiteral("median"),
@@ -1093,7 +1407,10 @@ int main(int argc, char* argv[])
         "9 the monitor's resident memory over a compressed 24-hour run, 10 the statistics engine's\n"
         "CPU per exchange, 11 continuous runs with the statistics pane shown and not, 12 lorvik-run\n"
         "with 4 bridges in parallel against one alone, 13 the reply transaction without a window,\n"
-        "unobserved and with a wire observer, 14 one refresh of both full exchange grids."));
+        "unobserved and with a wire observer, 14 one refresh of both full exchange grids,\n"
+        "15 paced runs with the window thread busy 200 ms a second against quiet, 16 paced runs\n"
+        "with a modal file dialog over the monitor against none, 17 unpaced CPU per exchange against\n"
+        "QSerialPort alone, 18 paced CPU as a share of one core at the line limit."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Run only these measurements, e.g. 1,3,6."),
@@ -1135,6 +1452,10 @@ int main(int argc, char* argv[])
         {QStringLiteral("12"), [&] { return bench.runnerParallel(); }},
         {QStringLiteral("13"), [&] { return bench.transactionLoop(); }},
         {QStringLiteral("14"), [&] { return bench.gridRefresh(); }},
+        {QStringLiteral("15"), [&] { return bench.busyWindowThread(); }},
+        {QStringLiteral("16"), [&] { return bench.modalFileDialog(); }},
+        {QStringLiteral("17"), [&] { return bench.unpacedAgainstStack(); }},
+        {QStringLiteral("18"), [&] { return bench.pacedCoreShare(); }},
     };
     QSet<QString> chosen;
     if (parser.isSet(onlyOption)) {
@@ -1144,7 +1465,7 @@ int main(int argc, char* argv[])
             const bool known = std::any_of(measurements.cbegin(), measurements.cend(),
                                            [&](const auto& measurement) { return measurement.first == id; });
             if (!known) {
-                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 14)\n", qPrintable(id));
+                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 18)\n", qPrintable(id));
                 return 2;
             }
         }
