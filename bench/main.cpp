@@ -43,10 +43,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -180,6 +182,13 @@ QByteArray defaultFrame(int n)
     return frame;
 }
 
+void spinFor(std::chrono::milliseconds busy)
+{
+    const auto end = std::chrono::steady_clock::now() + busy;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
 // Keeps the window thread busy for `busy` once every `period`, as a window
 // doing heavy work now and then would: nothing else runs on that thread
 // meanwhile.
@@ -191,10 +200,7 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(period);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, busy] {
-            QElapsedTimer clock;
-            clock.start();
-            while (std::chrono::nanoseconds(clock.nsecsElapsed()) < busy) {
-            }
+            spinFor(busy);
             ++m_spins;
         });
     }
@@ -205,6 +211,52 @@ public:
 private:
     QTimer m_timer;
     int m_spins = 0;
+};
+
+// The same load on a thread of its own: what taking a core away costs the
+// line on this machine, apart from holding up the window thread.
+class SideThreadLoad
+{
+public:
+    SideThreadLoad(std::chrono::milliseconds period, std::chrono::milliseconds busy)
+        : m_period(period)
+        , m_busy(busy)
+    {
+    }
+    ~SideThreadLoad() { stop(); }
+
+    void start()
+    {
+        m_stopping = false;
+        m_thread = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            auto next = std::chrono::steady_clock::now() + m_period;
+            while (!m_wake.wait_until(lock, next, [this] { return m_stopping; })) {
+                lock.unlock();
+                spinFor(m_busy);
+                lock.lock();
+                next += m_period;
+            }
+        });
+    }
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::chrono::milliseconds m_period;
+    std::chrono::milliseconds m_busy;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
 };
 
 class Bench
@@ -1094,11 +1146,13 @@ bool Bench::gridRefresh()
 }
 
 // A window that is busy now and then must not hold up the line: the same
-// paced runs against a bridge that answers after 20 ms, with and without a
-// timer on the window thread that spins 200 ms once a second, taking turns on
-// one window and simulator. Response times are the wire events' own,
-// stamped on the line's thread, exact to the microsecond: the statistics'
-// histogram buckets are 256 us wide around 30 ms, half the allowed difference.
+// paced runs against a bridge that answers after 20 ms, with the window thread
+// quiet, with a timer on it that spins 200 ms once a second, and with that
+// load on a thread of its own instead (what taking a core away costs on this
+// machine), taking turns on one window and simulator. Response times are the
+// wire events' own, stamped on the line's thread, exact to the microsecond:
+// the statistics' histogram buckets are 256 us wide around 30 ms, half the
+// allowed difference.
 bool Bench::busyWindowThread()
 {
     const QString id = QStringLiteral("15");
@@ -1107,7 +1161,7 @@ bool Bench::busyWindowThread()
     constexpr auto Busy = std::chrono::milliseconds(200);
     constexpr double ResponseToleranceMs = 0.5;
     progress(QStringLiteral("15: continuous 50/50, paced at %1 baud, bridge answering after %2 ms; window thread "
-                            "quiet and busy %3 ms a second")
+                            "quiet, busy %3 ms a second, and that load on a thread of its own")
                  .arg(LineBaud)
                  .arg(DelayMs)
                  .arg(Busy.count()));
@@ -1119,16 +1173,22 @@ bool Bench::busyWindowThread()
     if (!rig.start(&error))
         return failed(id, error);
 
-    WindowThreadLoad load(Period, Busy);
-    std::vector<double> rates[2];
-    std::vector<qint64> responses[2];  // pooled over the runs
+    enum Side { Quiet, WindowBusy, SideBusy, Sides };
+    const QString sideNames[Sides]{QStringLiteral("window thread quiet"), QStringLiteral("window thread busy"),
+                                   QStringLiteral("load on its own thread")};
+    WindowThreadLoad windowLoad(Period, Busy);
+    SideThreadLoad sideLoad(Period, Busy);
+    std::vector<double> rates[Sides];
+    std::vector<qint64> responses[Sides];  // pooled over the runs
     for (int run = 0; run < m_plan.runs; ++run) {
-        for (int side = 0; side < 2; ++side) {
-            const int spinsBefore = load.spins();
-            if (side == 1)
-                load.start();
+        for (int side = Quiet; side < Sides; ++side) {
+            if (side == WindowBusy)
+                windowLoad.start();
+            else if (side == SideBusy)
+                sideLoad.start();
             const std::optional<ToolRig::Span> span = rig.continuous(m_plan.warmUp, m_plan.pacedCount, &error);
-            load.stop();
+            windowLoad.stop();
+            sideLoad.stop();
             if (!span)
                 return failed(id, error);
             rates[side].push_back(span->rate());
@@ -1139,58 +1199,72 @@ bool Bench::busyWindowThread()
                 return failed(id, QStringLiteral("no response times in the wire events"));
             responses[side].insert(responses[side].end(), times.cbegin(), times.cend());
             std::sort(times.begin(), times.end());
-            progress(QStringLiteral("  run %1, window thread %2: %3 /s; response p50 %4, p99 %5, max %6 ms%7")
+            progress(QStringLiteral("  run %1, %2: %3 /s; response p50 %4, p99 %5, max %6 ms")
                          .arg(run + 1)
-                         .arg(side == 0 ? QStringLiteral("quiet") : QStringLiteral("busy"))
+                         .arg(sideNames[side])
                          .arg(span->rate(), 0, 'f', 1)
                          .arg(percentile(times, 500) / 1e3, 0, 'f', 2)
                          .arg(percentile(times, 990) / 1e3, 0, 'f', 2)
-                         .arg(times.back() / 1e3, 0, 'f', 2)
-                         .arg(side == 1 ? QStringLiteral(" (%1 spins)").arg(load.spins() - spinsBefore) : QString()));
+                         .arg(times.back() / 1e3, 0, 'f', 2));
         }
     }
+    progress(QStringLiteral("  the window thread spun %1 times").arg(windowLoad.spins()));
 
     struct Figures
     {
         double p50;
         double p99;
         double max;
+        double rate;
     };
-    auto figuresOf = [](std::vector<qint64>& times) {
+    Figures figures[Sides];
+    for (int side = Quiet; side < Sides; ++side) {
+        std::vector<qint64>& times = responses[side];
         std::sort(times.begin(), times.end());
-        return Figures{percentile(times, 500) / 1e3, percentile(times, 990) / 1e3, times.back() / 1e3};
-    };
-    const Figures quiet = figuresOf(responses[0]);
-    const Figures busy = figuresOf(responses[1]);
-    const double differences[]{busy.p50 - quiet.p50, busy.p99 - quiet.p99, busy.max - quiet.max};
+        figures[side] = {percentile(times, 500) / 1e3, percentile(times, 990) / 1e3, times.back() / 1e3,
+                         median(rates[side])};
+    }
     const auto signedMs = [](double ms) {
         return (ms >= 0 ? QStringLiteral("+") : QString()) + QString::number(ms, 'f', 2);
     };
-    const bool responsesMet = std::all_of(std::begin(differences), std::end(differences),
-                                          [&](double difference) { return std::abs(difference) <= ResponseToleranceMs; });
+    const Figures& quiet = figures[Quiet];
+    // The loaded figures against the quiet ones: a text, and whether all three are within the tolerance.
+    const auto compared = [&](const Figures& loaded, bool* within) {
+        const double differences[]{loaded.p50 - quiet.p50, loaded.p99 - quiet.p99, loaded.max - quiet.max};
+        *within = std::all_of(std::begin(differences), std::end(differences),
+                              [&](double difference) { return std::abs(difference) <= ResponseToleranceMs; });
+        return QStringLiteral("%1 / %2 / %3 ms against %4 / %5 / %6 ms quiet (%7 / %8 / %9 ms)")
+            .arg(loaded.p50, 0, 'f', 2)
+            .arg(loaded.p99, 0, 'f', 2)
+            .arg(loaded.max, 0, 'f', 2)
+            .arg(quiet.p50, 0, 'f', 2)
+            .arg(quiet.p99, 0, 'f', 2)
+            .arg(quiet.max, 0, 'f', 2)
+            .arg(signedMs(differences[0]), signedMs(differences[1]), signedMs(differences[2]));
+    };
+    const auto rateRatio = [&](const Figures& loaded) { return quiet.rate > 0 ? loaded.rate / quiet.rate : 0; };
+
     const QString what = QStringLiteral("continuous 50/50, paced, bridge answering after %1 ms, window thread busy %2 ms "
                                         "a second")
                              .arg(DelayMs)
                              .arg(Busy.count());
+    bool responsesMet = false;
+    const QString responseText = compared(figures[WindowBusy], &responsesMet);
     m_rows.push_back({id, what + QStringLiteral(": response time p50 / p99 / max"),
-                      QStringLiteral("%1 / %2 / %3 ms busy, %4 / %5 / %6 ms quiet (%7 / %8 / %9 ms; %10 and %11 replies)")
-                          .arg(busy.p50, 0, 'f', 2)
-                          .arg(busy.p99, 0, 'f', 2)
-                          .arg(busy.max, 0, 'f', 2)
-                          .arg(quiet.p50, 0, 'f', 2)
-                          .arg(quiet.p99, 0, 'f', 2)
-                          .arg(quiet.max, 0, 'f', 2)
-                          .arg(signedMs(differences[0]), signedMs(differences[1]), signedMs(differences[2]))
-                          .arg(responses[1].size())
-                          .arg(responses[0].size()),
+                      responseText + QStringLiteral("; %1 replies each").arg(responses[WindowBusy].size()),
                       QStringLiteral("each within %1 ms").arg(ResponseToleranceMs), verdict(responsesMet)});
-    const double ratio = median(rates[0]) > 0 ? median(rates[1]) / median(rates[0]) : 0;
+    const double ratio = rateRatio(figures[WindowBusy]);
     m_rows.push_back({id, what + QStringLiteral(": rate"),
                       QStringLiteral("%1 of the rate without the load (%2 /s vs %3 /s)")
                           .arg(ratio, 0, 'f', 3)
-                          .arg(median(rates[1]), 0, 'f', 1)
-                          .arg(median(rates[0]), 0, 'f', 1),
+                          .arg(figures[WindowBusy].rate, 0, 'f', 1)
+                          .arg(quiet.rate, 0, 'f', 1),
                       QStringLiteral(">= 0.97"), verdict(ratio >= 0.97)});
+    bool sideWithin = false;
+    const QString sideText = compared(figures[SideBusy], &sideWithin);
+    m_rows.push_back({id, QStringLiteral("the same load on a thread of its own: response time; rate"),
+                      sideText + QStringLiteral("; rate %1 of quiet").arg(rateRatio(figures[SideBusy]), 0, 'f', 3),
+                      QStringLiteral("figure"), QString()});
     return true;
 }
 
