@@ -34,7 +34,7 @@ public:
         int m = 50;
         int paceBaud = 0;  // 0: the simulator answers at once
         Monitor monitor = Monitor::Closed;
-        int replyDelayMs = 0;  // the simulator waits this long before each reply, on top of the pacing
+        int replyDelayMs = 0; // the simulator waits this long before each reply, on top of the pacing
         // Span::responseUs filled from the wire events; the line is observed throughout then.
         bool responseTimes = false;
     };

@@ -91,8 +91,8 @@ struct Plan
     int refreshCount = 500;
     int refreshWarmUp = 256;
     int idleRefreshCount = 100;  // 14b: 45 ms apart, about 5 s
-    int dialogCount = 400;       // 16: about 4 s a run at the line limit
-    double dialogSeconds = 3;    // 16: how long the file dialog stays open in a run
+    int dialogCount = 400; // 16: about 4 s a run at the line limit
+    double dialogSeconds = 3; // 16: how long the file dialog stays open in a run
 
     static Plan quick()
     {
@@ -166,7 +166,8 @@ std::optional<QByteArray> initMessageFor(int n, int m)
     texts[PubType::SD_out_len] = FormatHexByte(std::uint8_t(m));
     if (!ConfirmInitMessage(texts).ok())
         return std::nullopt;
-    return QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), qsizetype(PubType::InitMessage.size()));
+    return QByteArray(
+        reinterpret_cast<const char*>(PubType::InitMessage.data()), qsizetype(PubType::InitMessage.size()));
 }
 
 // The frame of the exchange window's default send fields, checksum last.
@@ -185,8 +186,7 @@ QByteArray defaultFrame(int n)
 void spinFor(std::chrono::milliseconds busy)
 {
     const auto end = std::chrono::steady_clock::now() + busy;
-    while (std::chrono::steady_clock::now() < end) {
-    }
+    while (std::chrono::steady_clock::now() < end) { }
 }
 
 // Keeps the window thread busy for `busy` once every `period`, as a window
@@ -1160,12 +1160,13 @@ bool Bench::busyWindowThread()
     constexpr auto Period = std::chrono::milliseconds(1000);
     constexpr auto Busy = std::chrono::milliseconds(200);
     constexpr double ResponseToleranceMs = 0.5;
-    progress(QStringLiteral("15: continuous 50/50, paced at %1 baud, bridge answering after %2 ms; window thread "
-                            "quiet, busy %3 ms a second, and that load on a thread of its own")
-                 .arg(LineBaud)
-                 .arg(DelayMs)
-                 .arg(Busy.count()));
-    ToolRig::Setup setup{m_simProgram, 50, 50, LineBaud};
+    progress(
+        QStringLiteral("15: continuous 50/50, paced at %1 baud, bridge answering after %2 ms; window thread "
+                       "quiet, busy %3 ms a second, and that load on a thread of its own")
+            .arg(LineBaud)
+            .arg(DelayMs)
+            .arg(Busy.count()));
+    ToolRig::Setup setup { m_simProgram, 50, 50, LineBaud };
     setup.replyDelayMs = DelayMs;
     setup.responseTimes = true;
     ToolRig rig(setup);
@@ -1173,20 +1174,27 @@ bool Bench::busyWindowThread()
     if (!rig.start(&error))
         return failed(id, error);
 
-    enum Side { Quiet, WindowBusy, SideBusy, Sides };
-    const QString sideNames[Sides]{QStringLiteral("window thread quiet"), QStringLiteral("window thread busy"),
-                                   QStringLiteral("load on its own thread")};
+    enum Side
+    {
+        Quiet,
+        WindowBusy,
+        SideBusy,
+        Sides
+    };
+    const QString sideNames[Sides] { QStringLiteral("window thread quiet"),
+        QStringLiteral("window thread busy"), QStringLiteral("load on its own thread") };
     WindowThreadLoad windowLoad(Period, Busy);
     SideThreadLoad sideLoad(Period, Busy);
     std::vector<double> rates[Sides];
-    std::vector<qint64> responses[Sides];  // pooled over the runs
+    std::vector<qint64> responses[Sides]; // pooled over the runs
     for (int run = 0; run < m_plan.runs; ++run) {
         for (int side = Quiet; side < Sides; ++side) {
             if (side == WindowBusy)
                 windowLoad.start();
             else if (side == SideBusy)
                 sideLoad.start();
-            const std::optional<ToolRig::Span> span = rig.continuous(m_plan.warmUp, m_plan.pacedCount, &error);
+            const std::optional<ToolRig::Span> span
+                = rig.continuous(m_plan.warmUp, m_plan.pacedCount, &error);
             windowLoad.stop();
             sideLoad.stop();
             if (!span)
@@ -1194,7 +1202,7 @@ bool Bench::busyWindowThread()
             rates[side].push_back(span->rate());
             std::vector<qint64> times;
             std::copy_if(span->responseUs.cbegin(), span->responseUs.cend(), std::back_inserter(times),
-                         [](qint64 us) { return us >= 0; });
+                [](qint64 us) { return us >= 0; });
             if (times.empty())
                 return failed(id, QStringLiteral("no response times in the wire events"));
             responses[side].insert(responses[side].end(), times.cbegin(), times.cend());
@@ -1221,18 +1229,17 @@ bool Bench::busyWindowThread()
     for (int side = Quiet; side < Sides; ++side) {
         std::vector<qint64>& times = responses[side];
         std::sort(times.begin(), times.end());
-        figures[side] = {percentile(times, 500) / 1e3, percentile(times, 990) / 1e3, times.back() / 1e3,
-                         median(rates[side])};
+        figures[side] = { percentile(times, 500) / 1e3, percentile(times, 990) / 1e3, times.back() / 1e3,
+            median(rates[side]) };
     }
-    const auto signedMs = [](double ms) {
-        return (ms >= 0 ? QStringLiteral("+") : QString()) + QString::number(ms, 'f', 2);
-    };
+    const auto signedMs
+        = [](double ms) { return (ms >= 0 ? QStringLiteral("+") : QString()) + QString::number(ms, 'f', 2); };
     const Figures& quiet = figures[Quiet];
     // The loaded figures against the quiet ones: a text, and whether all three are within the tolerance.
     const auto compared = [&](const Figures& loaded, bool* within) {
-        const double differences[]{loaded.p50 - quiet.p50, loaded.p99 - quiet.p99, loaded.max - quiet.max};
+        const double differences[] { loaded.p50 - quiet.p50, loaded.p99 - quiet.p99, loaded.max - quiet.max };
         *within = std::all_of(std::begin(differences), std::end(differences),
-                              [&](double difference) { return std::abs(difference) <= ResponseToleranceMs; });
+            [&](double difference) { return std::abs(difference) <= ResponseToleranceMs; });
         return QStringLiteral("%1 / %2 / %3 ms against %4 / %5 / %6 ms quiet (%7 / %8 / %9 ms)")
             .arg(loaded.p50, 0, 'f', 2)
             .arg(loaded.p99, 0, 'f', 2)
@@ -1242,29 +1249,31 @@ bool Bench::busyWindowThread()
             .arg(quiet.max, 0, 'f', 2)
             .arg(signedMs(differences[0]), signedMs(differences[1]), signedMs(differences[2]));
     };
-    const auto rateRatio = [&](const Figures& loaded) { return quiet.rate > 0 ? loaded.rate / quiet.rate : 0; };
+    const auto rateRatio
+        = [&](const Figures& loaded) { return quiet.rate > 0 ? loaded.rate / quiet.rate : 0; };
 
-    const QString what = QStringLiteral("continuous 50/50, paced, bridge answering after %1 ms, window thread busy %2 ms "
-                                        "a second")
-                             .arg(DelayMs)
-                             .arg(Busy.count());
+    const QString what
+        = QStringLiteral("continuous 50/50, paced, bridge answering after %1 ms, window thread busy %2 ms "
+                         "a second")
+              .arg(DelayMs)
+              .arg(Busy.count());
     bool responsesMet = false;
     const QString responseText = compared(figures[WindowBusy], &responsesMet);
-    m_rows.push_back({id, what + QStringLiteral(": response time p50 / p99 / max"),
-                      responseText + QStringLiteral("; %1 replies each").arg(responses[WindowBusy].size()),
-                      QStringLiteral("each within %1 ms").arg(ResponseToleranceMs), verdict(responsesMet)});
+    m_rows.push_back({ id, what + QStringLiteral(": response time p50 / p99 / max"),
+        responseText + QStringLiteral("; %1 replies each").arg(responses[WindowBusy].size()),
+        QStringLiteral("each within %1 ms").arg(ResponseToleranceMs), verdict(responsesMet) });
     const double ratio = rateRatio(figures[WindowBusy]);
-    m_rows.push_back({id, what + QStringLiteral(": rate"),
-                      QStringLiteral("%1 of the rate without the load (%2 /s vs %3 /s)")
-                          .arg(ratio, 0, 'f', 3)
-                          .arg(figures[WindowBusy].rate, 0, 'f', 1)
-                          .arg(quiet.rate, 0, 'f', 1),
-                      QStringLiteral(">= 0.97"), verdict(ratio >= 0.97)});
+    m_rows.push_back({ id, what + QStringLiteral(": rate"),
+        QStringLiteral("%1 of the rate without the load (%2 /s vs %3 /s)")
+            .arg(ratio, 0, 'f', 3)
+            .arg(figures[WindowBusy].rate, 0, 'f', 1)
+            .arg(quiet.rate, 0, 'f', 1),
+        QStringLiteral(">= 0.97"), verdict(ratio >= 0.97) });
     bool sideWithin = false;
     const QString sideText = compared(figures[SideBusy], &sideWithin);
-    m_rows.push_back({id, QStringLiteral("the same load on a thread of its own: response time; rate"),
-                      sideText + QStringLiteral("; rate %1 of quiet").arg(rateRatio(figures[SideBusy]), 0, 'f', 3),
-                      QStringLiteral("figure"), QString()});
+    m_rows.push_back({ id, QStringLiteral("the same load on a thread of its own: response time; rate"),
+        sideText + QStringLiteral("; rate %1 of quiet").arg(rateRatio(figures[SideBusy]), 0, 'f', 3),
+        QStringLiteral("figure"), QString() });
     return true;
 }
 
@@ -1277,11 +1286,12 @@ bool Bench::busyWindowThread()
 bool Bench::modalFileDialog()
 {
     const QString id = QStringLiteral("16");
-    progress(QStringLiteral("16: continuous 50/50 paced at %1 baud, 通讯记录 open, a modal file dialog over it for %2 s "
-                            "and none")
+    progress(QStringLiteral(
+        "16: continuous 50/50 paced at %1 baud, 通讯记录 open, a modal file dialog over it for %2 s "
+        "and none")
                  .arg(LineBaud)
                  .arg(m_plan.dialogSeconds));
-    ToolRig rig({m_simProgram, 50, 50, LineBaud, ToolRig::Monitor::Open});
+    ToolRig rig({ m_simProgram, 50, 50, LineBaud, ToolRig::Monitor::Open });
     QString error;
     if (!rig.start(&error))
         return failed(id, error);
@@ -1308,13 +1318,14 @@ bool Bench::modalFileDialog()
             opener.setSingleShot(true);
             QObject::connect(&opener, &QTimer::timeout, monitor, [&] {
                 closer.start(std::chrono::milliseconds(qint64(m_plan.dialogSeconds * 1000)));
-                logAction->trigger();  // returns when the dialog is closed
+                logAction->trigger(); // returns when the dialog is closed
             });
             const auto completed = [&](int measured) {
                 if (side == 1 && measured == 1)
                     opener.start(0);
             };
-            const std::optional<ToolRig::Span> span = rig.continuous(m_plan.warmUp, m_plan.dialogCount, &error, completed);
+            const std::optional<ToolRig::Span> span
+                = rig.continuous(m_plan.warmUp, m_plan.dialogCount, &error, completed);
             if (!span)
                 return failed(id, error);
             if (side == 1 && !dialogShown)
@@ -1328,14 +1339,15 @@ bool Bench::modalFileDialog()
         }
     }
     const double ratio = median(rates[0]) > 0 ? median(rates[1]) / median(rates[0]) : 0;
-    m_rows.push_back({id, QStringLiteral("continuous 50/50, paced: rate with a modal file dialog over 通讯记录"),
-                      QStringLiteral("%1 of the rate without it (%2 /s vs %3 /s; open %4 s of a %5-exchange run)")
-                          .arg(ratio, 0, 'f', 3)
-                          .arg(median(rates[1]), 0, 'f', 1)
-                          .arg(median(rates[0]), 0, 'f', 1)
-                          .arg(m_plan.dialogSeconds)
-                          .arg(m_plan.dialogCount),
-                      QStringLiteral(">= 0.97"), verdict(ratio >= 0.97)});
+    m_rows.push_back(
+        { id, QStringLiteral("continuous 50/50, paced: rate with a modal file dialog over 通讯记录"),
+            QStringLiteral("%1 of the rate without it (%2 /s vs %3 /s; open %4 s of a %5-exchange run)")
+                .arg(ratio, 0, 'f', 3)
+                .arg(median(rates[1]), 0, 'f', 1)
+                .arg(median(rates[0]), 0, 'f', 1)
+                .arg(m_plan.dialogSeconds)
+                .arg(m_plan.dialogCount),
+            QStringLiteral(">= 0.97"), verdict(ratio >= 0.97) });
     return true;
 }
 
@@ -1351,10 +1363,11 @@ bool Bench::unpacedAgainstStack()
         int length;
         int count;
     };
-    const Case cases[]{{50, m_plan.unpacedCount}, {255, m_plan.fullGridCount}};
+    const Case cases[] { { 50, m_plan.unpacedCount }, { 255, m_plan.fullGridCount } };
     for (const Case& unpaced : cases) {
         const QString label = QStringLiteral("%1/%1").arg(unpaced.length);
-        progress(QStringLiteral("17: continuous %1 unpaced, the tool and QSerialPort alone taking turns").arg(label));
+        progress(QStringLiteral("17: continuous %1 unpaced, the tool and QSerialPort alone taking turns")
+                     .arg(label));
         const std::optional<QByteArray> initMessage = initMessageFor(unpaced.length, unpaced.length);
         if (!initMessage)
             return failed(id, QStringLiteral("initialisation message refused"));
@@ -1363,7 +1376,7 @@ bool Bench::unpacedAgainstStack()
         QString error;
         if (!portSim.start(&error) || !portLoop.open(portSim.devicePath(), *initMessage, &error))
             return failed(id, error);
-        ToolRig rig({m_simProgram, unpaced.length, unpaced.length, 0});
+        ToolRig rig({ m_simProgram, unpaced.length, unpaced.length, 0 });
         if (!rig.start(&error))
             return failed(id, error);
         const QByteArray frame = defaultFrame(unpaced.length);
@@ -1379,7 +1392,8 @@ bool Bench::unpacedAgainstStack()
                 return failed(id, error);
             toolCpu.push_back(tool->cpuPerExchange());
             stackCpu.push_back(stack->cpuSeconds / stack->exchanges);
-            progress(QStringLiteral("  run %1: tool %2 /s, %3 us CPU each; QSerialPort alone %4 /s, %5 us CPU each")
+            progress(QStringLiteral(
+                "  run %1: tool %2 /s, %3 us CPU each; QSerialPort alone %4 /s, %5 us CPU each")
                          .arg(run + 1)
                          .arg(tool->rate(), 0, 'f', 0)
                          .arg(toolCpu.back() * 1e6, 0, 'f', 1)
@@ -1387,12 +1401,13 @@ bool Bench::unpacedAgainstStack()
                          .arg(stackCpu.back() * 1e6, 0, 'f', 1));
         }
         const double ratio = median(stackCpu) > 0 ? median(toolCpu) / median(stackCpu) : 0;
-        m_rows.push_back({id, QStringLiteral("continuous %1, unpaced: tool CPU per exchange / QSerialPort alone").arg(label),
-                          QStringLiteral("%1 x (%2 ms vs %3 ms, taking turns)")
-                              .arg(ratio, 0, 'f', 2)
-                              .arg(median(toolCpu) * 1e3, 0, 'f', 3)
-                              .arg(median(stackCpu) * 1e3, 0, 'f', 3),
-                          QStringLiteral("<= %1 x").arg(Target), verdict(ratio > 0 && ratio <= Target)});
+        m_rows.push_back({ id,
+            QStringLiteral("continuous %1, unpaced: tool CPU per exchange / QSerialPort alone").arg(label),
+            QStringLiteral("%1 x (%2 ms vs %3 ms, taking turns)")
+                .arg(ratio, 0, 'f', 2)
+                .arg(median(toolCpu) * 1e3, 0, 'f', 3)
+                .arg(median(stackCpu) * 1e3, 0, 'f', 3),
+            QStringLiteral("<= %1 x").arg(Target), verdict(ratio > 0 && ratio <= Target) });
     }
     return true;
 }
@@ -1408,7 +1423,7 @@ bool Bench::pacedCoreShare()
         int length;
         int count;
     };
-    const Case cases[]{{50, m_plan.pacedCount}, {255, std::max(m_plan.pacedCount / 5, 2)}};
+    const Case cases[] { { 50, m_plan.pacedCount }, { 255, std::max(m_plan.pacedCount / 5, 2) } };
     for (const Case& paced : cases) {
         const QString label = QStringLiteral("%1/%1").arg(paced.length);
         progress(QStringLiteral("18: continuous %1, simulator paced at %2 baud: CPU as a share of one core")
@@ -1419,13 +1434,14 @@ bool Bench::pacedCoreShare()
         if (!figures)
             return false;
         const double percent = figures->cpuPerExchange * lineLimit * 100;
-        m_rows.push_back({id, QStringLiteral("continuous %1, paced 115200 baud: tool CPU at the line limit").arg(label),
-                          QStringLiteral("%1 % of one core (%2 ms per exchange x %3 /s; ran at %4 /s)")
-                              .arg(percent, 0, 'f', 1)
-                              .arg(figures->cpuPerExchange * 1e3, 0, 'f', 3)
-                              .arg(lineLimit, 0, 'f', 1)
-                              .arg(figures->rate, 0, 'f', 1),
-                          QStringLiteral("<= %1 % of a core").arg(TargetPercent), verdict(percent <= TargetPercent)});
+        m_rows.push_back(
+            { id, QStringLiteral("continuous %1, paced 115200 baud: tool CPU at the line limit").arg(label),
+                QStringLiteral("%1 % of one core (%2 ms per exchange x %3 /s; ran at %4 /s)")
+                    .arg(percent, 0, 'f', 1)
+                    .arg(figures->cpuPerExchange * 1e3, 0, 'f', 3)
+                    .arg(lineLimit, 0, 'f', 1)
+                    .arg(figures->rate, 0, 'f', 1),
+                QStringLiteral("<= %1 % of a core").arg(TargetPercent), verdict(percent <= TargetPercent) });
     }
     return true;
 }
@@ -1511,25 +1527,25 @@ int main(int argc, char* argv[])
     }
 
     Bench bench(parser.value(simOption), plan);
-    const std::vector<std::pair<QString, std::function<bool()>>> measurements{
-        {QStringLiteral("1"), [&] { return bench.pacedRate(); }},
-        {QStringLiteral("2"), [&] { return bench.unpacedRate(); }},
-        {QStringLiteral("3"), [&] { return bench.fullGrid(); }},
-        {QStringLiteral("4"), [&] { return bench.silentBridge(); }},
-        {QStringLiteral("5"), [&] { return bench.memory(); }},
-        {QStringLiteral("6"), [&] { return bench.rawLoop(); }},
-        {QStringLiteral("7"), [&] { return bench.monitorRate(); }},
-        {QStringLiteral("8"), [&] { return bench.monitorCpu(); }},
-        {QStringLiteral("9"), [&] { return bench.monitorMemory(); }},
-        {QStringLiteral("10"), [&] { return bench.statisticsEngine(); }},
-        {QStringLiteral("11"), [&] { return bench.statisticsPane(); }},
-        {QStringLiteral("12"), [&] { return bench.runnerParallel(); }},
-        {QStringLiteral("13"), [&] { return bench.transactionLoop(); }},
-        {QStringLiteral("14"), [&] { return bench.gridRefresh(); }},
-        {QStringLiteral("15"), [&] { return bench.busyWindowThread(); }},
-        {QStringLiteral("16"), [&] { return bench.modalFileDialog(); }},
-        {QStringLiteral("17"), [&] { return bench.unpacedAgainstStack(); }},
-        {QStringLiteral("18"), [&] { return bench.pacedCoreShare(); }},
+    const std::vector<std::pair<QString, std::function<bool()>>> measurements {
+        { QStringLiteral("1"), [&] { return bench.pacedRate(); } },
+        { QStringLiteral("2"), [&] { return bench.unpacedRate(); } },
+        { QStringLiteral("3"), [&] { return bench.fullGrid(); } },
+        { QStringLiteral("4"), [&] { return bench.silentBridge(); } },
+        { QStringLiteral("5"), [&] { return bench.memory(); } },
+        { QStringLiteral("6"), [&] { return bench.rawLoop(); } },
+        { QStringLiteral("7"), [&] { return bench.monitorRate(); } },
+        { QStringLiteral("8"), [&] { return bench.monitorCpu(); } },
+        { QStringLiteral("9"), [&] { return bench.monitorMemory(); } },
+        { QStringLiteral("10"), [&] { return bench.statisticsEngine(); } },
+        { QStringLiteral("11"), [&] { return bench.statisticsPane(); } },
+        { QStringLiteral("12"), [&] { return bench.runnerParallel(); } },
+        { QStringLiteral("13"), [&] { return bench.transactionLoop(); } },
+        { QStringLiteral("14"), [&] { return bench.gridRefresh(); } },
+        { QStringLiteral("15"), [&] { return bench.busyWindowThread(); } },
+        { QStringLiteral("16"), [&] { return bench.modalFileDialog(); } },
+        { QStringLiteral("17"), [&] { return bench.unpacedAgainstStack(); } },
+        { QStringLiteral("18"), [&] { return bench.pacedCoreShare(); } },
     };
     QSet<QString> chosen;
     if (parser.isSet(onlyOption)) {
