@@ -306,18 +306,28 @@ std::optional<ToolRig::SilentWait> ToolRig::silentWait(int warmUp, double second
     window.setTimerType(Qt::PreciseTimer);
 
     // The single exchange runs from the event loop, not from inside the
-    // run's last exchange.
+    // run's last exchange. The click returns at once; the wait ends with
+    // exchangeFinished.
     auto singleStep = [&] {
         phase = Phase::Single;
         wall.start();
         cpuAtStart = ProcessStats::cpuSeconds();
-        button("SingleButton")->click();  // returns when its wait ends
+        button("SingleButton")->click();
+    };
+    const auto singleEnded = [&](ExchangeSession::StartResult outcome) {
+        if (phase != Phase::Single)
+            return;
+        if (outcome != ExchangeSession::StartResult::TimedOut) {
+            fail(QStringLiteral("the single exchange did not wait for its time limit"));
+            return;
+        }
         result.single = {1, double(wall.nsecsElapsed()) / 1e9, ProcessStats::cpuSeconds() - cpuAtStart};
         phase = Phase::Done;
         loop.quit();
     };
 
     ScopedConnections connections;
+    connections.add(QObject::connect(&session, &ExchangeSession::exchangeFinished, &loop, singleEnded));
     connections.add(QObject::connect(&session, &ExchangeSession::exchangeCompleted, &loop, [&] {
         if (phase != Phase::WarmUp)
             return;  // a reply already on its way when the bridge stopped
