@@ -32,9 +32,12 @@ constexpr QSize DesktopSize(1920, 1080);
 
 QStringList simArguments(const ToolRig::Setup& setup)
 {
-    if (setup.paceBaud <= 0)
-        return {};
-    return {QStringLiteral("--baud"), QString::number(setup.paceBaud)};
+    QStringList arguments;
+    if (setup.paceBaud > 0)
+        arguments << QStringLiteral("--baud") << QString::number(setup.paceBaud);
+    if (setup.replyDelayMs > 0)
+        arguments << QStringLiteral("--delay") << QString::number(setup.replyDelayMs);
+    return arguments;
 }
 
 // Connections made for one measurement and dropped when it ends, so that the
@@ -185,6 +188,11 @@ MSComm& ToolRig::comm()
     return m_main->MSComm1();
 }
 
+MonitorWindow* ToolRig::monitor() const
+{
+    return m_setup.monitor == Monitor::Closed ? nullptr : m_main->monitor();
+}
+
 QPushButton* ToolRig::button(const char* name) const
 {
     return m_window->findChild<QPushButton*>(QLatin1String(name));
@@ -242,11 +250,22 @@ std::optional<ToolRig::Span> ToolRig::continuous(int warmUp, int count, QString*
     connections.add(QObject::connect(&session, &ExchangeSession::runEnded, &loop,
                                      [&] { fail(QStringLiteral("the run ended: %1").arg(m_main->MSComm1().ErrorDescription())); }));
 
+    if (m_setup.responseTimes) {
+        span.responseUs.reserve(std::size_t(count));
+        // A reply's event comes just before its exchange completes: the first
+        // measured one while `done` is still warmUp.
+        connections.add(QObject::connect(&comm(), &MSComm::wireEvent, &loop, [&](const WireEvent& event) {
+            if (event.kind == WireEvent::Kind::Reply && event.purpose == WireEvent::Purpose::ExchangeFrame
+                && done >= warmUp && !finished)
+                span.responseUs.push_back(event.responseUs);
+        }));
+    }
+
     QTimer deadline;
     deadline.setSingleShot(true);
     connections.add(QObject::connect(&deadline, &QTimer::timeout, &loop,
                                      [&] { fail(QStringLiteral("the run did not finish in time (%1 exchanges)").arg(done)); }));
-    deadline.start(deadlineFor(count * 0.02));
+    deadline.start(deadlineFor(count * (0.02 + m_setup.replyDelayMs / 1000.0)));
 
     button("ContinueButton")->click();
     if (!finished && failure.isEmpty() && !startingOrRunning(session))
@@ -287,18 +306,28 @@ std::optional<ToolRig::SilentWait> ToolRig::silentWait(int warmUp, double second
     window.setTimerType(Qt::PreciseTimer);
 
     // The single exchange runs from the event loop, not from inside the
-    // run's last exchange.
+    // run's last exchange. The click returns at once; the wait ends with
+    // exchangeFinished.
     auto singleStep = [&] {
         phase = Phase::Single;
         wall.start();
         cpuAtStart = ProcessStats::cpuSeconds();
-        button("SingleButton")->click();  // returns when its wait ends
+        button("SingleButton")->click();
+    };
+    const auto singleEnded = [&](ExchangeSession::StartResult outcome) {
+        if (phase != Phase::Single)
+            return;
+        if (outcome != ExchangeSession::StartResult::TimedOut) {
+            fail(QStringLiteral("the single exchange did not wait for its time limit"));
+            return;
+        }
         result.single = {1, double(wall.nsecsElapsed()) / 1e9, ProcessStats::cpuSeconds() - cpuAtStart};
         phase = Phase::Done;
         loop.quit();
     };
 
     ScopedConnections connections;
+    connections.add(QObject::connect(&session, &ExchangeSession::exchangeFinished, &loop, singleEnded));
     connections.add(QObject::connect(&session, &ExchangeSession::exchangeCompleted, &loop, [&] {
         if (phase != Phase::WarmUp)
             return;  // a reply already on its way when the bridge stopped

@@ -8,8 +8,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class MSComm;
+class MonitorWindow;
 class frmExchange;
 class frmMain;
 class QPushButton;
@@ -32,6 +34,9 @@ public:
         int m = 50;
         int paceBaud = 0;  // 0: the simulator answers at once
         Monitor monitor = Monitor::Closed;
+        int replyDelayMs = 0; // the simulator waits this long before each reply, on top of the pacing
+        // Span::responseUs filled from the wire events; the line is observed throughout then.
+        bool responseTimes = false;
     };
 
     // Wall and CPU time of `exchanges` exchanges in a row.
@@ -41,6 +46,9 @@ public:
         double wallSeconds = 0;
         double cpuSeconds = 0;
         double medianIntervalSeconds = 0;  // the typical exchange, without the machine's hiccups
+        // Response times of the measured exchanges (Setup::responseTimes), as the
+        // line's thread stamped them; -1 for a reply complete before its frame was out.
+        std::vector<qint64> responseUs = {};
         double rate() const { return wallSeconds > 0 ? exchanges / wallSeconds : 0; }
         double cpuPerExchange() const { return exchanges > 0 ? cpuSeconds / exchanges : 0; }
     };
@@ -59,6 +67,8 @@ public:
     bool start(QString* error);
     // The tool's serial component, for observers of the line (after start()).
     MSComm& comm();
+    // The 通讯记录 window, or nullptr when the setup keeps it closed.
+    MonitorWindow* monitor() const;
 
     // 连续发送, `warmUp` exchanges unmeasured, then `count` measured ones, then 停止.
     // `completed` is told the running total after each exchange of the run.

@@ -11,6 +11,7 @@
 #include "MemoryWalk.h"
 #include "MessageBoxes.h"
 #include "MonitorRun.h"
+#include "MonitorWindow.h"
 #include "ProcessStats.h"
 #include "StatisticsPane.h"
 #include "Profile.h"
@@ -23,11 +24,13 @@
 #include "SimProcess.h"
 #include "ToolRig.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -38,9 +41,14 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -83,6 +91,8 @@ struct Plan
     int refreshCount = 500;
     int refreshWarmUp = 256;
     int idleRefreshCount = 100;  // 14b: 45 ms apart, about 5 s
+    int dialogCount = 400; // 16: about 4 s a run at the line limit
+    double dialogSeconds = 3; // 16: how long the file dialog stays open in a run
 
     static Plan quick()
     {
@@ -103,6 +113,8 @@ struct Plan
         plan.refreshCount = 20;
         plan.refreshWarmUp = 5;
         plan.idleRefreshCount = 5;
+        plan.dialogCount = 30;
+        plan.dialogSeconds = 0.1;
         return plan;
     }
 };
@@ -136,6 +148,117 @@ void progress(const QString& text)
     std::fflush(stderr);
 }
 
+// Nearest rank: the smallest value that at least `perMille` thousandths of
+// the values do not exceed. `sorted` is ascending and not empty.
+qint64 percentile(const std::vector<qint64>& sorted, int perMille)
+{
+    const std::size_t rank = (sorted.size() * std::size_t(perMille) + 999) / 1000;
+    return sorted[std::max<std::size_t>(rank, 1) - 1];
+}
+
+// The initialisation message the tool sends for n and m, built by its own
+// rules; nullopt when they refuse it.
+std::optional<QByteArray> initMessageFor(int n, int m)
+{
+    PubType::Reset();
+    QStringList texts = DefaultInitTexts();
+    texts[PubType::SD_in_len] = FormatHexByte(std::uint8_t(n));
+    texts[PubType::SD_out_len] = FormatHexByte(std::uint8_t(m));
+    if (!ConfirmInitMessage(texts).ok())
+        return std::nullopt;
+    return QByteArray(
+        reinterpret_cast<const char*>(PubType::InitMessage.data()), qsizetype(PubType::InitMessage.size()));
+}
+
+// The frame of the exchange window's default send fields, checksum last.
+QByteArray defaultFrame(int n)
+{
+    QByteArray frame(n, '\0');
+    int sum = 0;
+    for (int i = 0; i < n - 1; ++i) {
+        frame[i] = char(i);
+        sum += i;
+    }
+    frame[n - 1] = char(sum & 0xFF);
+    return frame;
+}
+
+void spinFor(std::chrono::milliseconds busy)
+{
+    const auto end = std::chrono::steady_clock::now() + busy;
+    while (std::chrono::steady_clock::now() < end) { }
+}
+
+// Keeps the window thread busy for `busy` once every `period`, as a window
+// doing heavy work now and then would: nothing else runs on that thread
+// meanwhile.
+class WindowThreadLoad
+{
+public:
+    WindowThreadLoad(std::chrono::milliseconds period, std::chrono::milliseconds busy)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(period);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, busy] {
+            spinFor(busy);
+            ++m_spins;
+        });
+    }
+    void start() { m_timer.start(); }
+    void stop() { m_timer.stop(); }
+    int spins() const { return m_spins; }
+
+private:
+    QTimer m_timer;
+    int m_spins = 0;
+};
+
+// The same load on a thread of its own: what taking a core away costs the
+// line on this machine, apart from holding up the window thread.
+class SideThreadLoad
+{
+public:
+    SideThreadLoad(std::chrono::milliseconds period, std::chrono::milliseconds busy)
+        : m_period(period)
+        , m_busy(busy)
+    {
+    }
+    ~SideThreadLoad() { stop(); }
+
+    void start()
+    {
+        m_stopping = false;
+        m_thread = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            auto next = std::chrono::steady_clock::now() + m_period;
+            while (!m_wake.wait_until(lock, next, [this] { return m_stopping; })) {
+                lock.unlock();
+                spinFor(m_busy);
+                lock.lock();
+                next += m_period;
+            }
+        });
+    }
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::chrono::milliseconds m_period;
+    std::chrono::milliseconds m_busy;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+};
+
 class Bench
 {
 public:
@@ -159,6 +282,10 @@ public:
     bool runnerParallel();
     bool transactionLoop();
     bool gridRefresh();
+    bool busyWindowThread();
+    bool modalFileDialog();
+    bool unpacedAgainstStack();
+    bool pacedCoreShare();
 
     const std::vector<Row>& rows() const { return m_rows; }
     const QStringList& failures() const { return m_failures; }
@@ -480,22 +607,12 @@ bool Bench::rawLoop()
     };
     for (const Lengths& lengths : cases) {
         const QString label = QStringLiteral("%1/%2").arg(lengths.n).arg(lengths.m);
-        // The initialisation message the tool sends, built by its own rules.
-        PubType::Reset();
-        QStringList texts = DefaultInitTexts();
-        texts[PubType::SD_in_len] = FormatHexByte(std::uint8_t(lengths.n));
-        texts[PubType::SD_out_len] = FormatHexByte(std::uint8_t(lengths.m));
-        if (!ConfirmInitMessage(texts).ok())
+        const std::optional<QByteArray> initMessage = initMessageFor(lengths.n, lengths.m);
+        if (!initMessage)
             return failed(QStringLiteral("6"), QStringLiteral("initialisation message refused"));
-        const std::vector<std::uint8_t> init(PubType::InitMessage.begin(), PubType::InitMessage.end());
-        // The frame of the exchange window's default send fields, checksum last.
-        std::vector<std::uint8_t> frame(std::size_t(lengths.n), 0);
-        int sum = 0;
-        for (int i = 0; i < lengths.n - 1; ++i) {
-            frame[std::size_t(i)] = std::uint8_t(i);
-            sum += i;
-        }
-        frame.back() = std::uint8_t(sum & 0xFF);
+        const std::vector<std::uint8_t> init(initMessage->cbegin(), initMessage->cend());
+        const QByteArray portFrame = defaultFrame(lengths.n);
+        const std::vector<std::uint8_t> frame(portFrame.cbegin(), portFrame.cend());
 
         SimProcess sim(m_simProgram, lengths.paceBaud > 0
                                          ? QStringList{QStringLiteral("--baud"), QString::number(lengths.paceBaud)}
@@ -513,11 +630,8 @@ bool Bench::rawLoop()
                                              ? QStringList{QStringLiteral("--baud"), QString::number(lengths.paceBaud)}
                                              : QStringList{});
         PortLoop portLoop;
-        if (!portSim.start(&error)
-            || !portLoop.open(portSim.devicePath(),
-                              QByteArray(reinterpret_cast<const char*>(init.data()), qsizetype(init.size())), &error))
+        if (!portSim.start(&error) || !portLoop.open(portSim.devicePath(), *initMessage, &error))
             return failed(QStringLiteral("6"), error);
-        const QByteArray portFrame(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
         std::vector<double> rates;
         std::vector<double> cpu;
         std::vector<double> intervals;
@@ -601,11 +715,8 @@ bool Bench::transactionLoop()
     const QString id = QStringLiteral("13");
     constexpr int Length = 50;
     progress(QStringLiteral("13: reply transaction %1/%1, unpaced, without and with a wire observer").arg(Length));
-    PubType::Reset();
-    QStringList texts = DefaultInitTexts();
-    texts[PubType::SD_in_len] = FormatHexByte(std::uint8_t(Length));
-    texts[PubType::SD_out_len] = FormatHexByte(std::uint8_t(Length));
-    if (!ConfirmInitMessage(texts).ok())
+    const std::optional<QByteArray> initMessage = initMessageFor(Length, Length);
+    if (!initMessage)
         return failed(id, QStringLiteral("initialisation message refused"));
 
     SimProcess sim(m_simProgram, {});
@@ -619,21 +730,13 @@ bool Bench::transactionLoop()
         return failed(id, comm.ErrorDescription());
     ReplyTransaction transaction(comm);
     ReplyTransaction::Request request;
-    request.frame = QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength);
+    request.frame = *initMessage;
     request.replyLength = PubType::InitBlockLength;
     request.purpose = WireEvent::Purpose::InitMessage;
     if (runToEnd(transaction, request).outcome != ReplyTransaction::Outcome::Ready)
         return failed(id, QStringLiteral("no initialisation reply from the simulator"));
 
-    // The exchange window's default send fields, checksum last.
-    QByteArray frame(Length, '\0');
-    int sum = 0;
-    for (int i = 0; i < Length - 1; ++i) {
-        frame[i] = char(i);
-        sum += i;
-    }
-    frame[Length - 1] = char(sum & 0xFF);
-    request.frame = frame;
+    request.frame = defaultFrame(Length);
     request.replyLength = Length;
     request.purpose = WireEvent::Purpose::ExchangeFrame;
 
@@ -1042,6 +1145,307 @@ bool Bench::gridRefresh()
     return true;
 }
 
+// A window that is busy now and then must not hold up the line: the same
+// paced runs against a bridge that answers after 20 ms, with the window thread
+// quiet, with a timer on it that spins 200 ms once a second, and with that
+// load on a thread of its own instead (what taking a core away costs on this
+// machine), taking turns on one window and simulator. Response times are the
+// wire events' own, stamped on the line's thread, exact to the microsecond:
+// the statistics' histogram buckets are 256 us wide around 30 ms, half the
+// allowed difference.
+bool Bench::busyWindowThread()
+{
+    const QString id = QStringLiteral("15");
+    constexpr int DelayMs = 20;
+    constexpr auto Period = std::chrono::milliseconds(1000);
+    constexpr auto Busy = std::chrono::milliseconds(200);
+    constexpr double ResponseToleranceMs = 0.5;
+    progress(
+        QStringLiteral("15: continuous 50/50, paced at %1 baud, bridge answering after %2 ms; window thread "
+                       "quiet, busy %3 ms a second, and that load on a thread of its own")
+            .arg(LineBaud)
+            .arg(DelayMs)
+            .arg(Busy.count()));
+    ToolRig::Setup setup { m_simProgram, 50, 50, LineBaud };
+    setup.replyDelayMs = DelayMs;
+    setup.responseTimes = true;
+    ToolRig rig(setup);
+    QString error;
+    if (!rig.start(&error))
+        return failed(id, error);
+
+    enum Side
+    {
+        Quiet,
+        WindowBusy,
+        SideBusy,
+        Sides
+    };
+    const QString sideNames[Sides] { QStringLiteral("window thread quiet"),
+        QStringLiteral("window thread busy"), QStringLiteral("load on its own thread") };
+    WindowThreadLoad windowLoad(Period, Busy);
+    SideThreadLoad sideLoad(Period, Busy);
+    std::vector<double> rates[Sides];
+    std::vector<qint64> responses[Sides]; // pooled over the runs
+    for (int run = 0; run < m_plan.runs; ++run) {
+        for (int side = Quiet; side < Sides; ++side) {
+            if (side == WindowBusy)
+                windowLoad.start();
+            else if (side == SideBusy)
+                sideLoad.start();
+            const std::optional<ToolRig::Span> span
+                = rig.continuous(m_plan.warmUp, m_plan.pacedCount, &error);
+            windowLoad.stop();
+            sideLoad.stop();
+            if (!span)
+                return failed(id, error);
+            rates[side].push_back(span->rate());
+            std::vector<qint64> times;
+            std::copy_if(span->responseUs.cbegin(), span->responseUs.cend(), std::back_inserter(times),
+                [](qint64 us) { return us >= 0; });
+            if (times.empty())
+                return failed(id, QStringLiteral("no response times in the wire events"));
+            responses[side].insert(responses[side].end(), times.cbegin(), times.cend());
+            std::sort(times.begin(), times.end());
+            progress(QStringLiteral("  run %1, %2: %3 /s; response p50 %4, p99 %5, max %6 ms")
+                         .arg(run + 1)
+                         .arg(sideNames[side])
+                         .arg(span->rate(), 0, 'f', 1)
+                         .arg(percentile(times, 500) / 1e3, 0, 'f', 2)
+                         .arg(percentile(times, 990) / 1e3, 0, 'f', 2)
+                         .arg(times.back() / 1e3, 0, 'f', 2));
+        }
+    }
+    progress(QStringLiteral("  the window thread spun %1 times").arg(windowLoad.spins()));
+
+    struct Figures
+    {
+        double p50;
+        double p99;
+        double max;
+        double rate;
+    };
+    Figures figures[Sides];
+    for (int side = Quiet; side < Sides; ++side) {
+        std::vector<qint64>& times = responses[side];
+        std::sort(times.begin(), times.end());
+        figures[side] = { percentile(times, 500) / 1e3, percentile(times, 990) / 1e3, times.back() / 1e3,
+            median(rates[side]) };
+    }
+    const auto signedMs
+        = [](double ms) { return (ms >= 0 ? QStringLiteral("+") : QString()) + QString::number(ms, 'f', 2); };
+    const Figures& quiet = figures[Quiet];
+    // The loaded figures against the quiet ones: a text, and whether all three are within the tolerance.
+    const auto compared = [&](const Figures& loaded, bool* within) {
+        const double differences[] { loaded.p50 - quiet.p50, loaded.p99 - quiet.p99, loaded.max - quiet.max };
+        *within = std::all_of(std::begin(differences), std::end(differences),
+            [&](double difference) { return std::abs(difference) <= ResponseToleranceMs; });
+        return QStringLiteral("%1 / %2 / %3 ms against %4 / %5 / %6 ms quiet (%7 / %8 / %9 ms)")
+            .arg(loaded.p50, 0, 'f', 2)
+            .arg(loaded.p99, 0, 'f', 2)
+            .arg(loaded.max, 0, 'f', 2)
+            .arg(quiet.p50, 0, 'f', 2)
+            .arg(quiet.p99, 0, 'f', 2)
+            .arg(quiet.max, 0, 'f', 2)
+            .arg(signedMs(differences[0]), signedMs(differences[1]), signedMs(differences[2]));
+    };
+    const auto rateRatio
+        = [&](const Figures& loaded) { return quiet.rate > 0 ? loaded.rate / quiet.rate : 0; };
+
+    const QString what
+        = QStringLiteral("continuous 50/50, paced, bridge answering after %1 ms, window thread busy %2 ms "
+                         "a second")
+              .arg(DelayMs)
+              .arg(Busy.count());
+    bool responsesMet = false;
+    const QString responseText = compared(figures[WindowBusy], &responsesMet);
+    m_rows.push_back({ id, what + QStringLiteral(": response time p50 / p99 / max"),
+        responseText + QStringLiteral("; %1 replies each").arg(responses[WindowBusy].size()),
+        QStringLiteral("each within %1 ms").arg(ResponseToleranceMs), verdict(responsesMet) });
+    const double ratio = rateRatio(figures[WindowBusy]);
+    m_rows.push_back({ id, what + QStringLiteral(": rate"),
+        QStringLiteral("%1 of the rate without the load (%2 /s vs %3 /s)")
+            .arg(ratio, 0, 'f', 3)
+            .arg(figures[WindowBusy].rate, 0, 'f', 1)
+            .arg(quiet.rate, 0, 'f', 1),
+        QStringLiteral(">= 0.97"), verdict(ratio >= 0.97) });
+    bool sideWithin = false;
+    const QString sideText = compared(figures[SideBusy], &sideWithin);
+    m_rows.push_back({ id, QStringLiteral("the same load on a thread of its own: response time; rate"),
+        sideText + QStringLiteral("; rate %1 of quiet").arg(rateRatio(figures[SideBusy]), 0, 'f', 3),
+        QStringLiteral("figure"), QString() });
+    return true;
+}
+
+// A modal file dialog over 通讯记录 runs an event loop of its own: a run must
+// go on under it. The monitor's own 开始记录到文件... opens the tool's file
+// dialog as a user gets it; a timer cancels it after a few seconds. Runs with
+// and without it take turns on one window and simulator; the dialog opens
+// with the first measured exchange, so its opening and closing are measured
+// too.
+bool Bench::modalFileDialog()
+{
+    const QString id = QStringLiteral("16");
+    progress(QStringLiteral(
+        "16: continuous 50/50 paced at %1 baud, 通讯记录 open, a modal file dialog over it for %2 s "
+        "and none")
+                 .arg(LineBaud)
+                 .arg(m_plan.dialogSeconds));
+    ToolRig rig({ m_simProgram, 50, 50, LineBaud, ToolRig::Monitor::Open });
+    QString error;
+    if (!rig.start(&error))
+        return failed(id, error);
+    MonitorWindow* monitor = rig.monitor();
+    QAction* logAction = monitor->findChild<QAction*>(QStringLiteral("logAction"));
+    if (!logAction || !logAction->isEnabled())
+        return failed(id, QStringLiteral("the monitor has no 开始记录到文件... to click"));
+
+    std::vector<double> rates[2];
+    for (int run = 0; run < m_plan.runs; ++run) {
+        for (int side = 0; side < 2; ++side) {
+            bool dialogShown = false;
+            QTimer closer;
+            closer.setSingleShot(true);
+            QObject::connect(&closer, &QTimer::timeout, monitor, [&] {
+                auto* dialog = monitor->findChild<QFileDialog*>();
+                if (!dialog || !dialog->isVisible())
+                    return;
+                dialogShown = dialog->isModal();
+                dialog->reject();
+            });
+            // Opened from the event loop, not from inside the exchange's signal.
+            QTimer opener;
+            opener.setSingleShot(true);
+            QObject::connect(&opener, &QTimer::timeout, monitor, [&] {
+                closer.start(std::chrono::milliseconds(qint64(m_plan.dialogSeconds * 1000)));
+                logAction->trigger(); // returns when the dialog is closed
+            });
+            const auto completed = [&](int measured) {
+                if (side == 1 && measured == 1)
+                    opener.start(0);
+            };
+            const std::optional<ToolRig::Span> span
+                = rig.continuous(m_plan.warmUp, m_plan.dialogCount, &error, completed);
+            if (!span)
+                return failed(id, error);
+            if (side == 1 && !dialogShown)
+                return failed(id, QStringLiteral("no modal file dialog showed over the monitor"));
+            rates[side].push_back(span->rate());
+            progress(QStringLiteral("  run %1, %2: %3 /s over %4 s")
+                         .arg(run + 1)
+                         .arg(side == 0 ? QStringLiteral("no dialog") : QStringLiteral("file dialog"))
+                         .arg(span->rate(), 0, 'f', 1)
+                         .arg(span->wallSeconds, 0, 'f', 2));
+        }
+    }
+    const double ratio = median(rates[0]) > 0 ? median(rates[1]) / median(rates[0]) : 0;
+    m_rows.push_back(
+        { id, QStringLiteral("continuous 50/50, paced: rate with a modal file dialog over 通讯记录"),
+            QStringLiteral("%1 of the rate without it (%2 /s vs %3 /s; open %4 s of a %5-exchange run)")
+                .arg(ratio, 0, 'f', 3)
+                .arg(median(rates[1]), 0, 'f', 1)
+                .arg(median(rates[0]), 0, 'f', 1)
+                .arg(m_plan.dialogSeconds)
+                .arg(m_plan.dialogCount),
+            QStringLiteral(">= 0.97"), verdict(ratio >= 0.97) });
+    return true;
+}
+
+// What the tool spends on an unpaced exchange beyond what the serial stack
+// itself costs: the exchange window's runs and "QSerialPort alone" (as in
+// row 6) take turns, each on a simulator of its own.
+bool Bench::unpacedAgainstStack()
+{
+    const QString id = QStringLiteral("17");
+    constexpr double Target = 1.5;
+    struct Case
+    {
+        int length;
+        int count;
+    };
+    const Case cases[] { { 50, m_plan.unpacedCount }, { 255, m_plan.fullGridCount } };
+    for (const Case& unpaced : cases) {
+        const QString label = QStringLiteral("%1/%1").arg(unpaced.length);
+        progress(QStringLiteral("17: continuous %1 unpaced, the tool and QSerialPort alone taking turns")
+                     .arg(label));
+        const std::optional<QByteArray> initMessage = initMessageFor(unpaced.length, unpaced.length);
+        if (!initMessage)
+            return failed(id, QStringLiteral("initialisation message refused"));
+        SimProcess portSim(m_simProgram, {});
+        PortLoop portLoop;
+        QString error;
+        if (!portSim.start(&error) || !portLoop.open(portSim.devicePath(), *initMessage, &error))
+            return failed(id, error);
+        ToolRig rig({ m_simProgram, unpaced.length, unpaced.length, 0 });
+        if (!rig.start(&error))
+            return failed(id, error);
+        const QByteArray frame = defaultFrame(unpaced.length);
+
+        std::vector<double> toolCpu;
+        std::vector<double> stackCpu;
+        for (int run = 0; run < m_plan.runs; ++run) {
+            const std::optional<ToolRig::Span> tool = rig.continuous(m_plan.warmUp, unpaced.count, &error);
+            if (!tool)
+                return failed(id, error);
+            const auto stack = portLoop.run(frame, unpaced.length, m_plan.warmUp, unpaced.count, &error);
+            if (!stack)
+                return failed(id, error);
+            toolCpu.push_back(tool->cpuPerExchange());
+            stackCpu.push_back(stack->cpuSeconds / stack->exchanges);
+            progress(QStringLiteral(
+                "  run %1: tool %2 /s, %3 us CPU each; QSerialPort alone %4 /s, %5 us CPU each")
+                         .arg(run + 1)
+                         .arg(tool->rate(), 0, 'f', 0)
+                         .arg(toolCpu.back() * 1e6, 0, 'f', 1)
+                         .arg(stack->exchanges / stack->wallSeconds, 0, 'f', 0)
+                         .arg(stackCpu.back() * 1e6, 0, 'f', 1));
+        }
+        const double ratio = median(stackCpu) > 0 ? median(toolCpu) / median(stackCpu) : 0;
+        m_rows.push_back({ id,
+            QStringLiteral("continuous %1, unpaced: tool CPU per exchange / QSerialPort alone").arg(label),
+            QStringLiteral("%1 x (%2 ms vs %3 ms, taking turns)")
+                .arg(ratio, 0, 'f', 2)
+                .arg(median(toolCpu) * 1e3, 0, 'f', 3)
+                .arg(median(stackCpu) * 1e3, 0, 'f', 3),
+            QStringLiteral("<= %1 x").arg(Target), verdict(ratio > 0 && ratio <= Target) });
+    }
+    return true;
+}
+
+// The paced CPU as what it takes of the machine: CPU per exchange times the
+// exchanges a second the line carries at most, as a share of one core.
+bool Bench::pacedCoreShare()
+{
+    const QString id = QStringLiteral("18");
+    constexpr double TargetPercent = 10;
+    struct Case
+    {
+        int length;
+        int count;
+    };
+    const Case cases[] { { 50, m_plan.pacedCount }, { 255, std::max(m_plan.pacedCount / 5, 2) } };
+    for (const Case& paced : cases) {
+        const QString label = QStringLiteral("%1/%1").arg(paced.length);
+        progress(QStringLiteral("18: continuous %1, simulator paced at %2 baud: CPU as a share of one core")
+                     .arg(label)
+                     .arg(LineBaud));
+        const double lineLimit = double(LineBaud) / (BitsPerByte * (paced.length + paced.length));
+        const auto figures = toolRuns(id, paced.length, paced.length, LineBaud, paced.count);
+        if (!figures)
+            return false;
+        const double percent = figures->cpuPerExchange * lineLimit * 100;
+        m_rows.push_back(
+            { id, QStringLiteral("continuous %1, paced 115200 baud: tool CPU at the line limit").arg(label),
+                QStringLiteral("%1 % of one core (%2 ms per exchange x %3 /s; ran at %4 /s)")
+                    .arg(percent, 0, 'f', 1)
+                    .arg(figures->cpuPerExchange * 1e3, 0, 'f', 3)
+                    .arg(lineLimit, 0, 'f', 1)
+                    .arg(figures->rate, 0, 'f', 1),
+                QStringLiteral("<= %1 % of a core").arg(TargetPercent), verdict(percent <= TargetPercent) });
+    }
+    return true;
+}
+
 void printTable(const std::vector<Row>& rows)
 {
     const QStringList headings{QStringLiteral("#"), QStringLiteral("measurement"), QStringLiteral("median"),
@@ -1093,7 +1497,10 @@ int main(int argc, char* argv[])
         "9 the monitor's resident memory over a compressed 24-hour run, 10 the statistics engine's\n"
         "CPU per exchange, 11 continuous runs with the statistics pane shown and not, 12 lorvik-run\n"
         "with 4 bridges in parallel against one alone, 13 the reply transaction without a window,\n"
-        "unobserved and with a wire observer, 14 one refresh of both full exchange grids."));
+        "unobserved and with a wire observer, 14 one refresh of both full exchange grids,\n"
+        "15 paced runs with the window thread busy 200 ms a second against quiet, 16 paced runs\n"
+        "with a modal file dialog over the monitor against none, 17 unpaced CPU per exchange against\n"
+        "QSerialPort alone, 18 paced CPU as a share of one core at the line limit."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Run only these measurements, e.g. 1,3,6."),
@@ -1120,21 +1527,25 @@ int main(int argc, char* argv[])
     }
 
     Bench bench(parser.value(simOption), plan);
-    const std::vector<std::pair<QString, std::function<bool()>>> measurements{
-        {QStringLiteral("1"), [&] { return bench.pacedRate(); }},
-        {QStringLiteral("2"), [&] { return bench.unpacedRate(); }},
-        {QStringLiteral("3"), [&] { return bench.fullGrid(); }},
-        {QStringLiteral("4"), [&] { return bench.silentBridge(); }},
-        {QStringLiteral("5"), [&] { return bench.memory(); }},
-        {QStringLiteral("6"), [&] { return bench.rawLoop(); }},
-        {QStringLiteral("7"), [&] { return bench.monitorRate(); }},
-        {QStringLiteral("8"), [&] { return bench.monitorCpu(); }},
-        {QStringLiteral("9"), [&] { return bench.monitorMemory(); }},
-        {QStringLiteral("10"), [&] { return bench.statisticsEngine(); }},
-        {QStringLiteral("11"), [&] { return bench.statisticsPane(); }},
-        {QStringLiteral("12"), [&] { return bench.runnerParallel(); }},
-        {QStringLiteral("13"), [&] { return bench.transactionLoop(); }},
-        {QStringLiteral("14"), [&] { return bench.gridRefresh(); }},
+    const std::vector<std::pair<QString, std::function<bool()>>> measurements {
+        { QStringLiteral("1"), [&] { return bench.pacedRate(); } },
+        { QStringLiteral("2"), [&] { return bench.unpacedRate(); } },
+        { QStringLiteral("3"), [&] { return bench.fullGrid(); } },
+        { QStringLiteral("4"), [&] { return bench.silentBridge(); } },
+        { QStringLiteral("5"), [&] { return bench.memory(); } },
+        { QStringLiteral("6"), [&] { return bench.rawLoop(); } },
+        { QStringLiteral("7"), [&] { return bench.monitorRate(); } },
+        { QStringLiteral("8"), [&] { return bench.monitorCpu(); } },
+        { QStringLiteral("9"), [&] { return bench.monitorMemory(); } },
+        { QStringLiteral("10"), [&] { return bench.statisticsEngine(); } },
+        { QStringLiteral("11"), [&] { return bench.statisticsPane(); } },
+        { QStringLiteral("12"), [&] { return bench.runnerParallel(); } },
+        { QStringLiteral("13"), [&] { return bench.transactionLoop(); } },
+        { QStringLiteral("14"), [&] { return bench.gridRefresh(); } },
+        { QStringLiteral("15"), [&] { return bench.busyWindowThread(); } },
+        { QStringLiteral("16"), [&] { return bench.modalFileDialog(); } },
+        { QStringLiteral("17"), [&] { return bench.unpacedAgainstStack(); } },
+        { QStringLiteral("18"), [&] { return bench.pacedCoreShare(); } },
     };
     QSet<QString> chosen;
     if (parser.isSet(onlyOption)) {
@@ -1144,7 +1555,7 @@ int main(int argc, char* argv[])
             const bool known = std::any_of(measurements.cbegin(), measurements.cend(),
                                            [&](const auto& measurement) { return measurement.first == id; });
             if (!known) {
-                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 14)\n", qPrintable(id));
+                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 18)\n", qPrintable(id));
                 return 2;
             }
         }
