@@ -94,7 +94,7 @@ private:
         const xcb_intern_atom_cookie_t cookie
             = xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name);
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_connection, cookie, nullptr);
-        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return value;
     }
@@ -451,7 +451,7 @@ void RealWindowsTest::exchangeWindowTakesCloseRequestDuringWait()
             for (int click = 0; click < 2 && single->isEnabled() && window->isVisible(); ++click) {
                 clickThroughWindow(window, single);
                 if (click == 0)
-                    QTest::qWaitFor([&session] { return !session.exchangeInProgress(); }, 5000);
+                    (void)QTest::qWaitFor([&session] { return !session.exchangeInProgress(); }, 5000);
             }
             closed = QTest::qWaitFor([window] { return !window->isVisible(); }, 1000);
             if (closed && window->result() != QDialog::Rejected)
