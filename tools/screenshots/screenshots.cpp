@@ -19,12 +19,14 @@
 #include "MessageBoxes.h"
 #include "StatisticsPane.h"
 #include "frmExchange.h"
+#include "frmInit.h"
 #include "frmLoad.h"
 #include "frmMain.h"
 #include "frmSetup.h"
 
 #include <QAbstractButton>
 #include <QListWidget>
+#include <QPointer>
 #include <QTreeWidget>
 #include <QApplication>
 #include <QDir>
@@ -122,8 +124,25 @@ T* child(QWidget* window, const QString& name)
 
 void click(QWidget* window, const char* name)
 {
-    if (auto* button = child<QAbstractButton>(window, QLatin1String(name)))
-        button->click();
+    auto* button = child<QAbstractButton>(window, QLatin1String(name));
+    if (!button)
+        return;
+    const QPointer<QWidget> alive(window);
+    button->click();
+    // A send goes on on the line's thread: the picture waits for its end (a run
+    // for its first reply).
+    if (auto* init = qobject_cast<frmInit*>(window)) {
+        (void)QTest::qWaitFor([&] { return !alive || !init->awaitingReply(); }, 10000);
+    } else if (auto* exchange = qobject_cast<frmExchange*>(window)) {
+        ExchangeSession& session = exchange->session();
+        (void)QTest::qWaitFor(
+            [&] {
+                return !alive
+                    || (session.phase() != ExchangeSession::Phase::StartingRun
+                        && (session.state() == ExchangeSession::State::Running || !session.exchangeInProgress()));
+            },
+            10000);
+    }
 }
 
 // The main window with port 1 on a simulated bridge, shown, as `make run` has it.
