@@ -28,6 +28,18 @@ using namespace WireScriptTimes;
 
 namespace {
 
+// The initialisation message last confirmed, as a transaction sends it.
+ReplyTransaction::Request confirmedInitRequest(ReplyTransaction::Surplus surplus = ReplyTransaction::Surplus::Keep)
+{
+    ReplyTransaction::Request init;
+    init.frame = QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength);
+    init.replyLength = PubType::InitBlockLength;
+    init.purpose = WireEvent::Purpose::InitMessage;
+    init.surplus = surplus;
+    return init;
+}
+
+
 // A run with one of each fault: an initialisation cut short, an accepted one
 // of 50/50, three answers of 9.55 ms, surplus bytes taken as the start of the
 // next reply (out of step), a short reply and a silent one.
@@ -389,12 +401,7 @@ void StatisticsPaneTest::responseTimeOfTheSimulatedBridge()
     texts[PubType::SD_in_len] = texts[PubType::SD_out_len] = FormatHexByte(std::uint8_t(length));
     QVERIFY(ConfirmInitMessage(texts).ok());
     ReplyTransaction transaction(comm);
-    ReplyTransaction::Request init;
-    init.frame
-        = QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength);
-    init.replyLength = PubType::InitBlockLength;
-    init.purpose = WireEvent::Purpose::InitMessage;
-    QCOMPARE(runTransaction(transaction, init).outcome, ReplyTransaction::Outcome::Ready);
+    QCOMPARE(runTransaction(transaction, confirmedInitRequest()).outcome, ReplyTransaction::Outcome::Ready);
 
     for (int i = 1; i <= Exchanges; ++i) {
         ReplyTransaction::Request exchange;
@@ -454,13 +461,8 @@ void StatisticsPaneTest::surplusOfTheSimulatedBridge()
     PubType::Reset();
     QVERIFY(ConfirmInitMessage(DefaultInitTexts()).ok());
     ReplyTransaction transaction(comm);
-    ReplyTransaction::Request init;
-    init.frame
-        = QByteArray(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength);
-    init.replyLength = PubType::InitBlockLength;
-    init.purpose = WireEvent::Purpose::InitMessage;
-    init.surplus = ReplyTransaction::Surplus::Discard;
-    QCOMPARE(runTransaction(transaction, init).outcome, ReplyTransaction::Outcome::Ready);
+    QCOMPARE(runTransaction(transaction, confirmedInitRequest(ReplyTransaction::Surplus::Discard)).outcome,
+             ReplyTransaction::Outcome::Ready);
     const int length = PubType::SendFrameLength();
 
     for (int i = 1; i <= Exchanges; ++i) {
