@@ -2,6 +2,8 @@
 
 #include "MSComm.h"
 
+#include <QSignalBlocker>
+
 ReplyTransaction::ReplyTransaction(MSComm& comm, QObject* owner)
     : QObject(owner)
     , m_comm(&comm)
@@ -20,6 +22,8 @@ ReplyTransaction::ReplyTransaction(MSComm& comm, QObject* owner)
 
 ReplyTransaction::~ReplyTransaction()
 {
+    // Its owner is being destroyed: a frame that went out is not told to it.
+    const QSignalBlocker quiet(this);
     abandon();
 }
 
