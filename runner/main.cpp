@@ -3,45 +3,17 @@
 #include "RunOptions.h"
 #include "RunPlan.h"
 #include "Runner.h"
+#include "StopSignals.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int ExitBadUsage = 2;
-
-// The write end is touched from the signal handler, which may do nothing but write().
-int g_signalPipe[2] = {-1, -1};
-
-void onStopSignal(int signalNumber)
-{
-    const char byte = char(signalNumber);
-    [[maybe_unused]] const ssize_t ignored = ::write(g_signalPipe[1], &byte, 1);
-    // A second Ctrl+C ends the program at once, should the clean stop hang.
-    std::signal(signalNumber, SIG_DFL);
-}
-
-bool installSignalPipe()
-{
-    if (::pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0)
-        return false;
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signalNumber : {SIGINT, SIGTERM})
-        ::sigaction(signalNumber, &action, nullptr);
-    // Progress into a pipe that closed (| head) must not kill the run before its reports are written.
-    std::signal(SIGPIPE, SIG_IGN);
-    return true;
-}
 
 } // namespace
 
@@ -77,7 +49,8 @@ int main(int argc, char* argv[])
         return ExitBadUsage;
     }
 
-    if (!installSignalPipe()) {
+    StopSignals stopSignals;
+    if (!stopSignals.install()) {
         std::perror("lorvik-run: pipe2");
         return 1;
     }
@@ -85,12 +58,7 @@ int main(int argc, char* argv[])
         : ::isatty(STDOUT_FILENO)                  ? ProgressView::Mode::Terminal
                                                    : ProgressView::Mode::Plain;
     Runner runner(*jobs, mode);
-    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &runner, [&runner] {
-        char signalNumber = 0;
-        while (::read(g_signalPipe[0], &signalNumber, 1) == 1)
-            runner.stop(128 + signalNumber);
-    });
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &runner, &Runner::stop);
     QObject::connect(&runner, &Runner::finished, &app, [](int status) { QCoreApplication::exit(status); });
     runner.start();
     return QCoreApplication::exec();

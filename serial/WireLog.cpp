@@ -2,6 +2,8 @@
 
 #include "WireTime.h"
 
+#include <QFileInfo>
+
 namespace {
 
 // Past this much, rows are written at once rather than at the next tick, so a
@@ -93,6 +95,32 @@ QByteArray WireLog::formatRow(const WireLogRow& row)
 bool WireLog::start(const QString& path)
 {
     stop();
+    m_path = path;
+    m_startUs = WireTime::nowUs();
+    m_followsReply = false;
+    return openPart(0);
+}
+
+void WireLog::setRotation(qint64 maxBytes)
+{
+    m_rotateBytes = std::max<qint64>(maxBytes, 0);
+}
+
+QString WireLog::partName(const QString& path, int part)
+{
+    if (part == 0)
+        return path;
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+    return suffix.isEmpty() ? QStringLiteral("%1.%2").arg(stem).arg(part)
+                            : QStringLiteral("%1.%2.%3").arg(stem).arg(part).arg(suffix);
+}
+
+bool WireLog::openPart(int part)
+{
+    const QString path = partName(m_path, part);
+    m_part = part;
     m_file.setFileName(path);
     // Unbuffered: the rows are collected here, and a failing write must show
     // at the write that failed, not at some later flush.
@@ -100,9 +128,8 @@ bool WireLog::start(const QString& path)
         fail(QStringLiteral("无法打开通讯记录文件 %1（%2），没有开始记录。").arg(path, m_file.errorString()));
         return false;
     }
-    m_startUs = WireTime::nowUs();
-    m_followsReply = false;
-    m_pending = header();
+    m_fileBytes = 0;
+    m_pending.prepend(header());
     writePending();
     return m_file.isOpen();
 }
@@ -132,9 +159,23 @@ void WireLog::record(const WireEvent& event)
     if (!m_file.isOpen())
         return;
     const WireRecord::Facts facts = WireRecord::factsOf(event, followsReply);
-    appendRow(m_pending, {WireTime::wallMs(event.timeUs), event.timeUs - m_startUs, facts.direction, facts.kind,
-                          event.bytes, event.kind == WireEvent::Kind::Reply ? event.responseUs : -1,
-                          WireRecord::note(facts)});
+    const WireLogRow row{WireTime::wallMs(event.timeUs), event.timeUs - m_startUs, facts.direction, facts.kind,
+                         event.bytes, event.kind == WireEvent::Kind::Reply ? event.responseUs : -1,
+                         WireRecord::note(facts)};
+    if (m_rotateBytes > 0) {
+        const QByteArray line = formatRow(row);
+        if (m_fileBytes + m_pending.size() + line.size() > m_rotateBytes && m_fileBytes + m_pending.size() > header().size()) {
+            writePending();
+            if (!m_file.isOpen())
+                return;
+            m_file.close();
+            if (!openPart(m_part + 1))
+                return;
+        }
+        m_pending += line;
+    } else {
+        appendRow(m_pending, row);
+    }
     if (m_pending.size() >= EagerWriteBytes)
         writePending();
     else if (!m_flushTimer.isActive())
@@ -151,6 +192,7 @@ void WireLog::writePending()
         fail(QStringLiteral("通讯记录文件 %1 写入失败（%2），记录已停止。").arg(m_file.fileName(), m_file.errorString()));
         return;
     }
+    m_fileBytes += written;
     m_pending.clear();
 }
 

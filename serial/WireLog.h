@@ -49,6 +49,13 @@ public:
     bool start(const QString& path);
     // Writes what is collected and closes the file.
     void stop();
+    // From the next start(): once a file would grow past `maxBytes` (0: never),
+    // the log goes on in a new file, each with its header, named as partName()
+    // says. Rows are never split, so every event is in exactly one file.
+    void setRotation(qint64 maxBytes);
+    // Part 0 is `path` itself; part N inserts ".N" before the suffix
+    // (capture.csv, capture.1.csv, capture.2.csv, ...).
+    static QString partName(const QString& path, int part);
     bool isActive() const;
     QString fileName() const;
 
@@ -68,10 +75,15 @@ signals:
 private:
     void writePending();
     void fail(const QString& text);
+    bool openPart(int part);
 
     QFile m_file;
     QByteArray m_pending;
     QTimer m_flushTimer;
     qint64 m_startUs = 0;
+    qint64 m_rotateBytes = 0;
+    qint64 m_fileBytes = 0;  // written to the file now open
+    QString m_path;          // as started: part 0
+    int m_part = 0;
     bool m_followsReply = false;
 };
