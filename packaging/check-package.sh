@@ -133,6 +133,9 @@ expected=("$here/expected-files.txt")
 case " $LORVIK_PROGRAMS " in
 *" lorvik-run "*) expected+=("$here/expected-files-lorvik-run.txt") ;;
 esac
+case " $LORVIK_PROGRAMS " in
+*" lorvik-tap "*) expected+=("$here/expected-files-lorvik-tap.txt") ;;
+esac
 cat "${expected[@]}" | grep -v -e '^#' -e '^$' | LC_ALL=C sort > "$work/expected"
 dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | LC_ALL=C sort > "$work/actual"
 if ! diff -u "$work/expected" "$work/actual" > "$work/files.diff"; then
