@@ -2,8 +2,10 @@
 #include "MessageBoxRecorder.h"
 #include "MonitorWindow.h"
 #include "RecordDelegate.h"
+#include "SharedLinkStatistics.h"
 #include "StatisticsPane.h"
 #include "WireEvents.h"
+#include "WireSource.h"
 #include "WireTime.h"
 
 #include <QAction>
@@ -59,6 +61,27 @@ QList<WireEvent> runOf(int events, qint64 start)
     return run;
 }
 
+// A line other than the tool's own port, fed by the test.
+class FakeSource : public WireSource
+{
+public:
+    explicit FakeSource(QString name)
+        : m_name(std::move(name))
+    {
+    }
+    QString sourceName() const override { return m_name; }
+    std::shared_ptr<SharedLinkStatistics> statistics() const override { return m_statistics; }
+    void report(const WireEvent& event)
+    {
+        m_statistics->add(event);
+        emit wireEvent(event);
+    }
+
+private:
+    QString m_name;
+    std::shared_ptr<SharedLinkStatistics> m_statistics = std::make_shared<SharedLinkStatistics>();
+};
+
 } // namespace
 
 class MonitorWindowTest : public QObject
@@ -75,6 +98,7 @@ private slots:
     void pauseKeepsCapturing();
     void autoScrollStopsWhenScrolledUpAndResumesAtTheBottom();
     void filterByKindAndDirection();
+    void secondSourceShowsItsRowsAndFigures();
     void findAByteSequence();
     void findRefusesWhatIsNotHex();
     void findMarksTheMatchedBytes();
@@ -240,6 +264,50 @@ void MonitorWindowTest::filterByKindAndDirection()
         QCOMPARE(shown->index(row, WireRecordModel::DirectionColumn).data().toString(), QStringLiteral("发送"));
     direction->setCurrentIndex(0);
     QCOMPARE(shown->rowCount(), BigRows);
+}
+
+void MonitorWindowTest::secondSourceShowsItsRowsAndFigures()
+{
+    auto* sourceFilter = m_window->findChild<QComboBox*>(QStringLiteral("sourceFilter"));
+    auto* statisticsSource = m_window->statisticsPane()->findChild<QComboBox*>(QStringLiteral("cmbSource"));
+    QVERIFY(sourceFilter && statisticsSource);
+
+    auto port = std::make_unique<FakeSource>(QStringLiteral("本机"));
+    m_window->attach(*port);
+    // One line: the window looks as it always did.
+    QVERIFY(m_window->view()->isColumnHidden(WireRecordModel::SourceColumn));
+    QVERIFY(!sourceFilter->isVisible());
+    QVERIFY(!statisticsSource->isVisibleTo(m_window->statisticsPane()));
+
+    auto tap = std::make_unique<FakeSource>(QStringLiteral("线路监听"));
+    m_window->attach(*tap);
+    QVERIFY(!m_window->view()->isColumnHidden(WireRecordModel::SourceColumn));
+    QTRY_VERIFY(sourceFilter->isVisible());
+    QVERIFY(statisticsSource->isVisibleTo(m_window->statisticsPane()));
+
+    port->report(written(QByteArray(4, '\x01'), Purpose::ExchangeFrame, 1, m_start));
+    tap->report(written(QByteArray(4, '\x02'), Purpose::ExchangeFrame, 1, m_start + 10));
+    tap->report(written(QByteArray(4, '\x03'), Purpose::ExchangeFrame, 2, m_start + 20));
+    m_window->model().publish();
+    QCOMPARE(m_window->model().rowCount(), 3);
+
+    sourceFilter->setCurrentIndex(sourceFilter->findText(QStringLiteral("线路监听")));
+    QCOMPARE(m_window->model().rowCount(), 2);
+    QCOMPARE(m_window->model().index(0, WireRecordModel::SourceColumn).data().toString(), QStringLiteral("线路监听"));
+
+    // 统计 shows the first line's figures until another is chosen.
+    QCOMPARE(m_window->statisticsPane()->statistics().snapshot().exchanges, qint64(1));
+    statisticsSource->setCurrentIndex(1);
+    QCOMPARE(m_window->statisticsPane()->statistics().snapshot().exchanges, qint64(2));
+
+    // A source that goes leaves its rows; opened again under its name, it goes on as the same source.
+    tap.reset();
+    sourceFilter->setCurrentIndex(0);
+    QCOMPARE(m_window->model().rowCount(), 3);
+    auto again = std::make_unique<FakeSource>(QStringLiteral("线路监听"));
+    m_window->attach(*again);
+    QCOMPARE(sourceFilter->count(), 3);  // 全部来源, 本机, 线路监听
+    QCOMPARE(statisticsSource->count(), 2);
 }
 
 void MonitorWindowTest::findAByteSequence()
