@@ -22,6 +22,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace WireEvents;
 using Kind = WireEvent::Kind;
 using Purpose = WireEvent::Purpose;
@@ -107,6 +111,8 @@ private slots:
     void exportCsvIsTheLogFormatOfTheFilteredView();
     void exportTextDump();
     void exportFailureIsReported();
+    void exportCutShortReplacesNothing_data();
+    void exportCutShortReplacesNothing();
     void longStatusTextsReadableWhole_data();
     void longStatusTextsReadableWhole();
     void logToAFileChosenByTheUser();
@@ -493,6 +499,45 @@ void MonitorWindowTest::exportFailureIsReported()
     QCOMPARE(boxes.count(), 1);
     QVERIFY(boxes.last().text.contains(path));
     QVERIFY(!QFile::exists(path));
+}
+
+// A disk that fills part-way through an export: the file that was there stays
+// as it was, and the failure is told, never "exported".
+void MonitorWindowTest::exportCutShortReplacesNothing_data()
+{
+    QTest::addColumn<int>("events");
+    QTest::addColumn<int>("fileSizeLimit");
+    QTest::newRow("big export, cut in a middle slice") << BigRows << 300 * 1024;
+    QTest::newRow("small export, cut at the last bytes") << 10 << 512;
+}
+
+void MonitorWindowTest::exportCutShortReplacesNothing()
+{
+    QFETCH(int, events);
+    QFETCH(int, fileSizeLimit);
+    fill(events);
+    const QString path = m_dir.filePath(QStringLiteral("full.csv"));
+    {
+        QFile before(path);
+        QVERIFY(before.open(QIODevice::WriteOnly));
+        before.write("earlier export\n");
+    }
+    MessageBoxRecorder boxes;
+    bool exported = true;
+    {
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the test
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit lowered = saved;
+        lowered.rlim_cur = rlim_t(fileSizeLimit);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+        exported = m_window->exportCsv(path);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+    }
+    QVERIFY(!exported);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(contentOf(path), QByteArray("earlier export\n"));
+    QVERIFY(!m_window->statusText().startsWith(QStringLiteral("已导出")));
 }
 
 // A failure names a path and the system's reason: however long, it is there to

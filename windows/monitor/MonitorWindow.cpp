@@ -8,6 +8,7 @@
 #include "MSComm.h"
 #include "MessageBoxes.h"
 #include "Texts.h"
+#include "WholeFile.h"
 #include "WireTime.h"
 
 #include <QAction>
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -609,20 +609,21 @@ bool MonitorWindow::writeExport(const QString& path, const QByteArray& heading,
     // rows go out a slice at a time, so a million of them never sit in memory
     // as one text.
     constexpr qsizetype Slice = 1 << 20;
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
+    WholeFile file(path);
+    bool written = file.open();
     QByteArray pending = heading;
     const int rows = m_model.rowCount();
     for (int row = 0; written && row < rows; ++row) {
         appendRow(row, pending);
         if (pending.size() >= Slice) {
-            written = file.write(pending) == pending.size();
+            written = file.write(pending);
             pending.clear();
         }
     }
-    written = written && file.write(pending) == pending.size() && file.commit();
+    written = written && file.write(pending) && file.commit();
     if (!written) {
-        const QString text = QStringLiteral("无法导出到 %1（%2）。").arg(path, file.errorString());
+        const QString text = QStringLiteral("无法导出到 %1（%2）。")
+                                 .arg(path, file.errorString(QStringLiteral("写入不完整（磁盘已满？）")));
         showStatus(text);
         MessageBoxes::show(
             {this, MessageBoxes::Icon::Warning, Texts::AppTitle, text, MessageBoxes::Buttons::Ok});
