@@ -9,7 +9,6 @@
 #include <QScopedValueRollback>
 
 #ifdef Q_OS_UNIX
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <cerrno>
@@ -281,7 +280,7 @@ void LineEngine::drainPort()
     const qint64 now = WireEvent::nowUs();
     m_received.append(bytes);
     m_arrivals.push_back({bytes.size(), now});
-    m_emptyReads = 0;
+    m_lossFilter.bytesRead();
     if (m_transactions.empty())
         reportUnshown(WireEvent::Kind::Stray, {}, now, SkipWhenEmpty::Yes);
 }
@@ -426,24 +425,9 @@ void LineEngine::onPortError(QSerialPort::SerialPortError error)
     // Answers to our own configuration calls, not news about the device.
     if (m_applyingSettings && (error == QSerialPort::UnsupportedOperationError || error == QSerialPort::UnknownError))
         return;
-#ifdef Q_OS_UNIX
-    // A full transmit buffer: Qt keeps the bytes and writes them when the
-    // device takes more. Qt reports it as the same ResourceError a pulled
-    // adapter gives, so it is told apart by the system's reason.
-    if (error == QSerialPort::ResourceError
-        && (m_port.errorString() == qt_error_string(EAGAIN) || m_port.errorString() == qt_error_string(EWOULDBLOCK))) {
-        m_port.clearError();
+    // A full transmit buffer or a read that found nothing: the device is still there.
+    if (m_lossFilter.ignorable(m_port, error))
         return;
-    }
-
-    // Qt takes a read that finds nothing (the bytes went with a clear between
-    // the notification and the read) for an error; only a hang-up is a loss.
-    // A device that keeps reading nothing is gone all the same.
-    if (error == QSerialPort::ReadError && !hungUp() && ++m_emptyReads < MaxEmptyReads) {
-        m_port.clearError();
-        return;
-    }
-#endif
     if (m_writing) {
         // output() reports nothing but its own refusal: a lost device is news
         // for the event loop, as it would be had the write waited there.
@@ -462,18 +446,6 @@ void LineEngine::onPortError(QSerialPort::SerialPortError error)
     note.kind = Note::Kind::PortLost;
     note.text = text;
     m_post(std::move(note));
-}
-
-bool LineEngine::hungUp() const
-{
-#ifdef Q_OS_UNIX
-    pollfd descriptor{int(m_port.handle()), POLLIN, 0};
-    if (::poll(&descriptor, 1, 0) < 0)
-        return true;
-    return (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-#else
-    return true;
-#endif
 }
 
 void LineEngine::onReadyRead()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineSettings.h"
+#include "PortLoss.h"
 #include "ReplyTransaction.h"
 #include "WireEvent.h"
 
@@ -130,7 +131,6 @@ private:
     void reportWritten();
 
     void onPortError(QSerialPort::SerialPortError error);
-    bool hungUp() const;
     void onReadyRead();
 
     // Transactions run one at a time, in the order they were started.
@@ -158,8 +158,7 @@ private:
     bool m_applyingSettings = false;
     bool m_closing = false;
     bool m_writing = false;
-    static constexpr int MaxEmptyReads = 1000;
-    int m_emptyReads = 0;  // reads in a row that found nothing
+    PortLossFilter m_lossFilter;
     std::atomic<bool> m_openNow{false};
     std::atomic<bool> m_lowLatencyNow{false};
     std::atomic<bool> m_observed{false};

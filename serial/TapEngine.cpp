@@ -1,5 +1,6 @@
 #include "TapEngine.h"
 
+#include "PortLoss.h"
 #include "SharedLinkStatistics.h"
 #include "WireLog.h"
 
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -94,7 +94,7 @@ struct TapEngine::Port
     std::unique_ptr<QSocketNotifier> writable;
     QByteArray backlog;  // passed on, not yet taken by the pseudo-terminal
     bool lost = false;
-    int emptyReads = 0;
+    PortLossFilter lossFilter;
 
     bool isOpen() const { return (serial && serial->isOpen()) || master >= 0; }
 
@@ -315,7 +315,7 @@ bool TapEngine::openSide(Side side, QString& error)
                 [this, side](QSerialPort::SerialPortError e) { onPortError(side, int(e)); });
     }
     port.lost = false;
-    port.emptyReads = 0;
+    port.lossFilter = {};
     WireEvent opened;
     opened.kind = WireEvent::Kind::PortOpened;
     opened.timeUs = WireEvent::nowUs();
@@ -365,7 +365,7 @@ void TapEngine::onReadable(Side side)
     if (bytes.isEmpty())
         return;
     const qint64 now = WireEvent::nowUs();
-    port.emptyReads = 0;
+    port.lossFilter.bytesRead();
     if (m_settings.mode == TapSettings::Mode::PassThrough)
         passOn(other(side), bytes);
     m_decoder->feed(side, bytes, now);
@@ -412,23 +412,8 @@ void TapEngine::onPortError(Side side, int code)
     Port& port = *m_ports[at(side)];
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !port.serial || !port.serial->isOpen())
         return;
-    // A full transmit buffer looks like a pulled adapter to Qt; the bytes wait.
-    if (error == QSerialPort::ResourceError
-        && (port.serial->errorString() == qt_error_string(EAGAIN)
-            || port.serial->errorString() == qt_error_string(EWOULDBLOCK))) {
-        port.serial->clearError();
+    if (port.lossFilter.ignorable(*port.serial, error))
         return;
-    }
-    if (error == QSerialPort::ReadError) {
-        // A read that finds nothing is an error to Qt; only a hang-up (or a
-        // device that keeps reading nothing) is a loss.
-        pollfd descriptor{int(port.serial->handle()), POLLIN, 0};
-        const bool hungUp = ::poll(&descriptor, 1, 0) < 0 || (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL));
-        if (!hungUp && ++port.emptyReads < 1000) {
-            port.serial->clearError();
-            return;
-        }
-    }
     lose(side, QStringLiteral("设备已移除或对端已挂断。（%1）").arg(port.serial->errorString()));
 }
 
