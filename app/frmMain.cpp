@@ -13,6 +13,7 @@
 #include "Pictures.h"
 #include "PubType.h"
 #include "Texts.h"
+#include "TapWindow.h"
 #include "Twips.h"
 #include "frmExchange.h"
 #include "frmInit.h"
@@ -89,6 +90,19 @@ void frmMain::mnuMonitor_Click()
     monitor.activateWindow();
 }
 
+void frmMain::mnuTap_Click()
+{
+    if (!m_tapWindow) {
+        m_tapWindow = std::make_unique<TapWindow>(m_comm, [this](WireSource& source) { ensureMonitor().attach(source); });
+        connect(m_tapWindow.get(), &TapWindow::monitorRequested, this, &frmMain::mnuMonitor_Click);
+    }
+    if (m_tapWindow->isMinimized())
+        m_tapWindow->showNormal();
+    m_tapWindow->show();
+    m_tapWindow->raise();
+    m_tapWindow->activateWindow();
+}
+
 bool frmMain::startLog(const QString& path, QString* failure)
 {
     MonitorWindow& monitor = ensureMonitor();
@@ -131,6 +145,7 @@ void frmMain::buildMenus()
     view->setObjectName(QStringLiteral("mnuView"));
     QAction* monitor = addItem(view, "mnuMonitor", QStringLiteral("通讯记录(&M)"), &frmMain::mnuMonitor_Click);
     monitor->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    addItem(view, "mnuTap", QStringLiteral("线路监听(&T)…"), &frmMain::mnuTap_Click);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("mnuHelp"));

@@ -19,6 +19,7 @@
 
 class DlgPortSet;
 class MonitorWindow;
+class TapWindow;
 class QAction;
 class QLabel;
 class QMenu;
@@ -83,6 +84,7 @@ public slots:
     void mnuOpenProfile_Click();
     void mnuSaveProfile_Click();
     void mnuMonitor_Click();
+    void mnuTap_Click();
     void Toolbar_ButtonClick(frmMain::ToolbarButton button);
     void Timer1_Timer();
 
@@ -146,4 +148,6 @@ private:
     // Without a parent, so the modal initialisation and exchange windows, which
     // block the main window, leave it usable. Declared after m_comm: it goes first.
     std::unique_ptr<MonitorWindow> m_monitor;
+    // 线路监听: made on first use; goes before the monitor, which keeps its rows.
+    std::unique_ptr<TapWindow> m_tapWindow;
 };

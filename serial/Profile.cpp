@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int SendLengthField = PubType::SD_in_len;
+constexpr int ReplyLengthField = PubType::SD_out_len;
 constexpr int InitChecksumField = PubType::InitChecksum;
 
 namespace Key {
@@ -476,6 +477,13 @@ int Profile::sendLength() const
     if (initFields.size() <= SendLengthField)
         return 0;
     return ParseHexByte(initFields[SendLengthField]).value_or(0);
+}
+
+int Profile::replyLength() const
+{
+    if (initFields.size() <= ReplyLengthField)
+        return 0;
+    return ParseHexByte(initFields[ReplyLengthField]).value_or(0);
 }
 
 QStringList Profile::initMessageTexts() const

@@ -76,6 +76,8 @@ struct Profile
 
     // n, the send length the message sets (0 when initFields[24] is unusable).
     int sendLength() const;
+    // The reply length the message sets (0 when initFields[25] is unusable).
+    int replyLength() const;
     QStringList initMessageTexts() const;  // fields 0..47, for the editor
     QStringList sendDataTexts() const;     // send fields 0..n-2, for the exchange window
 

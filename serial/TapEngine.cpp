@@ -1,6 +1,8 @@
 #include "TapEngine.h"
 
+#include "LineTime.h"
 #include "PortLoss.h"
+#include "Profile.h"
 #include "SharedLinkStatistics.h"
 #include "WireLog.h"
 
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 using Side = TapDecoder::Side;
@@ -78,6 +81,35 @@ QString canonical(const QString& device)
 }
 
 } // namespace
+
+void TapSettings::useProfile(const Profile& profile)
+{
+    line.baudRate = profile.baudRate;
+    const int send = profile.sendLength();
+    const int reply = profile.replyLength();
+    if (send > 0 && reply > 0) {
+        decoding.sendLength = send;
+        decoding.replyLength = reply;
+        decoding.lengthSource = TapDecoder::LengthSource::Profile;
+    }
+}
+
+void TapSettings::useLengths(int sendLength, int replyLength)
+{
+    decoding.sendLength = sendLength;
+    decoding.replyLength = replyLength;
+    decoding.lengthSource = TapDecoder::LengthSource::User;
+}
+
+void TapSettings::useGapCharacters(double characters)
+{
+    decoding.gapUs = std::max<qint64>(1, std::llround(characters * LineBitsPerByte * 1e6 / line.baudRate));
+}
+
+bool TapSettings::sameDevice(const QString& a, const QString& b)
+{
+    return canonical(a) == canonical(b);
+}
 
 // One side of the tap: a serial device, or the master of a pseudo-terminal
 // the tap made for the host.
@@ -157,7 +189,7 @@ bool TapEngine::start(const TapSettings& settings, QString& error)
         error = QStringLiteral("请为主机侧和总线桥侧各选一个端口。");
         return false;
     }
-    if (!hostPseudoTerminal && canonical(settings.hostDevice) == canonical(settings.bridgeDevice)) {
+    if (!hostPseudoTerminal && TapSettings::sameDevice(settings.hostDevice, settings.bridgeDevice)) {
         error = QStringLiteral("主机侧和总线桥侧不能是同一个设备（%1）。").arg(settings.hostDevice);
         return false;
     }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class Profile;
 class SharedLinkStatistics;
 class WireLog;
 
@@ -38,6 +39,17 @@ struct TapSettings
     QString logPath;               // empty: no log file
     qint64 rotateBytes = 0;        // 0: one file
     std::chrono::milliseconds reopenInterval{500};  // how often a lost port is tried again
+
+    // For a capture that joins a running line: the profile's baud rate, and its
+    // frame lengths when it sets both.
+    void useProfile(const Profile& profile);
+    // Frame lengths the user gave.
+    void useLengths(int sendLength, int replyLength);
+    // The silence that ends a message, in character times at the line's baud rate.
+    void useGapCharacters(double characters);
+
+    // Whether two names ("ttyUSB0", "/dev/ttyUSB0", a link to it) are one device.
+    static bool sameDevice(const QString& a, const QString& b);
 };
 
 // The decoder's figures, written by the tap's thread and read by anyone.

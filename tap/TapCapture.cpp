@@ -112,28 +112,14 @@ bool TapCapture::plan(QString* error)
             *error = loaded.error;
             return false;
         }
-        m_settings.line.baudRate = loaded.profile->baudRate;
-        bool okSend = false;
-        bool okReply = false;
-        const int send = loaded.profile->initFields.value(24).toInt(&okSend, 16);
-        const int reply = loaded.profile->initFields.value(25).toInt(&okReply, 16);
-        if (okSend && okReply && send > 0 && reply > 0) {
-            m_settings.decoding.sendLength = send;
-            m_settings.decoding.replyLength = reply;
-            m_settings.decoding.lengthSource = TapDecoder::LengthSource::Profile;
-        }
+        m_settings.useProfile(*loaded.profile);
     }
     if (m_options.baudRate)
         m_settings.line.baudRate = *m_options.baudRate;
-    if (m_options.sendLength && m_options.replyLength) {
-        m_settings.decoding.sendLength = *m_options.sendLength;
-        m_settings.decoding.replyLength = *m_options.replyLength;
-        m_settings.decoding.lengthSource = TapDecoder::LengthSource::User;
-    }
-    if (m_options.gapCharacters) {
-        m_settings.decoding.gapUs = std::max<qint64>(
-            1, std::llround(*m_options.gapCharacters * LineBitsPerByte * 1e6 / m_settings.line.baudRate));
-    }
+    if (m_options.sendLength && m_options.replyLength)
+        m_settings.useLengths(*m_options.sendLength, *m_options.replyLength);
+    if (m_options.gapCharacters)
+        m_settings.useGapCharacters(*m_options.gapCharacters);
     m_settings.logPath = m_options.logPath;
     m_settings.rotateBytes = m_options.rotateBytes;
 
