@@ -17,6 +17,7 @@ public:
     // Starts it and learns its pseudo-terminal from the first line it prints.
     bool start(QString* error);
     QString devicePath() const { return m_devicePath; }
+    qint64 processId() const { return m_process.processId(); }
 
     // The bridge stops answering (the process is stopped, its pseudo-terminal
     // stays open), as a bridge that hangs in the middle of a run.

@@ -11,6 +11,7 @@
 #include "MemoryWalk.h"
 #include "MessageBoxes.h"
 #include "MonitorRun.h"
+#include "TapRun.h"
 #include "MonitorWindow.h"
 #include "ProcessStats.h"
 #include "StatisticsPane.h"
@@ -56,6 +57,9 @@
 #ifndef LORVIK_BRIDGE_SIM
 #define LORVIK_BRIDGE_SIM "bridge-sim"
 #endif
+#ifndef LORVIK_TAP
+#define LORVIK_TAP "lorvik-tap"
+#endif
 #ifndef LORVIK_RUN
 #define LORVIK_RUN "lorvik-run"
 #endif
@@ -93,6 +97,9 @@ struct Plan
     int idleRefreshCount = 100;  // 14b: 45 ms apart, about 5 s
     int dialogCount = 400; // 16: about 4 s a run at the line limit
     double dialogSeconds = 3; // 16: how long the file dialog stays open in a run
+    int tapExchanges = 1000;   // 19: blocks timed through the tap, each direction
+    double tapLoadSeconds = 10; // 19b: both directions at the line rate
+    double tapHours = 24;      // 19c: of line time, compressed
 
     static Plan quick()
     {
@@ -115,6 +122,9 @@ struct Plan
         plan.idleRefreshCount = 5;
         plan.dialogCount = 30;
         plan.dialogSeconds = 0.1;
+        plan.tapExchanges = 20;
+        plan.tapLoadSeconds = 0.5;
+        plan.tapHours = 0.05;
         return plan;
     }
 };
@@ -286,6 +296,7 @@ public:
     bool modalFileDialog();
     bool unpacedAgainstStack();
     bool pacedCoreShare();
+    bool lineTap();
 
     const std::vector<Row>& rows() const { return m_rows; }
     const QStringList& failures() const { return m_failures; }
@@ -989,6 +1000,74 @@ bool Bench::monitorMemory()
     return true;
 }
 
+// The line tap: what passing a line through lorvik-tap adds to each byte's
+// way, what it takes of a core with both directions at the line rate, and the
+// memory of a day's capture in 通讯记录.
+bool Bench::lineTap()
+{
+    progress(QStringLiteral("19: lorvik-tap passing %1 blocks of 50 each way, then both directions at %2 baud for %3 s")
+                 .arg(m_plan.tapExchanges)
+                 .arg(LineBaud)
+                 .arg(m_plan.tapLoadSeconds));
+    QString error;
+    const auto run = runTapPassThrough(QStringLiteral(LORVIK_TAP), m_plan.tapExchanges, m_plan.tapLoadSeconds,
+                                       LineBaud, &error);
+    if (!run)
+        return failed(QStringLiteral("19"), error);
+    const auto sorted = [](std::vector<qint64> values) {
+        std::sort(values.begin(), values.end());
+        return values;
+    };
+    const std::vector<qint64> direct = sorted(run->directUs);
+    const qint64 directMedian = percentile(direct, 500);
+    for (const auto& [name, times] : {std::pair{QStringLiteral("host -> bridge"), sorted(run->hostToBridgeUs)},
+                                      std::pair{QStringLiteral("bridge -> host"), sorted(run->bridgeToHostUs)}}) {
+        const double p50 = double(percentile(times, 500) - directMedian) / 1000.0;
+        const double p99 = double(percentile(times, 990) - directMedian) / 1000.0;
+        m_rows.push_back({QStringLiteral("19"),
+                          QStringLiteral("pass-through %1, 50-byte blocks: added latency").arg(name),
+                          QStringLiteral("p50 %1 ms, p99 %2 ms (through the tap %3 / %4 us, one pseudo-terminal alone %5 us)")
+                              .arg(p50, 0, 'f', 3)
+                              .arg(p99, 0, 'f', 3)
+                              .arg(percentile(times, 500))
+                              .arg(percentile(times, 990))
+                              .arg(directMedian),
+                          QStringLiteral("p50 <= 1 ms, p99 <= 2 ms"), verdict(p50 <= 1.0 && p99 <= 2.0)});
+    }
+    m_rows.push_back({QStringLiteral("19b"),
+                      QStringLiteral("pass-through, both directions at %1 baud line rate: lorvik-tap CPU").arg(LineBaud),
+                      QStringLiteral("%1 % of one core over %2 s (%3 bytes each way, all passed on)")
+                          .arg(run->lineRateCoreShare * 100, 0, 'f', 2)
+                          .arg(run->lineRateSeconds, 0, 'f', 1)
+                          .arg(run->lineRateBytes),
+                      QStringLiteral("<= 5 %"), verdict(run->lineRateCoreShare <= 0.05)});
+
+    progress(QStringLiteral("19c: a tap capture of %1 h of 50/50 at %2 baud, compressed, into 通讯记录")
+                 .arg(m_plan.tapHours)
+                 .arg(LineBaud));
+    const auto capture = runCompressedTap(m_plan.tapHours, &error, progress);
+    if (!capture)
+        return failed(QStringLiteral("19c"), error);
+    const bool capReached = capture->residentAtCapKiB > 0;
+    const qint64 growth = capReached ? capture->residentAtEndKiB - capture->residentAtCapKiB : 0;
+    m_rows.push_back(
+        {QStringLiteral("19c"),
+         QStringLiteral("tap capture, %1 h of 50/50 compressed, into 通讯记录: resident memory").arg(m_plan.tapHours),
+         QStringLiteral("%1 rows in %2 s (cap %3); %4 -> %5 MiB at the cap -> %6 MiB at the end (%7%8 MiB), peak %9 MiB")
+             .arg(capture->rows)
+             .arg(capture->wallSeconds, 0, 'f', 0)
+             .arg(capture->rowCap)
+             .arg(double(capture->residentBeforeKiB) / 1024, 0, 'f', 1)
+             .arg(capReached ? QString::number(double(capture->residentAtCapKiB) / 1024, 'f', 1) : QStringLiteral("-"))
+             .arg(double(capture->residentAtEndKiB) / 1024, 0, 'f', 1)
+             .arg(growth >= 0 ? QStringLiteral("+") : QString())
+             .arg(double(growth) / 1024, 0, 'f', 1)
+             .arg(double(capture->peakKiB) / 1024, 0, 'f', 1),
+         QStringLiteral("growth after the cap <= %1 MiB").arg(MonitorGrowthKiB / 1024),
+         capReached ? verdict(growth <= MonitorGrowthKiB) : QStringLiteral("cap not reached")});
+    return true;
+}
+
 // lorvik-run with one simulated bridge, then with several in parallel (a
 // production line), each bridge paced at the line's baud rate as real ones
 // are. Each device's rate is the report's own (answered exchanges from the
@@ -1500,7 +1579,8 @@ int main(int argc, char* argv[])
         "unobserved and with a wire observer, 14 one refresh of both full exchange grids,\n"
         "15 paced runs with the window thread busy 200 ms a second against quiet, 16 paced runs\n"
         "with a modal file dialog over the monitor against none, 17 unpaced CPU per exchange against\n"
-        "QSerialPort alone, 18 paced CPU as a share of one core at the line limit."));
+        "QSerialPort alone, 18 paced CPU as a share of one core at the line limit, 19 the line tap:\n"
+        "added latency, CPU at the line rate and a compressed day's capture."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Run only these measurements, e.g. 1,3,6."),
@@ -1546,6 +1626,7 @@ int main(int argc, char* argv[])
         { QStringLiteral("16"), [&] { return bench.modalFileDialog(); } },
         { QStringLiteral("17"), [&] { return bench.unpacedAgainstStack(); } },
         { QStringLiteral("18"), [&] { return bench.pacedCoreShare(); } },
+        { QStringLiteral("19"), [&] { return bench.lineTap(); } },
     };
     QSet<QString> chosen;
     if (parser.isSet(onlyOption)) {
@@ -1555,7 +1636,7 @@ int main(int argc, char* argv[])
             const bool known = std::any_of(measurements.cbegin(), measurements.cend(),
                                            [&](const auto& measurement) { return measurement.first == id; });
             if (!known) {
-                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 18)\n", qPrintable(id));
+                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 19)\n", qPrintable(id));
                 return 2;
             }
         }
