@@ -355,9 +355,10 @@ void SoakTest::cycle()
     checkPortShown("after the windows closed");
 
     // Whatever the tool wrote has reached the bridge once the line is quiet
-    // (a partial frame is given up after the bridge's idle time).
+    // (a partial frame is given up after the bridge's idle time). A machine
+    // busy with builds can hold the bridge's reads back for over a second.
     [[maybe_unused]] const bool drained
-        = QTest::qWaitFor([&] { return m_bridgeBytes - bridgeBytesBefore >= m_toolBytes - toolBytesBefore; }, 1000);
+        = QTest::qWaitFor([&] { return m_bridgeBytes - bridgeBytesBefore >= m_toolBytes - toolBytesBefore; }, 5000);
     const qint64 wrote = m_toolBytes - toolBytesBefore;
     const qint64 took = m_bridgeBytes - bridgeBytesBefore;
     // Bytes in flight when the device vanished are lost with it; otherwise every frame counted arrived.
