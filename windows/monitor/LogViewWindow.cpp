@@ -167,6 +167,8 @@ void LogViewWindow::buildControls()
     m_view = new QTableView(page);
     m_view->setObjectName(QStringLiteral("recordView"));
     m_delegate = RecordViewParts::setUpTable(m_view, m_model);
+    // A log is one line: no source column.
+    m_view->setColumnHidden(RecordTableModel::SourceColumn, true);
     m_view->addAction(m_copyAction);
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_strip = new FaultStrip(m_model, page);

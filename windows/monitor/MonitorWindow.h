@@ -11,6 +11,7 @@
 
 class ElidedLabel;
 class MSComm;
+class WireSource;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -57,8 +58,13 @@ public:
     void setFileChooser(FileChooser chooser);
 
     // Records what `comm` reports of the line, from now on, in the view and
-    // (while logging) in the log file.
+    // (while logging) in the log file; 开始记录到文件… logs this line.
     void attach(MSComm& comm);
+    // Records the rows of another line beside it (a tap, the emulator): the
+    // view names each row's source and can show one source only, 统计 can
+    // show its figures. The source keeps its own log file. Its rows stay when
+    // it goes.
+    void attach(WireSource& source);
 
     // True while the view keeps the newest row in sight.
     bool isFollowing() const { return m_following; }
@@ -115,6 +121,7 @@ private:
     void showStatus(const QString& text);
     void updateCounts();
     void updateLogState();
+    void updateSources();
     bool writeExport(const QString& path, const QByteArray& heading,
                      const std::function<void(int row, QByteArray& out)>& appendRow);
 
@@ -139,6 +146,8 @@ private:
     QAction* m_findPreviousAction = nullptr;
     QToolButton* m_kindButton = nullptr;
     QComboBox* m_directionBox = nullptr;
+    QComboBox* m_sourceBox = nullptr;  // shown once there is a second source
+    QAction* m_sourceBoxAction = nullptr;
     QLineEdit* m_findField = nullptr;
     ElidedLabel* m_statusLabel = nullptr;
     QLabel* m_countLabel = nullptr;

@@ -73,6 +73,8 @@ QVariant RecordTableModel::columnTitle(int column)
         return QStringLiteral("时间");
     case SincePreviousColumn:
         return QStringLiteral("间隔(ms)");
+    case SourceColumn:
+        return QStringLiteral("来源");
     case DirectionColumn:
         return QStringLiteral("方向");
     case KindColumn:

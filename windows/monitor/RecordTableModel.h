@@ -18,7 +18,7 @@ class RecordTableModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Column { TimeColumn, SincePreviousColumn, DirectionColumn, KindColumn, LengthColumn, ResponseColumn, NoteColumn, BytesColumn, ColumnCount };
+    enum Column { TimeColumn, SincePreviousColumn, SourceColumn, DirectionColumn, KindColumn, LengthColumn, ResponseColumn, NoteColumn, BytesColumn, ColumnCount };
     enum Role {
         BytesRole = Qt::UserRole + 1,  // QByteArray: the row's bytes
         DifferencesRole,               // QList<bool>: which bytes differ from the row compared with

@@ -41,6 +41,7 @@ RecordDelegate* setUpTable(QTableView* view, RecordTableModel& model)
     const auto widthOf = [&](const QString& sample) { return metrics.horizontalAdvance(sample) + 16; };
     header->resizeSection(RecordTableModel::TimeColumn, widthOf(QStringLiteral("00:00:00.000")));
     header->resizeSection(RecordTableModel::SincePreviousColumn, widthOf(QStringLiteral("间隔(ms)99")));
+    header->resizeSection(RecordTableModel::SourceColumn, widthOf(QStringLiteral("模拟总线桥")));
     header->resizeSection(RecordTableModel::DirectionColumn, widthOf(QStringLiteral("方向")));
     header->resizeSection(RecordTableModel::KindColumn, widthOf(QStringLiteral("初始化应答")));
     header->resizeSection(RecordTableModel::LengthColumn, widthOf(QStringLiteral("长度")));

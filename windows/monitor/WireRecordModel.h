@@ -7,6 +7,7 @@
 #include "WireRowStore.h"
 
 #include <QColor>
+#include <QString>
 #include <QTimer>
 
 #include <optional>
@@ -24,6 +25,8 @@ public:
     // Often enough to watch, rarely enough that a view following a fast
     // exchange costs little: every batch repaints all rows in sight.
     static constexpr int PublishInterval = 100;  // ms
+    // Sources a row can name (one byte a row).
+    static constexpr int MaxSources = 256;
 
     explicit WireRecordModel(qint64 cap = WireRowStore::DefaultCap, QObject* parent = nullptr);
 
@@ -53,6 +56,16 @@ public:
     // One direction only; nullopt: every direction.
     void showOnlyDirection(std::optional<WireRecord::Direction> direction) override;
 
+    // The lines whose rows are recorded (the tool's port, a tap, the emulator),
+    // numbered in the order they were first named. A name given again is the
+    // same source, so a window opened anew goes on with its rows.
+    int addSource(const QString& name);
+    int sourceCount() const { return int(m_sourceNames.size()); }
+    QString sourceName(int source) const;
+    // The rows of one source only; nullopt: every source.
+    void showOnlySource(std::optional<int> source);
+    std::optional<int> shownSource() const;
+
     // The store's id of a row of the view.
     qint64 idAt(int row) const override;
     QString displayText(int row, int column) const override;
@@ -68,7 +81,9 @@ public:
     WireLogRow logRow(int row, qint64 originUs) const;
 
 public slots:
+    // An event of the first source (the tool's own port).
     void record(const WireEvent& event);
+    void recordFrom(const WireEvent& event, int source);
 
 signals:
     // The counts of rows shown, stored or held back changed (at most every
@@ -77,7 +92,10 @@ signals:
 
 private:
     bool passes(const WireRowStore::Row& row) const;
-    bool filtering() const { return m_kindMask != AllKinds || m_directionMask != AllDirections; }
+    bool filtering() const
+    {
+        return m_kindMask != AllKinds || m_directionMask != AllDirections || m_sourceFilter >= 0;
+    }
     void setMasks(quint32 kinds, quint32 directions);
     void rebuild();
     void dropTrimmed();
@@ -94,6 +112,8 @@ private:
     qint64 m_publishedEnd = 0;  // ids below this were considered for the view
     quint32 m_kindMask = AllKinds;
     quint32 m_directionMask = AllDirections;
+    int m_sourceFilter = -1;  // -1: every source
+    std::vector<QString> m_sourceNames;
     bool m_paused = false;
     QTimer m_publishTimer;
 };
