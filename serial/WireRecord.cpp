@@ -1,5 +1,7 @@
 #include "WireRecord.h"
 
+#include "HexByte.h"
+
 #include "InitMessage.h"
 #include "PubType.h"
 
@@ -234,6 +236,32 @@ QString displayName(Direction direction)
     return QStringLiteral("—");
 }
 
+int comparisonGroup(Kind kind)
+{
+    switch (kind) {
+    case Kind::Init:
+        return 0;
+    case Kind::InitReply:
+        return 1;
+    case Kind::Frame:
+        return 2;
+    case Kind::Reply:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+QList<bool> differences(QByteArrayView now, int nowEarlier, QByteArrayView before, int beforeEarlier)
+{
+    QList<bool> differs(now.size(), false);
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const qsizetype at = i + nowEarlier - beforeEarlier;
+        differs[i] = at >= 0 && (at >= before.size() || before[at] != now[i]);
+    }
+    return differs;
+}
+
 void appendHex(QByteArray& out, QByteArrayView bytes)
 {
     static constexpr char Digits[] = "0123456789ABCDEF";
@@ -260,35 +288,10 @@ QByteArray hex(QByteArrayView bytes)
 
 QByteArray parseHex(const QString& text, bool* ok)
 {
-    QByteArray bytes;
-    int high = -1;
-    bool good = true;
-    for (const QChar c : text) {
-        if (c == u' ' || c == u',' || c == u'\t') {
-            if (high >= 0)
-                good = false;  // a lone digit: "A 5" is not a byte
-            continue;
-        }
-        const int value = c.isDigit() && c.unicode() < 0x80 ? c.unicode() - '0'
-            : (c >= u'a' && c <= u'f')                        ? c.unicode() - 'a' + 10
-            : (c >= u'A' && c <= u'F')                        ? c.unicode() - 'A' + 10
-                                                              : -1;
-        if (value < 0) {
-            good = false;
-            break;
-        }
-        if (high < 0) {
-            high = value;
-        } else {
-            bytes.append(char(high << 4 | value));
-            high = -1;
-        }
-    }
-    if (high >= 0)
-        good = false;
+    const auto bytes = ParseHexDump(text);
     if (ok)
-        *ok = good && !bytes.isEmpty();
-    return good ? bytes : QByteArray();
+        *ok = bytes.has_value();
+    return bytes ? QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())) : QByteArray();
 }
 
 } // namespace WireRecord
