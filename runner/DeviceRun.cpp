@@ -1,5 +1,7 @@
 #include "DeviceRun.h"
 
+#include "WholeFile.h"
+
 #include "Checksum.h"
 #include "ExchangeFrames.h"
 #include "InitMessage.h"
@@ -12,7 +14,6 @@
 
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -396,15 +397,10 @@ QJsonObject DeviceRun::report(int status, const QString& message) const
 
 bool DeviceRun::writeReport(int status, QString& message) const
 {
-    QSaveFile file(m_job.reportPath);
-    // Unbuffered and the count checked, as Profile::save does: Qt 6.4 misses a
-    // flush that stops part-way at commit() and would put a truncated report in place.
+    WholeFile file(m_job.reportPath);
     const QByteArray json = QJsonDocument(report(status, message)).toJson();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(json) != json.size()
-        || !file.commit()) {
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                     : QStringLiteral("short write (disk full?)");
-        file.cancelWriting();
+    if (!file.open() || !file.write(json) || !file.commit()) {
+        const QString reason = file.errorString(QStringLiteral("short write (disk full?)"));
         const QString failure = QStringLiteral("cannot write the report %1: %2").arg(m_job.reportPath, reason);
         message = message.isEmpty() ? failure : message + u'\n' + failure;
         return false;

@@ -68,7 +68,7 @@ struct MSComm::Private
 };
 
 MSComm::MSComm(PortMap portMap, QObject* parent)
-    : QObject(parent)
+    : WireSource(parent)
     , d(std::make_unique<Private>(std::move(portMap)))
 {
     qRegisterMetaType<WireEvent>();
@@ -397,6 +397,11 @@ bool MSComm::isWaiting() const
 std::shared_ptr<SharedLinkStatistics> MSComm::statistics() const
 {
     return d->statistics;
+}
+
+QString MSComm::sourceName() const
+{
+    return QStringLiteral("本机");
 }
 
 bool MSComm::startLog(const QString& path)

@@ -4,6 +4,7 @@
 #include "PortMap.h"
 #include "ReplyTransaction.h"
 #include "WireEvent.h"
+#include "WireSource.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -19,7 +20,7 @@ class SharedLinkStatistics;
 class QThread;
 class SerialLatencyControl;
 
-class MSComm : public QObject
+class MSComm : public WireSource
 {
     Q_OBJECT
 
@@ -67,7 +68,9 @@ public:
 
     // The figures of the line since the component was made (or reset), fed on
     // the line's own thread whether or not anybody shows them.
-    std::shared_ptr<SharedLinkStatistics> statistics() const;
+    std::shared_ptr<SharedLinkStatistics> statistics() const override;
+    // "本机": the rows of the tool's own port.
+    QString sourceName() const override;
 
     // The log file of the line (WireLog's format), written on the line's own
     // thread. A file that cannot be started returns false with the reason in
@@ -90,12 +93,8 @@ signals:
     // Received bytes wait (coalesced: one signal for any number of arrivals
     // until the next look).
     void bytesArrived();
-    // Everything on the line, in order (see WireEvent.h). A handler must not
-    // write, read or wait on this component. Nothing is built while nobody is
-    // connected.
-    void wireEvent(const WireEvent& event);
-
-    void logFailed(const QString& text);
+    // wireEvent (WireSource): a handler must not write, read or wait on this
+    // component. Nothing is built while nobody is connected.
 
     // For ReplyTransaction: a transaction wrote its frame, or ended.
     void transactionWritten(quint64 id);

@@ -1,5 +1,7 @@
 #include "Profile.h"
 
+#include "WholeFile.h"
+
 #include "Checksum.h"
 #include "ExchangeFrames.h"
 #include "HexByte.h"
@@ -13,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstdint>
@@ -565,26 +566,11 @@ bool Profile::save(const QString& path, QString* error) const
     if (const Found found = checkRules(*this))
         return fail(QStringLiteral("配置%1").arg(found->text));
 
-    // QSaveFile writes a temporary file beside the target and renames it over
-    // the target only once everything is written, so a full disk or a crash
-    // leaves the previous profile as it was.
-    QSaveFile file(path);
-    // Unbuffered, so a short write shows here: with the default buffer, Qt 6.4
-    // flushes at commit(), and a flush that stops part-way (file size limit,
-    // full disk) is not noticed there, so a truncated file would replace the
-    // old one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(file.errorString());
-    const QByteArray json = toJson();
-    if (file.write(json) != json.size()) {
-        // A short write sets no error of its own.
-        const QString reason
-            = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("写入不完整（磁盘已满？）");
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    WholeFile file(path);
+    if (!file.open())
+        return fail(file.errorString({}));
+    if (!file.write(toJson()) || !file.commit())
+        return fail(file.errorString(QStringLiteral("写入不完整（磁盘已满？）")));
     return true;
 }
 

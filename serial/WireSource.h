@@ -9,18 +9,27 @@
 
 class SharedLinkStatistics;
 
-// Something that reports line events to 通讯记录 and 统计: the tool's own
-// port, the bridge emulator. Each keeps its own statistics and log file.
+// Something that reports what happens on a line: the tool's own port, a line
+// tap, the bridge emulator. The wire monitor shows the rows of several sources
+// side by side and 统计 the figures of one of them.
+//
+// Each source keeps its own figures and its own log file, fed on the thread
+// where its bytes arrive; wireEvent reaches observers in order, on the thread
+// of the source object.
 class WireSource : public QObject
 {
     Q_OBJECT
 
 public:
     using QObject::QObject;
-    virtual QString sourceName() const = 0;  // what 通讯记录's 来源 column shows for its rows
-    virtual std::shared_ptr<SharedLinkStatistics> statistics() const = 0;  // fed where the bytes arrive
+
+    // How 通讯记录 names the source's rows: "本机", "线路监听", ...
+    virtual QString sourceName() const = 0;
+    virtual std::shared_ptr<SharedLinkStatistics> statistics() const = 0;
 
 signals:
-    void wireEvent(const WireEvent& event);  // in order, on the thread of the source's owner (the window thread)
+    // Everything on the line, in order (see WireEvent.h).
+    void wireEvent(const WireEvent& event);
+    // The source's log file could not be written; its logging has stopped.
     void logFailed(const QString& text);
 };

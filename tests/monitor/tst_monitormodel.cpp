@@ -57,6 +57,7 @@ private slots:
     void timesInMilliseconds();
     void differencesFromTheRowBefore();
     void filterByKindAndDirection();
+    void sourcesKeepTheirRowsApart();
     void pauseHoldsRowsBackUntilResumed();
     void rowsReachTheViewInBatches();
     void capKeepsTheNewestRowsAndBoundsMemory();
@@ -150,6 +151,41 @@ void MonitorModelTest::differencesFromTheRowBefore()
     QCOMPARE(differences(model, 5), QList<bool>(49, false));          // the first init reply: its own kind
     QCOMPARE(differences(model, 6), none);                            // the same reply again, whole this time
     QCOMPARE(differences(model, 7), (QList<bool>{false, false, false, true})); // longer than the frame before
+}
+
+void MonitorModelTest::sourcesKeepTheirRowsApart()
+{
+    WireRecordModel model;
+    QCOMPARE(model.addSource(QStringLiteral("本机")), 0);
+    QCOMPARE(model.addSource(QStringLiteral("线路监听")), 1);
+    QCOMPARE(model.addSource(QStringLiteral("本机")), 0);  // the same name is the same source
+    QCOMPARE(model.sourceCount(), 2);
+
+    // Two lines interleaved: each row is compared with its own line's rows,
+    // and a reply on one line makes no surplus of the other's next bytes.
+    model.recordFrom(written(hexBytes("0102"), Purpose::ExchangeFrame, 1), 0);
+    model.recordFrom(written(hexBytes("FFFF"), Purpose::ExchangeFrame, 1), 1);
+    model.recordFrom(reply(hexBytes("A0A1"), Purpose::ExchangeFrame, 10), 1);
+    model.recordFrom(make(Kind::Stray, hexBytes("55")), 0);
+    model.recordFrom(written(hexBytes("0103"), Purpose::ExchangeFrame, 2), 0);
+    model.recordFrom(make(Kind::Stray, hexBytes("66")), 1);
+    model.publish();
+
+    QCOMPARE(cell(model, 0, Column::SourceColumn), QStringLiteral("本机"));
+    QCOMPARE(cell(model, 1, Column::SourceColumn), QStringLiteral("线路监听"));
+    QCOMPARE(differences(model, 4), (QList<bool>{false, true}));  // against 01 02, not FF FF
+    const QString surplus = QStringLiteral("应答之后多出");
+    QVERIFY(!cell(model, 3, Column::NoteColumn).contains(surplus));  // its own line had no reply before
+    QVERIFY(cell(model, 5, Column::NoteColumn).contains(surplus));   // right after its line's reply
+
+    model.showOnlySource(1);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(cell(model, 2, Column::BytesColumn), QStringLiteral("66"));
+    model.recordFrom(make(Kind::Stray, hexBytes("77")), 0);
+    model.publish();
+    QCOMPARE(model.rowCount(), 3);
+    model.showOnlySource(std::nullopt);
+    QCOMPARE(model.rowCount(), 7);
 }
 
 void MonitorModelTest::filterByKindAndDirection()

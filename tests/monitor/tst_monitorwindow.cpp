@@ -2,8 +2,10 @@
 #include "MessageBoxRecorder.h"
 #include "MonitorWindow.h"
 #include "RecordDelegate.h"
+#include "SharedLinkStatistics.h"
 #include "StatisticsPane.h"
 #include "WireEvents.h"
+#include "WireSource.h"
 #include "WireTime.h"
 
 #include <QAction>
@@ -19,6 +21,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 using namespace WireEvents;
 using Kind = WireEvent::Kind;
@@ -59,6 +65,27 @@ QList<WireEvent> runOf(int events, qint64 start)
     return run;
 }
 
+// A line other than the tool's own port, fed by the test.
+class FakeSource : public WireSource
+{
+public:
+    explicit FakeSource(QString name)
+        : m_name(std::move(name))
+    {
+    }
+    QString sourceName() const override { return m_name; }
+    std::shared_ptr<SharedLinkStatistics> statistics() const override { return m_statistics; }
+    void report(const WireEvent& event)
+    {
+        m_statistics->add(event);
+        emit wireEvent(event);
+    }
+
+private:
+    QString m_name;
+    std::shared_ptr<SharedLinkStatistics> m_statistics = std::make_shared<SharedLinkStatistics>();
+};
+
 } // namespace
 
 class MonitorWindowTest : public QObject
@@ -75,6 +102,7 @@ private slots:
     void pauseKeepsCapturing();
     void autoScrollStopsWhenScrolledUpAndResumesAtTheBottom();
     void filterByKindAndDirection();
+    void secondSourceShowsItsRowsAndFigures();
     void findAByteSequence();
     void findRefusesWhatIsNotHex();
     void findMarksTheMatchedBytes();
@@ -83,6 +111,8 @@ private slots:
     void exportCsvIsTheLogFormatOfTheFilteredView();
     void exportTextDump();
     void exportFailureIsReported();
+    void exportCutShortReplacesNothing_data();
+    void exportCutShortReplacesNothing();
     void longStatusTextsReadableWhole_data();
     void longStatusTextsReadableWhole();
     void logToAFileChosenByTheUser();
@@ -240,6 +270,50 @@ void MonitorWindowTest::filterByKindAndDirection()
         QCOMPARE(shown->index(row, WireRecordModel::DirectionColumn).data().toString(), QStringLiteral("发送"));
     direction->setCurrentIndex(0);
     QCOMPARE(shown->rowCount(), BigRows);
+}
+
+void MonitorWindowTest::secondSourceShowsItsRowsAndFigures()
+{
+    auto* sourceFilter = m_window->findChild<QComboBox*>(QStringLiteral("sourceFilter"));
+    auto* statisticsSource = m_window->statisticsPane()->findChild<QComboBox*>(QStringLiteral("cmbSource"));
+    QVERIFY(sourceFilter && statisticsSource);
+
+    auto port = std::make_unique<FakeSource>(QStringLiteral("本机"));
+    m_window->attach(*port);
+    // One line: the window looks as it always did.
+    QVERIFY(m_window->view()->isColumnHidden(WireRecordModel::SourceColumn));
+    QVERIFY(!sourceFilter->isVisible());
+    QVERIFY(!statisticsSource->isVisibleTo(m_window->statisticsPane()));
+
+    auto tap = std::make_unique<FakeSource>(QStringLiteral("线路监听"));
+    m_window->attach(*tap);
+    QVERIFY(!m_window->view()->isColumnHidden(WireRecordModel::SourceColumn));
+    QTRY_VERIFY(sourceFilter->isVisible());
+    QVERIFY(statisticsSource->isVisibleTo(m_window->statisticsPane()));
+
+    port->report(written(QByteArray(4, '\x01'), Purpose::ExchangeFrame, 1, m_start));
+    tap->report(written(QByteArray(4, '\x02'), Purpose::ExchangeFrame, 1, m_start + 10));
+    tap->report(written(QByteArray(4, '\x03'), Purpose::ExchangeFrame, 2, m_start + 20));
+    m_window->model().publish();
+    QCOMPARE(m_window->model().rowCount(), 3);
+
+    sourceFilter->setCurrentIndex(sourceFilter->findText(QStringLiteral("线路监听")));
+    QCOMPARE(m_window->model().rowCount(), 2);
+    QCOMPARE(m_window->model().index(0, WireRecordModel::SourceColumn).data().toString(), QStringLiteral("线路监听"));
+
+    // 统计 shows the first line's figures until another is chosen.
+    QCOMPARE(m_window->statisticsPane()->statistics().snapshot().exchanges, qint64(1));
+    statisticsSource->setCurrentIndex(1);
+    QCOMPARE(m_window->statisticsPane()->statistics().snapshot().exchanges, qint64(2));
+
+    // A source that goes leaves its rows; opened again under its name, it goes on as the same source.
+    tap.reset();
+    sourceFilter->setCurrentIndex(0);
+    QCOMPARE(m_window->model().rowCount(), 3);
+    auto again = std::make_unique<FakeSource>(QStringLiteral("线路监听"));
+    m_window->attach(*again);
+    QCOMPARE(sourceFilter->count(), 3);  // 全部来源, 本机, 线路监听
+    QCOMPARE(statisticsSource->count(), 2);
 }
 
 void MonitorWindowTest::findAByteSequence()
@@ -425,6 +499,45 @@ void MonitorWindowTest::exportFailureIsReported()
     QCOMPARE(boxes.count(), 1);
     QVERIFY(boxes.last().text.contains(path));
     QVERIFY(!QFile::exists(path));
+}
+
+// A disk that fills part-way through an export: the file that was there stays
+// as it was, and the failure is told, never "exported".
+void MonitorWindowTest::exportCutShortReplacesNothing_data()
+{
+    QTest::addColumn<int>("events");
+    QTest::addColumn<int>("fileSizeLimit");
+    QTest::newRow("big export, cut in a middle slice") << BigRows << 300 * 1024;
+    QTest::newRow("small export, cut at the last bytes") << 10 << 512;
+}
+
+void MonitorWindowTest::exportCutShortReplacesNothing()
+{
+    QFETCH(int, events);
+    QFETCH(int, fileSizeLimit);
+    fill(events);
+    const QString path = m_dir.filePath(QStringLiteral("full.csv"));
+    {
+        QFile before(path);
+        QVERIFY(before.open(QIODevice::WriteOnly));
+        before.write("earlier export\n");
+    }
+    MessageBoxRecorder boxes;
+    bool exported = true;
+    {
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the test
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit lowered = saved;
+        lowered.rlim_cur = rlim_t(fileSizeLimit);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+        exported = m_window->exportCsv(path);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+    }
+    QVERIFY(!exported);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(contentOf(path), QByteArray("earlier export\n"));
+    QVERIFY(!m_window->statusText().startsWith(QStringLiteral("已导出")));
 }
 
 // A failure names a path and the system's reason: however long, it is there to

@@ -8,6 +8,7 @@
 #include "MSComm.h"
 #include "MessageBoxes.h"
 #include "Texts.h"
+#include "WholeFile.h"
 #include "WireTime.h"
 
 #include <QAction>
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -190,6 +190,18 @@ void MonitorWindow::buildToolbars()
         m_model.showOnlyDirection(value.isValid() ? std::optional(Direction(value.toInt())) : std::nullopt);
     });
     viewBar->addWidget(m_directionBox);
+
+    m_sourceBox = new QComboBox(viewBar);
+    m_sourceBox->setObjectName(QStringLiteral("sourceFilter"));
+    m_sourceBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_sourceBox->setToolTip(QStringLiteral("只显示一个来源的记录"));
+    m_sourceBox->addItem(QStringLiteral("全部来源"));
+    connect(m_sourceBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const QVariant value = m_sourceBox->itemData(index);
+        m_model.showOnlySource(value.isValid() ? std::optional(value.toInt()) : std::nullopt);
+    });
+    m_sourceBoxAction = viewBar->addWidget(m_sourceBox);
+    m_sourceBoxAction->setVisible(false);
     viewBar->addSeparator();
     viewBar->addAction(m_copyAction);
 
@@ -243,11 +255,15 @@ void MonitorWindow::buildView()
     const auto widthOf = [&](const QString& sample) { return metrics.horizontalAdvance(sample) + 16; };
     header->resizeSection(WireRecordModel::TimeColumn, widthOf(QStringLiteral("00:00:00.000")));
     header->resizeSection(WireRecordModel::SincePreviousColumn, widthOf(QStringLiteral("间隔(ms)99")));
+    header->resizeSection(WireRecordModel::SourceColumn, widthOf(QStringLiteral("模拟总线桥")));
     header->resizeSection(WireRecordModel::DirectionColumn, widthOf(QStringLiteral("方向")));
     header->resizeSection(WireRecordModel::KindColumn, widthOf(QStringLiteral("初始化应答")));
     header->resizeSection(WireRecordModel::LengthColumn, widthOf(QStringLiteral("长度")));
     header->resizeSection(WireRecordModel::ResponseColumn, widthOf(QStringLiteral("响应(ms)")));
     header->resizeSection(WireRecordModel::NoteColumn, widthOf(QStringLiteral("应答超时：已收到 49 字节，丢弃")));
+
+    // One line, one source: the column says nothing until a second comes.
+    m_view->setColumnHidden(WireRecordModel::SourceColumn, true);
 
     m_view->addAction(m_copyAction);
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -295,9 +311,27 @@ void MonitorWindow::attach(MSComm& comm)
     // The log file and the statistics are kept on the line's own thread; the
     // view only shows what comes.
     m_comm = &comm;
-    connect(&comm, &MSComm::wireEvent, &m_model, &WireRecordModel::record);
     connect(&comm, &MSComm::logFailed, this, &MonitorWindow::onLogFailed);
-    m_statisticsPane->attach(comm);
+    attach(static_cast<WireSource&>(comm));
+}
+
+void MonitorWindow::attach(WireSource& source)
+{
+    const int index = m_model.addSource(source.sourceName());
+    connect(&source, &WireSource::wireEvent, &m_model,
+        [this, index](const WireEvent& event) { m_model.recordFrom(event, index); });
+    m_statisticsPane->attach(source);
+    updateSources();
+}
+
+void MonitorWindow::updateSources()
+{
+    const int count = m_model.sourceCount();
+    for (int source = m_sourceBox->count() - 1; source < count; ++source)
+        m_sourceBox->addItem(m_model.sourceName(source), source);
+    const bool several = count > 1;
+    m_sourceBoxAction->setVisible(several);
+    m_view->setColumnHidden(WireRecordModel::SourceColumn, !several);
 }
 
 void MonitorWindow::record(const WireEvent& event)
@@ -575,20 +609,21 @@ bool MonitorWindow::writeExport(const QString& path, const QByteArray& heading,
     // rows go out a slice at a time, so a million of them never sit in memory
     // as one text.
     constexpr qsizetype Slice = 1 << 20;
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
+    WholeFile file(path);
+    bool written = file.open();
     QByteArray pending = heading;
     const int rows = m_model.rowCount();
     for (int row = 0; written && row < rows; ++row) {
         appendRow(row, pending);
         if (pending.size() >= Slice) {
-            written = file.write(pending) == pending.size();
+            written = file.write(pending);
             pending.clear();
         }
     }
-    written = written && file.write(pending) == pending.size() && file.commit();
+    written = written && file.write(pending) && file.commit();
     if (!written) {
-        const QString text = QStringLiteral("无法导出到 %1（%2）。").arg(path, file.errorString());
+        const QString text = QStringLiteral("无法导出到 %1（%2）。")
+                                 .arg(path, file.errorString(QStringLiteral("写入不完整（磁盘已满？）")));
         showStatus(text);
         MessageBoxes::show(
             {this, MessageBoxes::Icon::Warning, Texts::AppTitle, text, MessageBoxes::Buttons::Ok});

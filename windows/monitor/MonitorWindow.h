@@ -10,6 +10,7 @@
 
 class ElidedLabel;
 class MSComm;
+class WireSource;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -56,8 +57,13 @@ public:
     void setFileChooser(FileChooser chooser);
 
     // Records what `comm` reports of the line, from now on, in the view and
-    // (while logging) in the log file.
+    // (while logging) in the log file; 开始记录到文件… logs this line.
     void attach(MSComm& comm);
+    // Records the rows of another line beside it (a tap, the emulator): the
+    // view names each row's source and can show one source only, 统计 can
+    // show its figures. The source keeps its own log file. Its rows stay when
+    // it goes.
+    void attach(WireSource& source);
 
     // True while the view keeps the newest row in sight.
     bool isFollowing() const { return m_following; }
@@ -107,6 +113,7 @@ private:
     void showStatus(const QString& text);
     void updateCounts();
     void updateLogState();
+    void updateSources();
     bool writeExport(const QString& path, const QByteArray& heading,
                      const std::function<void(int row, QByteArray& out)>& appendRow);
 
@@ -130,6 +137,8 @@ private:
     QAction* m_findPreviousAction = nullptr;
     QToolButton* m_kindButton = nullptr;
     QComboBox* m_directionBox = nullptr;
+    QComboBox* m_sourceBox = nullptr;  // shown once there is a second source
+    QAction* m_sourceBoxAction = nullptr;
     QLineEdit* m_findField = nullptr;
     ElidedLabel* m_statusLabel = nullptr;
     QLabel* m_countLabel = nullptr;

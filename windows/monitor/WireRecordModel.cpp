@@ -57,12 +57,18 @@ qint64 WireRecordModel::idAt(int row) const
 
 bool WireRecordModel::passes(const WireRowStore::Row& row) const
 {
-    return (m_kindMask & (1u << int(row.kind))) && (m_directionMask & (1u << int(row.direction)));
+    return (m_kindMask & (1u << int(row.kind))) && (m_directionMask & (1u << int(row.direction)))
+        && (m_sourceFilter < 0 || row.source == m_sourceFilter);
 }
 
 void WireRecordModel::record(const WireEvent& event)
 {
-    m_store.append(event);
+    recordFrom(event, 0);
+}
+
+void WireRecordModel::recordFrom(const WireEvent& event, int source)
+{
+    m_store.append(event, quint8(std::clamp(source, 0, MaxSources - 1)));
     if (m_store.trim() > 0)
         dropTrimmed();
     if (!m_publishTimer.isActive())
@@ -210,6 +216,38 @@ void WireRecordModel::showOnlyDirection(std::optional<Direction> direction)
     setMasks(m_kindMask, direction ? 1u << int(*direction) : AllDirections);
 }
 
+int WireRecordModel::addSource(const QString& name)
+{
+    const auto known = std::find(m_sourceNames.begin(), m_sourceNames.end(), name);
+    if (known != m_sourceNames.end())
+        return int(known - m_sourceNames.begin());
+    // Names come from the tool's own windows, a handful at most; past the
+    // store's limit the last one is shared rather than a row being lost.
+    if (sourceCount() == MaxSources)
+        return MaxSources - 1;
+    m_sourceNames.push_back(name);
+    return sourceCount() - 1;
+}
+
+QString WireRecordModel::sourceName(int source) const
+{
+    return source >= 0 && source < sourceCount() ? m_sourceNames[std::size_t(source)] : QString();
+}
+
+void WireRecordModel::showOnlySource(std::optional<int> source)
+{
+    const int filter = source ? *source : -1;
+    if (filter == m_sourceFilter)
+        return;
+    m_sourceFilter = filter;
+    rebuild();
+}
+
+std::optional<int> WireRecordModel::shownSource() const
+{
+    return m_sourceFilter < 0 ? std::nullopt : std::optional<int>(m_sourceFilter);
+}
+
 int WireRecordModel::find(const QByteArray& needle, int start, SearchDirection direction) const
 {
     const int rows = rowCount();
@@ -301,6 +339,8 @@ QString WireRecordModel::displayText(int row, int column) const
         const qint64 previous = idAt(row - 1);
         return previous < 0 ? QString() : milliseconds(r.timeUs - m_store.row(previous).timeUs, 3);
     }
+    case SourceColumn:
+        return sourceName(r.source);
     case DirectionColumn:
         return WireRecord::displayName(r.direction);
     case KindColumn:
@@ -405,6 +445,8 @@ QVariant WireRecordModel::headerData(int section, Qt::Orientation orientation, i
         return QStringLiteral("时间");
     case SincePreviousColumn:
         return QStringLiteral("间隔(ms)");
+    case SourceColumn:
+        return QStringLiteral("来源");
     case DirectionColumn:
         return QStringLiteral("方向");
     case KindColumn:

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QString>
 #include <QTimer>
 
 #include <optional>
@@ -21,7 +22,7 @@ class WireRecordModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Column { TimeColumn, SincePreviousColumn, DirectionColumn, KindColumn, LengthColumn, ResponseColumn, NoteColumn, BytesColumn, ColumnCount };
+    enum Column { TimeColumn, SincePreviousColumn, SourceColumn, DirectionColumn, KindColumn, LengthColumn, ResponseColumn, NoteColumn, BytesColumn, ColumnCount };
     enum Role {
         BytesRole = Qt::UserRole + 1,  // QByteArray: the row's bytes
         DifferencesRole,               // QList<bool>: which bytes differ from the row compared with
@@ -31,6 +32,8 @@ public:
     // Often enough to watch, rarely enough that a view following a fast
     // exchange costs little: every batch repaints all rows in sight.
     static constexpr int PublishInterval = 100;  // ms
+    // Sources a row can name (one byte a row).
+    static constexpr int MaxSources = 256;
 
     explicit WireRecordModel(qint64 cap = WireRowStore::DefaultCap, QObject* parent = nullptr);
 
@@ -59,6 +62,16 @@ public:
     void showAll();
     // One direction only; nullopt: every direction.
     void showOnlyDirection(std::optional<WireRecord::Direction> direction);
+
+    // The lines whose rows are recorded (the tool's port, a tap, the emulator),
+    // numbered in the order they were first named. A name given again is the
+    // same source, so a window opened anew goes on with its rows.
+    int addSource(const QString& name);
+    int sourceCount() const { return int(m_sourceNames.size()); }
+    QString sourceName(int source) const;
+    // The rows of one source only; nullopt: every source.
+    void showOnlySource(std::optional<int> source);
+    std::optional<int> shownSource() const;
 
     // The store's id of a row of the view.
     qint64 idAt(int row) const;
@@ -91,7 +104,9 @@ public:
     static QString hexLines(QByteArrayView bytes, const QString& indent = {});
 
 public slots:
+    // An event of the first source (the tool's own port).
     void record(const WireEvent& event);
+    void recordFrom(const WireEvent& event, int source);
 
 signals:
     // The counts of rows shown, stored or held back changed (at most every
@@ -100,7 +115,10 @@ signals:
 
 private:
     bool passes(const WireRowStore::Row& row) const;
-    bool filtering() const { return m_kindMask != AllKinds || m_directionMask != AllDirections; }
+    bool filtering() const
+    {
+        return m_kindMask != AllKinds || m_directionMask != AllDirections || m_sourceFilter >= 0;
+    }
     void setMasks(quint32 kinds, quint32 directions);
     void rebuild();
     void dropTrimmed();
@@ -117,6 +135,8 @@ private:
     qint64 m_publishedEnd = 0;  // ids below this were considered for the view
     quint32 m_kindMask = AllKinds;
     quint32 m_directionMask = AllDirections;
+    int m_sourceFilter = -1;  // -1: every source
+    std::vector<QString> m_sourceNames;
     bool m_paused = false;
     QTimer m_publishTimer;
 };

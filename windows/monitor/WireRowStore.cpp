@@ -39,10 +39,11 @@ quint32 WireRowStore::store(QByteArrayView bytes, quint32& offset)
     return m_firstChunk + quint32(m_chunks.size() - 1);
 }
 
-qint64 WireRowStore::append(const WireEvent& event)
+qint64 WireRowStore::append(const WireEvent& event, quint8 source)
 {
-    const WireRecord::Facts facts = WireRecord::factsOf(event, m_lastWasReply);
-    m_lastWasReply = event.kind == WireEvent::Kind::Reply;
+    SourceState& state = m_sources[source];
+    const WireRecord::Facts facts = WireRecord::factsOf(event, state.lastWasReply);
+    state.lastWasReply = event.kind == WireEvent::Kind::Reply;
 
     Row row;
     row.timeUs = event.timeUs;
@@ -56,14 +57,15 @@ qint64 WireRowStore::append(const WireEvent& event)
     row.direction = facts.direction;
     row.verdict = facts.verdict;
     row.flags = (facts.surplus ? Surplus : 0) | (facts.text.isEmpty() ? 0 : HasText);
+    row.source = source;
 
     const qint64 id = endId();
     const int group = groupOf(facts.kind);
     if (group >= 0) {
-        const qint64 previous = m_lastInGroup[group];
+        const qint64 previous = state.lastInGroup[group];
         if (previous >= m_firstId && id - previous <= std::numeric_limits<qint32>::max())
             row.previousInGroup = qint32(id - previous);
-        m_lastInGroup[group] = id;
+        state.lastInGroup[group] = id;
     }
     if (!facts.text.isEmpty())
         m_texts.emplace(id, facts.text);

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <deque>
 #include <map>
 
@@ -40,12 +41,14 @@ public:
         WireRecord::Direction direction = WireRecord::Direction::None;
         WireRecord::Verdict verdict = WireRecord::Verdict::None;
         quint8 flags = 0;
+        quint8 source = 0;          // which line the row came from (the model names them)
     };
 
     explicit WireRowStore(qint64 cap = DefaultCap);
 
-    // Returns the id of the new row.
-    qint64 append(const WireEvent& event);
+    // Returns the id of the new row. Rows of one source are compared and
+    // told apart from those of the others (surplus after a reply, changed bytes).
+    qint64 append(const WireEvent& event, quint8 source = 0);
     // Drops the oldest rows if the store is over its cap; returns how many.
     qint64 trim();
     void clear();
@@ -82,6 +85,10 @@ private:
     std::deque<QByteArray> m_chunks;
     quint32 m_firstChunk = 0;
     std::map<qint64, QString> m_texts;  // the few rows with words of their own
-    qint64 m_lastInGroup[GroupCount] = {-1, -1, -1, -1};
-    bool m_lastWasReply = false;
+    struct SourceState
+    {
+        qint64 lastInGroup[GroupCount] = {-1, -1, -1, -1};
+        bool lastWasReply = false;
+    };
+    std::array<SourceState, 256> m_sources {};
 };

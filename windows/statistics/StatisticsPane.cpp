@@ -1,11 +1,14 @@
 #include "StatisticsPane.h"
 
+#include "WireSource.h"
+
 #include "Fonts.h"
 #include "LineSettings.h"
 #include "LineTime.h"
 #include "MSComm.h"
 #include "PubType.h"
 #include "StatisticsCharts.h"
+#include "WireSource.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -87,7 +90,18 @@ void StatisticsPane::buildControls()
     m_runTime = new QLabel(this);
     m_runTime->setObjectName(QStringLiteral("lblRunTime"));
 
+    // Which line's figures: shown once there is more than one.
+    m_sourceCaption = new QLabel(QStringLiteral("来源:"), this);
+    m_sourceBox = new QComboBox(this);
+    m_sourceBox->setObjectName(QStringLiteral("cmbSource"));
+    m_sourceBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_sourceCaption->hide();
+    m_sourceBox->hide();
+    connect(m_sourceBox, &QComboBox::currentIndexChanged, this, &StatisticsPane::showSource);
+
     auto* top = new QHBoxLayout;
+    top->addWidget(m_sourceCaption);
+    top->addWidget(m_sourceBox);
     top->addWidget(m_resetButton);
     top->addSpacing(12);
     top->addWidget(new QLabel(QStringLiteral("图表范围:"), this));
@@ -198,11 +212,37 @@ QLabel* StatisticsPane::addFigure(
     return value;
 }
 
-void StatisticsPane::attach(MSComm& comm)
+void StatisticsPane::attach(WireSource& source)
 {
-    // The component's figures have seen every event since it was made.
-    m_statistics = comm.statistics();
+    // A source's figures have seen every event since it was made.
+    const QString name = source.sourceName();
+    auto known = std::find_if(m_sources.begin(), m_sources.end(), [&](const Source& s) { return s.name == name; });
+    if (known == m_sources.end()) {
+        m_sources.push_back({name, source.statistics()});
+        m_sourceBox->addItem(name);
+    } else {
+        known->statistics = source.statistics();
+    }
+    const bool several = m_sources.size() > 1;
+    m_sourceCaption->setVisible(several);
+    m_sourceBox->setVisible(several);
     m_liveClock = true;
+    showSource(m_sourceBox->currentIndex() < 0 ? 0 : m_sourceBox->currentIndex());
+}
+
+int StatisticsPane::shownSource() const
+{
+    return m_sources.empty() ? -1 : m_sourceBox->currentIndex();
+}
+
+void StatisticsPane::showSource(int index)
+{
+    if (index < 0 || index >= int(m_sources.size()))
+        return;
+    if (m_sourceBox->currentIndex() != index)
+        m_sourceBox->setCurrentIndex(index);  // comes back here
+    m_statistics = m_sources[std::size_t(index)].statistics;
+    m_shownRevision = 0;
     refresh();
 }
 

@@ -10,8 +10,10 @@
 
 #include <array>
 #include <chrono>
+#include <memory>
+#include <vector>
 
-class MSComm;
+class WireSource;
 class QComboBox;
 class QFormLayout;
 class QLabel;
@@ -46,11 +48,14 @@ public:
 
     explicit StatisticsPane(QWidget* parent = nullptr);
 
-    // Follows everything on the line of `comm` from now on. What an observer
-    // that starts late cannot see on the line, the baud rate of a port already
-    // open and the lengths of the last confirmed initialisation, is taken from
-    // the component and the shared buffers.
-    void attach(MSComm& comm);
+    // Shows the figures `source` keeps of its line (all of them, from before
+    // the pane was attached too). With more than one source attached, a list
+    // at the top chooses whose figures are shown; the first stays shown until
+    // then. A source attached again under a known name takes that entry's place.
+    void attach(WireSource& source);
+    // The source whose figures are shown; -1 before any is attached.
+    int shownSource() const;
+    void showSource(int index);
 
     const SharedLinkStatistics& statistics() const { return *m_statistics; }
 
@@ -122,7 +127,16 @@ private:
     quint64 m_shownRevision = 0;
     Span m_span = Span::TenMinutes;
 
+    struct Source
+    {
+        QString name;
+        std::shared_ptr<SharedLinkStatistics> statistics;
+    };
+    std::vector<Source> m_sources;
+
     std::array<QLabel*, FigureCount> m_figures {};
+    QComboBox* m_sourceBox = nullptr;
+    QLabel* m_sourceCaption = nullptr;
     QLabel* m_runTime = nullptr;
     QPushButton* m_resetButton = nullptr;
     QComboBox* m_spanBox = nullptr;
