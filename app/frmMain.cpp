@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include "frmEmulator.h"
+
 #include "AssistantProfile.h"
 #include "DlgAbout.h"
 #include "DlgAssistant.h"
@@ -89,6 +91,20 @@ void frmMain::mnuMonitor_Click()
     monitor.activateWindow();
 }
 
+void frmMain::mnuEmulator_Click()
+{
+    if (!m_emulator) {
+        m_emulator = std::make_unique<frmEmulator>(m_comm.portMap(), [this](int port) {
+            return m_comm.PortOpen() && m_comm.CommPort() == port;
+        });
+        // Its rows and figures in 通讯记录 and 统计, as a source of their own.
+        ensureMonitor().attach(m_emulator->emulator());
+    }
+    m_emulator->show();
+    m_emulator->raise();
+    m_emulator->activateWindow();
+}
+
 bool frmMain::startLog(const QString& path, QString* failure)
 {
     MonitorWindow& monitor = ensureMonitor();
@@ -131,6 +147,7 @@ void frmMain::buildMenus()
     view->setObjectName(QStringLiteral("mnuView"));
     QAction* monitor = addItem(view, "mnuMonitor", QStringLiteral("通讯记录(&M)"), &frmMain::mnuMonitor_Click);
     monitor->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    addItem(view, "mnuEmulator", QStringLiteral("模拟总线桥(&B)…"), &frmMain::mnuEmulator_Click);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("mnuHelp"));

@@ -19,6 +19,7 @@
 
 class DlgPortSet;
 class MonitorWindow;
+class frmEmulator;
 class QAction;
 class QLabel;
 class QMenu;
@@ -83,6 +84,7 @@ public slots:
     void mnuOpenProfile_Click();
     void mnuSaveProfile_Click();
     void mnuMonitor_Click();
+    void mnuEmulator_Click();
     void Toolbar_ButtonClick(frmMain::ToolbarButton button);
     void Timer1_Timer();
 
@@ -146,4 +148,5 @@ private:
     // Without a parent, so the modal initialisation and exchange windows, which
     // block the main window, leave it usable. Declared after m_comm: it goes first.
     std::unique_ptr<MonitorWindow> m_monitor;
+    std::unique_ptr<frmEmulator> m_emulator;  // after the monitor: its source goes first
 };
