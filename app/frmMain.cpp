@@ -97,6 +97,8 @@ void frmMain::mnuEmulator_Click()
         m_emulator = std::make_unique<frmEmulator>(m_comm.portMap(), [this](int port) {
             return m_comm.PortOpen() && m_comm.CommPort() == port;
         });
+        if (const auto setup = m_profiles.emulatorSetup())
+            m_emulator->showSetup(*setup);
         // Its rows and figures in 通讯记录 and 统计, as a source of their own.
         ensureMonitor().attach(m_emulator->emulator());
     }
@@ -555,6 +557,9 @@ bool frmMain::openProfileFile(const QString& path, QWidget* parent, frmInit* edi
     m_profiles.opened(profile, path, editor ? ProfileSession::InitEditor::Open : ProfileSession::InitEditor::Closed);
     if (editor)
         editor->fillMessageFields(profile.initMessageTexts());
+    // Applied from the emulator's next message on, like a change made in its window.
+    if (m_emulator && profile.emulator)
+        m_emulator->showSetup(*profile.emulator);
     // The profile's message replaces what the assistant left for the editor, and
     // its modules become the assistant's.
     m_pendingAssistant.reset();
@@ -607,8 +612,10 @@ void frmMain::saveProfileFrom(frmInit* editor)
     int badField = -1;
     const std::optional<QStringList> editorTexts
         = editor ? std::optional<QStringList>(editor->messageFieldTexts()) : std::nullopt;
+    const std::optional<BridgeModel::Setup> emulatorShown
+        = m_emulator ? std::optional<BridgeModel::Setup>(m_emulator->setupShown()) : std::nullopt;
     std::optional<Profile> profile = m_profiles.toSave(editorTexts, m_comm.CommPort(),
-                                                       settings ? settings->baudRate : 0, &badField);
+                                                       settings ? settings->baudRate : 0, &badField, emulatorShown);
     if (!profile) {
         // Asked before any file is chosen, as 数据确认 would refuse the same field.
         MessageBoxes::show({parent, MessageBoxes::Icon::Warning, SaveProfileTitle,

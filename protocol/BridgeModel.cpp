@@ -1,10 +1,8 @@
 #include "BridgeModel.h"
 
-#include "Checksum.h"
 #include "PubType.h"
 
 #include <algorithm>
-#include <span>
 #include <utility>
 
 namespace {
@@ -16,10 +14,14 @@ constexpr int GarbageMaxBytes = 16;
 constexpr int SurplusMaxBytes = 8;
 constexpr qint64 UsPerMs = 1000;
 
+// Deliberately not the tool's own checksum code: a bridge sharing it would agree
+// with any mistake in it and hide that mistake from every test that talks to it.
 std::uint8_t sumOf(const QByteArray& bytes, int first, int last)
 {
-    return ByteSumChecksum(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), size_t(bytes.size())), first, last);
+    unsigned sum = 0;
+    for (int i = first; i <= last; ++i)
+        sum += std::uint8_t(bytes[i]);
+    return std::uint8_t(sum & 0xFF);
 }
 
 bool initChecksumGood(const QByteArray& message)
@@ -357,7 +359,6 @@ void BridgeModel::shape(Message& message, Random random)
 {
     const Faults& faults = m_setup.faults;
     message.answered = true;
-    ++m_counts.replies;
     QByteArray& reply = message.reply;
     if (faults.shortBy > 0) {
         reply.chop(std::min<qsizetype>(faults.shortBy, reply.size()));

@@ -52,6 +52,12 @@ public:
         int offlineMs = 0;           // how long goOffline() stays away
 
         bool operator==(const Faults&) const = default;
+
+        // What the window offers and a profile may keep.
+        static constexpr int MaxSilentNext = 9999;
+        static constexpr int MaxDelayMs = 60000;
+        static constexpr int MaxBytes = 255;  // shortBy, surplusBytes, garbageBytes
+        static constexpr int MaxOfflineMs = 3600 * 1000;
     };
 
     // A device that misbehaves now and then, reproducibly for a seed: each
@@ -70,7 +76,7 @@ public:
     struct Setup
     {
         ReplyMode mode = ReplyMode::Counting;
-        QByteArray typedData;  // Typed mode
+        QByteArray typedData;  // Typed mode, at most MaxReplyData bytes
         Faults faults;
         RandomFaults random;
 
@@ -114,7 +120,7 @@ public:
         qint64 messages = 0;  // everything taken apart: initialisation messages, frames, partial, garbage
         qint64 inits = 0;
         qint64 frames = 0;
-        qint64 replies = 0;
+        qint64 replies = 0;  // replies that went out (replySent())
         std::array<qint64, FaultKindCount> faults{};
     };
 
@@ -145,9 +151,13 @@ public:
     int replyLength() const { return m_outLength; } // SD_out_len of the accepted message
 
     const Counts& counts() const { return m_counts; }
+    // A reply went out on the line. Counted there, not when the model made it:
+    // a delayed reply dropped with the line never reached the host.
+    void replySent() { ++m_counts.replies; }
     void resetCounts() { m_counts = {}; }
 
     static constexpr int InitLength = 49;
+    static constexpr int MaxReplyData = 255;  // SD_out_len is one byte
     static constexpr int IdleMs = 200;
     static constexpr char SurplusByte = char(0xEE);
     static constexpr std::uint8_t StatusAccepted = 0xAA;

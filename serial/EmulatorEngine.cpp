@@ -314,8 +314,9 @@ void EmulatorEngine::armReplyTimer()
 
 void EmulatorEngine::sendReply(const Reply& reply)
 {
-    if (!write(reply.bytes))
+    if (!write(reply.bytes) || !isOpen())
         return;
+    m_model.replySent();
     WireEvent event;
     event.kind = WireEvent::Kind::Reply;
     event.purpose = reply.purpose;

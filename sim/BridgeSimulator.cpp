@@ -391,6 +391,7 @@ void BridgeSimulator::Private::sendReply(const ScheduledReply& reply)
     write(reply.bytes);
     if (!m_device.valid())
         return;
+    m_model.replySent();
     m_replyLog.append(reply.bytes);
     emit q->logMessage(reply.logLine);
     emit q->replySent(reply.bytes);

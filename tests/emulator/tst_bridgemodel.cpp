@@ -288,7 +288,8 @@ void TestBridgeModel::faults()
     QCOMPARE(message.faults, counted);
     for (int kind = 0; kind < BridgeModel::FaultKindCount; ++kind)
         QCOMPARE(model.counts().faults[kind], qint64(counted.count(Fault(kind))));
-    QCOMPARE(model.counts().replies, qint64(answered ? 1 : 0));
+    // Counted only once it went out (the line's business), never when made.
+    QCOMPARE(model.counts().replies, 0);
 }
 
 void TestBridgeModel::silentForTheNextMessages()
