@@ -92,6 +92,7 @@ private slots:
     void badInputIsNamed();
     void logFileInTheMonitorsFormat();
     void deviceThatCannotOpen();
+    void replyDroppedWithTheLineIsNotCounted();
 
 private:
     ReplyTransaction::Result send(const QByteArray& bytes, int replyLength, Purpose purpose, qint64 sequence = 0)
@@ -338,6 +339,26 @@ void TestEmulator::deviceThatCannotOpen()
     QVERIFY(!emulator.open(QStringLiteral("/nonexistent/tty"), QStringLiteral("端口 2（/nonexistent/tty）"), 115200));
     QVERIFY2(emulator.errorString().startsWith(QStringLiteral("无法打开端口 2")), qPrintable(emulator.errorString()));
     QVERIFY(!emulator.isOpen());
+}
+
+void TestEmulator::replyDroppedWithTheLineIsNotCounted()
+{
+    QVERIFY(initialise());
+    QTRY_COMPARE(m_emulator->status().counts.replies, 1);
+    BridgeModel::Setup setup;
+    setup.faults.delayMs = 300;
+    m_emulator->setSetup(setup);
+    QSignalSpy events(m_emulator.get(), &BridgeEmulator::wireEvent);
+    QVERIFY(m_comm->Output(frameOf(QByteArray(N - 1, '\1'))));
+    QTRY_COMPARE(m_emulator->status().counts.frames, 1);
+    m_emulator->close();
+    QTest::qWait(400);
+    const BridgeEmulator::Status status = m_emulator->status();
+    QCOMPARE(status.counts.replies, 1);
+    QCOMPARE(status.counts.faults[int(BridgeModel::FaultKind::Delay)], 1);  // it was applied all the same
+    for (const auto& arguments : events)
+        QVERIFY(arguments.at(0).value<WireEvent>().kind != WireEvent::Kind::Reply);
+    QCOMPARE(m_emulator->statistics()->snapshot().answered, 0);
 }
 
 QTEST_GUILESS_MAIN(TestEmulator)
