@@ -1,5 +1,7 @@
 #include "WireRecord.h"
 
+#include "HexByte.h"
+
 #include "InitMessage.h"
 #include "PubType.h"
 
@@ -260,35 +262,10 @@ QByteArray hex(QByteArrayView bytes)
 
 QByteArray parseHex(const QString& text, bool* ok)
 {
-    QByteArray bytes;
-    int high = -1;
-    bool good = true;
-    for (const QChar c : text) {
-        if (c == u' ' || c == u',' || c == u'\t') {
-            if (high >= 0)
-                good = false;  // a lone digit: "A 5" is not a byte
-            continue;
-        }
-        const int value = c.isDigit() && c.unicode() < 0x80 ? c.unicode() - '0'
-            : (c >= u'a' && c <= u'f')                        ? c.unicode() - 'a' + 10
-            : (c >= u'A' && c <= u'F')                        ? c.unicode() - 'A' + 10
-                                                              : -1;
-        if (value < 0) {
-            good = false;
-            break;
-        }
-        if (high < 0) {
-            high = value;
-        } else {
-            bytes.append(char(high << 4 | value));
-            high = -1;
-        }
-    }
-    if (high >= 0)
-        good = false;
+    const auto bytes = ParseHexDump(text);
     if (ok)
-        *ok = good && !bytes.isEmpty();
-    return good ? bytes : QByteArray();
+        *ok = bytes.has_value();
+    return bytes ? QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())) : QByteArray();
 }
 
 } // namespace WireRecord

@@ -65,8 +65,8 @@ QString displayName(Direction direction);
 // "0A FF 13": two upper-case digits a byte, single spaces between.
 void appendHex(QByteArray& out, QByteArrayView bytes);
 QByteArray hex(QByteArrayView bytes);
-// Reads "0a ff 13", "0AFF13" or "0A,FF": pairs of hex digits, blanks and
-// commas between them ignored. Nullopt-like: `ok` false on anything else or nothing.
+// Reads a hex dump as ParseHexDump does ("0a ff 13", "0AFF13", "0x0A,0xFF").
+// `ok` false on anything else or nothing.
 QByteArray parseHex(const QString& text, bool* ok);
 
 } // namespace WireRecord

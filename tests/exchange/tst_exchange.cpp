@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QClipboard>
 #include <QTest>
 
 #include <algorithm>
@@ -172,6 +173,7 @@ private slots:
 
     void confirm_data();
     void confirm();
+    void pasteAndCopyTheSendGrid();
     void checksumGuard_data();
     void checksumGuard();
     void zeroLengthsWriteNothing();
@@ -528,6 +530,33 @@ void tst_exchange::confirm()
         QVERIFY(rig.button("SingleButton")->isEnabled());
         QCOMPARE(rig.panel(CommKey), QString());
     }
+}
+
+// The send grid takes a pasted dump as the initialisation editor does, and
+// what it copies is what a confirm then sends.
+void tst_exchange::pasteAndCopyTheSendGrid()
+{
+    Rig rig;
+    Rig::setLengths(6, 4);
+    frmExchange& window = rig.open();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QApplication::clipboard()->setText(QStringLiteral("0xA1, 0xB2\nC3"));
+    rig.send(1)->setFocus();
+    QTest::keySequence(rig.send(1), QKeySequence::Paste);
+    QCOMPARE(rig.boxes.count(), 0);
+    QCOMPARE(rig.sendTexts(6), (QStringList{"0", "A1", "B2", "C3", "4", ""}));
+
+    QApplication::clipboard()->setText(QStringLiteral("01 02 03"));
+    rig.send(4)->setFocus();
+    QTest::keySequence(rig.send(4), QKeySequence::Paste);  // two fields left
+    QCOMPARE(rig.boxes.count(), 1);
+    QCOMPARE(rig.sendTexts(6), (QStringList{"0", "A1", "B2", "C3", "4", ""}));
+
+    rig.click("Okbutton");
+    QTest::keyClick(rig.send(0), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QString::fromLatin1(bytesOf(PubType::ExchangeOutput).toHex(' ').toUpper()));
 }
 
 void tst_exchange::checksumGuard_data()

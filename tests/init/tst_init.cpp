@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHelpEvent>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -96,6 +97,9 @@ private slots:
     void unconfirmedHintFollowsTypingAndConfirm();
     void toolTipsKeepOffTheButtons_data();
     void toolTipsKeepOffTheButtons();
+    void pasteHexDump_data();
+    void pasteHexDump();
+    void copyRowAsOneHexLine();
 
     void sendVerdicts_data();
     void sendVerdicts();
@@ -169,6 +173,73 @@ void InitWindowTest::reopenWindow()
     QObject::connect(m_window.get(), &frmInit::dataExchangeAllowed, m_tool->main.get(), &frmMain::enableDataExchange);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+// A dump pasted into a field spreads over it and the ones after it, or is
+// refused whole with a message.
+void InitWindowTest::pasteHexDump_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QStringList>("expected");  // texts of fields at.. afterwards; empty: refused, nothing changed
+
+    QTest::newRow("spaced") << 3 << "AA 0b cc" << QStringList{"AA", "B", "CC"};
+    QTest::newRow("run of pairs") << 0 << "1306FA" << QStringList{"13", "6", "FA"};
+    QTest::newRow("0x and commas") << 10 << "0x13,0x06" << QStringList{"13", "6"};
+    QTest::newRow("lines of a dump") << 45 << "01 02\n03\r\n" << QStringList{"1", "2", "3"};
+    QTest::newRow("exactly to the last field") << 46 << "01 02 03" << QStringList{"1", "2", "3"};
+    QTest::newRow("one byte too many") << 46 << "01 02 03 04" << QStringList{};
+    QTest::newRow("not hex") << 3 << "AA ZZ" << QStringList{};
+    QTest::newRow("lone digit") << 3 << "AA 1 BB" << QStringList{};
+}
+
+void InitWindowTest::pasteHexDump()
+{
+    QFETCH(int, at);
+    QFETCH(QString, clipboard);
+    QFETCH(QStringList, expected);
+    openWindow();
+    QStringList before;
+    for (int i = 0; i < 49; ++i)
+        before << text1(i)->text();
+
+    QApplication::clipboard()->setText(clipboard);
+    text1(at)->setFocus();
+    QTest::keySequence(text1(at), QKeySequence::Paste);
+
+    QStringList after = before;
+    if (expected.isEmpty()) {
+        QCOMPARE(m_boxes->count(), 1);
+    } else {
+        QCOMPARE(m_boxes->count(), 0);
+        for (int i = 0; i < expected.size(); ++i)
+            after[at + i] = expected[i];
+    }
+    for (int i = 0; i < 49; ++i)
+        QCOMPARE(text1(i)->text(), after[i]);
+
+    // One or two digits are pasted into the field as ever.
+    text1(5)->setFocus();
+    text1(5)->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("7"));
+    QTest::keySequence(text1(5), QKeySequence::Paste);
+    QCOMPARE(text1(5)->text(), QStringLiteral("7"));
+}
+
+void InitWindowTest::copyRowAsOneHexLine()
+{
+    openWindow();
+    click("Okbutton");
+    text1(0)->setFocus();
+    QTest::keyClick(text1(0), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QApplication::clipboard()->text().remove(u' '), QString::fromLatin1(DefaultMessage.toHex().toUpper()));
+
+    // What was copied goes back in as it came.
+    QTest::keyClick(text1(0), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(m_boxes->count(), 1);  // the checksum field is locked after the confirm: 48 fields take no 49 bytes
+    text1(1)->setText(QStringLiteral("1FF"));
+    QTest::keyClick(text1(0), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_boxes->count(), 2);  // a field holding no byte: nothing copied, and said why
 }
 
 QLineEdit* InitWindowTest::field(const char* array, int index) const

@@ -46,6 +46,8 @@ private slots:
     void parseHexByte_data();
     void parseHexByte();
     void formatHexByte();
+    void parseHexDump_data();
+    void parseHexDump();
 
     void defaultMessageSealsTo67();
     void sealCoversBytes0To47_data();
@@ -88,6 +90,35 @@ void ProtocolTest::parseHexByte_data()
     QTest::newRow("100") << "100" << -1;
     QTest::newRow("big value after garbage is ignored") << "F-FFFF" << 0x0F;
     QTest::newRow("carriage return stops reading") << "1\r2" << 0x01;
+}
+
+void ProtocolTest::parseHexDump_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");  // as FormatHexDump writes it; empty: refused whole
+
+    QTest::newRow("pairs apart") << "13 06 FA" << "13 06 FA";
+    QTest::newRow("pairs together") << "1306fa" << "13 06 FA";
+    QTest::newRow("0x and commas") << "0x13,0x06" << "13 06";
+    QTest::newRow("0x one digit") << "0x6, 0X0a" << "06 0A";
+    QTest::newRow("lines of a dump") << "13 06\r\nFA;01\n\t02 " << "13 06 FA 01 02";
+    QTest::newRow("one byte") << "7f" << "7F";
+    QTest::newRow("lone digit") << "13 6 FA" << "";
+    QTest::newRow("odd run") << "13060" << "";
+    QTest::newRow("not hex") << "13 G6" << "";
+    QTest::newRow("wide 0x number") << "0x1306" << "";
+    QTest::newRow("bare 0x") << "0x" << "";
+    QTest::newRow("text") << "hello" << "";
+    QTest::newRow("nothing") << " ,\n" << "";
+    QTest::newRow("full-width digits") << "１３" << "";
+}
+
+void ProtocolTest::parseHexDump()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const auto bytes = ParseHexDump(text);
+    QCOMPARE(bytes ? FormatHexDump(*bytes) : QString(), expected);
 }
 
 void ProtocolTest::parseHexByte()

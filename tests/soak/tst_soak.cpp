@@ -355,9 +355,18 @@ void SoakTest::cycle()
     checkPortShown("after the windows closed");
 
     // Whatever the tool wrote has reached the bridge once the line is quiet
-    // (a partial frame is given up after the bridge's idle time).
-    [[maybe_unused]] const bool drained
-        = QTest::qWaitFor([&] { return m_bridgeBytes - bridgeBytesBefore >= m_toolBytes - toolBytesBefore; }, 1000);
+    // (a partial frame is given up after the bridge's idle time). The two
+    // counts come by different routes (the bridge reads on this thread, the
+    // tool's Written event comes from the line's thread), so either may be
+    // ahead for a moment; a machine busy with builds can hold them apart for
+    // over a second. With a vanish in the cycle, bytes in flight may be lost.
+    [[maybe_unused]] const bool drained = QTest::qWaitFor(
+        [&] {
+            const qint64 wrote = m_toolBytes - toolBytesBefore;
+            const qint64 took = m_bridgeBytes - bridgeBytesBefore;
+            return m_vanishesInCycle == 0 ? took == wrote : took >= wrote;
+        },
+        m_vanishesInCycle == 0 ? 5000 : 1000);
     const qint64 wrote = m_toolBytes - toolBytesBefore;
     const qint64 took = m_bridgeBytes - bridgeBytesBefore;
     // Bytes in flight when the device vanished are lost with it; otherwise every frame counted arrived.

@@ -1,5 +1,6 @@
 #include "frmExchange.h"
 
+#include "ByteFieldRow.h"
 #include "Controls.h"
 #include "Fonts.h"
 #include "Texts.h"
@@ -225,6 +226,9 @@ void frmExchange::Form_Load()
     buildGrid(m_sendLength, m_lbladdr, m_txtchSend, SendGrid);
     buildGrid(m_replyLength, m_lblRaddr, m_txtChReceive, ReceiveGrid);
     m_frame1->uncoverFields();
+    // Hex dumps pasted over the send fields, each grid copied as one line.
+    new ByteFieldRow(QList<QLineEdit*>(m_txtchSend.begin(), m_txtchSend.end()), this);
+    new ByteFieldRow(QList<QLineEdit*>(m_txtChReceive.begin(), m_txtChReceive.end()), this);
 
     fillSendFields(DefaultSendTexts(m_sendLength));
 

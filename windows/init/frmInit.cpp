@@ -1,5 +1,6 @@
 #include "frmInit.h"
 
+#include "ByteFieldRow.h"
 #include "Controls.h"
 #include "Fonts.h"
 #include "Texts.h"
@@ -216,6 +217,10 @@ void frmInit::buildFrame2()
     m_imgOk = addDot("imgOk", Pictures::Lamp::Green);
     m_imgErr = addDot("imgErr", Pictures::Lamp::Red);
     m_frame2->setStyleSheet(QStringLiteral("QGroupBox#Frame2::title { color: magenta; }"));  // last, as for Frame1
+
+    // Hex dumps pasted over the message's fields, each row copied as one line.
+    new ByteFieldRow(m_text1, this);
+    new ByteFieldRow(m_txtReceive, this);
 }
 
 void frmInit::buildButtons()
