@@ -265,6 +265,8 @@ BridgeModel::Message BridgeModel::takeInit(const QByteArray& received, qint64 no
     ++m_counts.messages;
     const bool checksumGood = initChecksumGood(received);
     message.kind = checksumGood ? MessageKind::InitAccepted : MessageKind::InitChecksumWrong;
+    if (m_taken)
+        m_taken(message.kind, received);
     // A bridge that does not listen does not act on the message either.
     if (unanswered(message, nowUs))
         return message;
@@ -320,6 +322,8 @@ BridgeModel::Message BridgeModel::takeFrame(const QByteArray& frame, qint64 nowU
     const int last = int(frame.size()) - 1;
     message.kind = sumOf(frame, 0, last - 1) == std::uint8_t(frame[last]) ? MessageKind::Frame
                                                                            : MessageKind::FrameChecksumWrong;
+    if (m_taken)
+        m_taken(message.kind, frame);
     if (unanswered(message, nowUs))
         return message;
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <random>
 
 // The bridge's side of the line, with neither a port nor a clock of its own:
@@ -137,6 +138,13 @@ public:
     // Until when (time of feed()) the bridge stays away; -1: it does not.
     qint64 offlineUntilUs() const { return m_offlineUntilUs; }
 
+    // Told of each initialisation message and frame as soon as it is taken
+    // apart, before the faults and the reply are worked out: a setup set from
+    // there applies to that message's reply already (bridge-sim's signals have
+    // always come at that point).
+    using Taken = std::function<void(MessageKind kind, const QByteArray& received)>;
+    void setTakenHook(Taken hook) { m_taken = std::move(hook); }
+
     // Bytes as they came, `nowUs` when they came (any steady clock in µs).
     QList<Message> feed(const QByteArray& bytes, qint64 nowUs);
     // The line was idle: what waits is dropped (or taken as an initialisation
@@ -179,6 +187,7 @@ private:
     void count(Message& message, FaultKind kind);
 
     Setup m_setup;
+    Taken m_taken;
     QByteArray m_pending;
     bool m_pendingTrails = false;  // the waiting bytes came with the end of a message
     bool m_exchange = false;

@@ -300,6 +300,7 @@ void EmulatorEngine::sendDue()
         sendReply(reply);
     }
     armReplyTimer();
+    publish();  // the count of replies
 }
 
 void EmulatorEngine::armReplyTimer()

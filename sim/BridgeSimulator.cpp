@@ -127,6 +127,7 @@ struct BridgeSimulator::Private
 
     void applySetup();
     void readAvailable();
+    void taken(BridgeModel::MessageKind kind, const QByteArray& received);
     void handle(const QList<BridgeModel::Message>& messages);
     void lineIdle();
 
@@ -271,24 +272,30 @@ void BridgeSimulator::Private::readAvailable()
         m_idleTimer->stop();
 }
 
+void BridgeSimulator::Private::taken(BridgeModel::MessageKind kind, const QByteArray& received)
+{
+    if (BridgeModel::isInit(kind)) {
+        const bool checksumGood = kind != BridgeModel::MessageKind::InitChecksumWrong;
+        m_initLog.append(received);
+        emit q->logMessage(
+            QStringLiteral("rx init %1 checksum %2").arg(received.size()).arg(goodOrBad(checksumGood)));
+        emit q->initMessageReceived(received, checksumGood);
+    } else {
+        m_frameLog.append(received);
+        emit q->logMessage(QStringLiteral("rx frame %1 checksum %2")
+                               .arg(received.size())
+                               .arg(goodOrBad(kind == BridgeModel::MessageKind::Frame)));
+        emit q->frameReceived(received);
+    }
+}
+
 void BridgeSimulator::Private::handle(const QList<BridgeModel::Message>& messages)
 {
     using Kind = BridgeModel::MessageKind;
     for (const BridgeModel::Message& message : messages) {
         const QByteArray& received = message.received;
-        if (BridgeModel::isInit(message.kind)) {
-            const bool checksumGood = message.kind != Kind::InitChecksumWrong;
-            m_initLog.append(received);
-            emit q->logMessage(
-                QStringLiteral("rx init %1 checksum %2").arg(received.size()).arg(goodOrBad(checksumGood)));
-            emit q->initMessageReceived(received, checksumGood);
-        } else if (BridgeModel::isFrame(message.kind)) {
-            m_frameLog.append(received);
-            emit q->logMessage(QStringLiteral("rx frame %1 checksum %2")
-                                   .arg(received.size())
-                                   .arg(goodOrBad(message.kind == Kind::Frame)));
-            emit q->frameReceived(received);
-        } else {
+        // Initialisation messages and frames were told of as they were taken (taken()).
+        if (!BridgeModel::isInit(message.kind) && !BridgeModel::isFrame(message.kind)) {
             emit q->logMessage(QStringLiteral("drop %1 %2")
                                    .arg(message.kind == Kind::Garbage ? QStringLiteral("garbage")
                                                                       : QStringLiteral("partial"))
@@ -467,6 +474,10 @@ BridgeSimulator::BridgeSimulator(QObject* parent)
     , d(std::make_unique<Private>(this))
 {
     d->setUpTimers();
+    // The signals come as each message is taken, before its reply is made, so a
+    // listener that changes the options there changes that reply.
+    d->m_model.setTakenHook(
+        [this](BridgeModel::MessageKind kind, const QByteArray& received) { d->taken(kind, received); });
 }
 
 BridgeSimulator::~BridgeSimulator()

@@ -86,6 +86,7 @@ private slots:
     void silentForTheNextMessages();
     void offlineForAWhile();
     void changeTakesEffectAtTheNextMessage();
+    void setupChangedAsAMessageIsTakenAppliesToItsReply();
 };
 
 // Each row: chunks fed one after the other ("|" between chunks, "~" the line going idle).
@@ -343,6 +344,30 @@ void TestBridgeModel::changeTakesEffectAtTheNextMessage()
     const auto after = model.feed(good.mid(2), Ms);
     QCOMPARE(before.value(0).reply.toHex(), QByteArray("000102"));
     QCOMPARE(after.value(0).reply.toHex(), QByteArray("cafe00ee"));
+}
+
+void TestBridgeModel::setupChangedAsAMessageIsTakenAppliesToItsReply()
+{
+    BridgeModel model = exchanging(4, 3);
+    QList<BridgeModel::MessageKind> told;
+    model.setTakenHook([&](BridgeModel::MessageKind kind, const QByteArray& received) {
+        told << kind;
+        QCOMPARE(received.size(), 4);
+        // Only the second frame's reply gets two surplus bytes.
+        BridgeModel::Setup setup;
+        setup.faults.surplusBytes = told.size() == 2 ? 2 : 0;
+        model.setSetup(setup);
+    });
+    const QByteArray good = frame(QByteArray::fromHex("010203"));
+    QByteArray spoiled = good;
+    spoiled[3] = char(spoiled[3] + 1);
+    const auto replies = model.feed(good + spoiled + good, 0);
+    QCOMPARE(told, (QList{BridgeModel::MessageKind::Frame, BridgeModel::MessageKind::FrameChecksumWrong,
+                          BridgeModel::MessageKind::Frame}));
+    QCOMPARE(replies.size(), 3);
+    QCOMPARE(replies[0].reply.toHex(), QByteArray("000102"));
+    QCOMPARE(replies[1].reply.toHex(), QByteArray("010203eeee"));
+    QCOMPARE(replies[2].reply.toHex(), QByteArray("020304"));
 }
 
 QTEST_GUILESS_MAIN(TestBridgeModel)

@@ -253,6 +253,9 @@ void TestEmulator::faultsAsTheHostSeesThem()
         return std::accumulate(counts.begin(), counts.end(), qint64(0));
     };
     QTRY_VERIFY(faultsCounted() >= 1);
+    // A reply that went out is counted, also one that left late from the timer.
+    if (outcome == int(Outcome::Ready))
+        QTRY_COMPARE(m_emulator->status().counts.replies, initMessage ? 1 : 2);
     if (second >= 0)
         QCOMPARE(int(send(message, replyLength, purpose, 2).outcome), second);
 }
