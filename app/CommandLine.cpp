@@ -36,6 +36,22 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
             continue;
         }
 
+        if (argument == QLatin1String("--open-log") || argument.startsWith(QLatin1String("--open-log="))) {
+            if (!result.openLog.isEmpty())
+                return fail(QStringLiteral("--open-log may be given once"));
+            if (argument == QLatin1String("--open-log")) {
+                if (i + 1 >= arguments.size())
+                    return fail(QStringLiteral("--open-log needs FILE"));
+                value = arguments[++i];
+            } else {
+                value = argument.mid(11);
+            }
+            if (value.isEmpty())
+                return fail(QStringLiteral("--open-log: no file given"));
+            result.openLog = value;
+            continue;
+        }
+
         if (argument == QLatin1String("--log") || argument.startsWith(QLatin1String("--log="))) {
             if (argument == QLatin1String("--log")) {
                 if (i + 1 >= arguments.size())
@@ -75,13 +91,15 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
 
 QString CommandLine::usage()
 {
-    return QStringLiteral("usage: lorvik [--com N=DEVICE]... [--profile FILE] [--log FILE]\n"
+    return QStringLiteral("usage: lorvik [--com N=DEVICE]... [--profile FILE] [--log FILE] [--open-log FILE]\n"
                           "       lorvik --help | --version\n"
                           "  --com N=DEVICE  use DEVICE (for example /dev/ttyUSB0) as port N, N from 1 to 4;\n"
                           "                  may be given once for each port\n"
                           "  --profile FILE  open the profile FILE at start-up, as the menu's open-profile item does\n"
                           "  --log FILE      from start-up, write every byte on the line to FILE (CSV,\n"
                           "                  see docs/wire-log.md); an existing FILE is replaced\n"
+                          "  --open-log FILE show the recorded log FILE in a window of its own once the\n"
+                          "                  main window is up\n"
                           "  -h, --help      show this text\n"
                           "  --version       show the version number\n"
                           "Without --com, port N is the N-th serial port the system reports\n"

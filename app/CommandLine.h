@@ -9,7 +9,7 @@
 
 // The launch options: --com N=DEVICE (repeatable, N from 1 to 4) names the
 // device behind port N; --profile FILE opens a profile at start-up; --log FILE
-// logs the line to FILE from start-up. Anything unknown is refused with the
+// logs the line to FILE from start-up; --open-log FILE shows a recorded log. Anything unknown is refused with the
 // usage text.
 struct CommandLine
 {
@@ -20,6 +20,7 @@ struct CommandLine
     Action action = Action::StartTool;
     QString profilePath;  // empty: none
     QString logFile;      // empty: no log until the user starts one
+    QString openLog;      // --open-log: a recorded log to show once the main window is up
 
     // arguments without the program name; nullopt on anything unusable
     static std::optional<CommandLine> parse(const QStringList& arguments, QString* error = nullptr);

@@ -1,5 +1,6 @@
 #include "Launcher.h"
 
+#include "LogViewWindow.h"
 #include "MessageBoxes.h"
 #include "Texts.h"
 #include "frmMain.h"
@@ -17,6 +18,7 @@ Launcher::Launcher(PortMap portMap, StartFiles files, QObject* parent)
     , m_portMap(std::move(portMap))
     , m_profilePath(std::move(files.profile))
     , m_logFile(std::move(files.log))
+    , m_openLog(std::move(files.openLog))
 {
 }
 
@@ -45,6 +47,13 @@ void Launcher::showMainWindow()
     // the window, and the run-time clock at the right end could not be seen.
     if (!m_main->isVisible())
         m_main->showMaximized();
+    if (!m_openLog.isEmpty()) {
+        // A file that cannot be opened says so in its own message box.
+        QMetaObject::invokeMethod(
+            m_main.get(),
+            [this, path = std::exchange(m_openLog, QString())] { LogViewWindow::openLog(path, m_main.get()); },
+            Qt::QueuedConnection);
+    }
     if (!m_profilePath.isEmpty() || !m_problems.isEmpty()) {
         // Queued: the message box then comes up over the shown window, not
         // inside the start-up window's handler.

@@ -24,6 +24,7 @@ public:
     {
         QString profile;
         QString log;
+        QString openLog;  // --open-log: shown once the main window is up
     };
 
     explicit Launcher(PortMap portMap, StartFiles files = {}, QObject* parent = nullptr);
@@ -46,6 +47,7 @@ private:
     PortMap m_portMap;
     QString m_profilePath;
     QString m_logFile;
+    QString m_openLog;
     std::unique_ptr<frmMain> m_main;
     QPointer<frmSetup> m_splash;
     QStringList m_problems;

@@ -37,7 +37,7 @@ int main(int argc, char* argv[])
     InstallFontSubstitutions();
     InstallQtTranslations();  // Qt's own words in its dialogs; without it they stay English
 
-    Launcher launcher(commandLine->portMap, {commandLine->profilePath, commandLine->logFile});
+    Launcher launcher(commandLine->portMap, {commandLine->profilePath, commandLine->logFile, commandLine->openLog});
     launcher.start();
     return QApplication::exec();
 }

@@ -236,6 +236,32 @@ QString displayName(Direction direction)
     return QStringLiteral("—");
 }
 
+int comparisonGroup(Kind kind)
+{
+    switch (kind) {
+    case Kind::Init:
+        return 0;
+    case Kind::InitReply:
+        return 1;
+    case Kind::Frame:
+        return 2;
+    case Kind::Reply:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+QList<bool> differences(QByteArrayView now, int nowEarlier, QByteArrayView before, int beforeEarlier)
+{
+    QList<bool> differs(now.size(), false);
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const qsizetype at = i + nowEarlier - beforeEarlier;
+        differs[i] = at >= 0 && (at >= before.size() || before[at] != now[i]);
+    }
+    return differs;
+}
+
 void appendHex(QByteArray& out, QByteArrayView bytes)
 {
     static constexpr char Digits[] = "0123456789ABCDEF";

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QLatin1StringView>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -61,6 +62,17 @@ QString displayName(Kind kind);
 // TX, RX or empty for the log file; 发送, 接收, — on screen.
 QLatin1StringView csvName(Direction direction);
 QString displayName(Direction direction);
+
+// Rows whose bytes are compared with the previous row of the same group:
+// replies with the previous reply of the same kind, frames with the previous
+// frame. -1 for a kind that is not compared.
+inline constexpr int ComparisonGroups = 4;
+int comparisonGroup(Kind kind);
+// Which bytes of `now` differ from `before`. A reply that began with bytes
+// recorded as stray holds only the rest (`earlier` leading bytes not in it):
+// bytes are compared by their position in the reply; a position `before`
+// holds in a stray row is not compared, one past its end is new.
+QList<bool> differences(QByteArrayView now, int nowEarlier, QByteArrayView before, int beforeEarlier);
 
 // "0A FF 13": two upper-case digits a byte, single spaces between.
 void appendHex(QByteArray& out, QByteArrayView bytes);

@@ -1,9 +1,11 @@
 #include "MonitorWindow.h"
 
 #include "RecordDelegate.h"
+#include "RecordViewParts.h"
 #include "StatisticsPane.h"
 #include "ElidedLabel.h"
 #include "FileDialogs.h"
+#include "LogViewWindow.h"
 #include "Fonts.h"
 #include "MSComm.h"
 #include "MessageBoxes.h"
@@ -15,6 +17,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -61,6 +65,7 @@ MonitorWindow::MonitorWindow(qint64 rowCap, QWidget* parent)
     setWindowTitle(QStringLiteral("通讯记录"));
     setFont(SongFont(9));
     setAttribute(Qt::WA_DeleteOnClose, false);  // closing only hides: capture goes on
+    setAcceptDrops(true);
 
     buildActions();
     buildToolbars();
@@ -128,6 +133,10 @@ void MonitorWindow::buildActions()
     m_exportTextAction->setToolTip(QStringLiteral("把当前显示的行导出为十六进制文本"));
     connect(m_exportTextAction, &QAction::triggered, this, &MonitorWindow::chooseTextExport);
 
+    m_openLogAction = make("openLogAction", QStringLiteral("打开记录…"));
+    m_openLogAction->setToolTip(QStringLiteral("在新窗口中打开一个通讯记录文件（CSV），也可把文件拖到本窗口"));
+    connect(m_openLogAction, &QAction::triggered, this, &MonitorWindow::chooseLogToOpen);
+
     m_findNextAction = make("findNextAction", QStringLiteral("下一个"));
     m_findNextAction->setShortcut(QKeySequence::FindNext);
     connect(m_findNextAction, &QAction::triggered, this, &MonitorWindow::findNext);
@@ -146,49 +155,10 @@ void MonitorWindow::buildToolbars()
     viewBar->addAction(m_clearAction);
     viewBar->addSeparator();
 
-    m_kindButton = new QToolButton(viewBar);
-    m_kindButton->setObjectName(QStringLiteral("kindFilter"));
-    m_kindButton->setText(QStringLiteral("类型"));
-    m_kindButton->setToolTip(QStringLiteral("只显示选中的类型"));
-    m_kindButton->setPopupMode(QToolButton::InstantPopup);
-    auto* kindMenu = new QMenu(m_kindButton);
-    QAction* all = kindMenu->addAction(QStringLiteral("全部类型"));
-    all->setObjectName(QStringLiteral("kindAll"));
-    kindMenu->addSeparator();
-    QList<QAction*> kindActions;
-    for (int k = 0; k < WireRecord::KindCount; ++k) {
-        const auto kind = Kind(k);
-        QAction* item = kindMenu->addAction(WireRecord::displayName(kind));
-        item->setObjectName(QStringLiteral("kind_%1").arg(QLatin1StringView(WireRecord::csvName(kind))));
-        item->setCheckable(true);
-        item->setChecked(true);
-        connect(item, &QAction::toggled, this, [this, kind](bool shown) {
-            m_model.setKindShown(kind, shown);
-            bool everything = true;
-            for (int i = 0; i < WireRecord::KindCount; ++i)
-                everything = everything && m_model.isKindShown(Kind(i));
-            m_kindButton->setText(everything ? QStringLiteral("类型") : QStringLiteral("类型（已筛选）"));
-        });
-        kindActions << item;
-    }
-    connect(all, &QAction::triggered, this, [kindActions] {
-        for (QAction* item : kindActions)
-            item->setChecked(true);
-    });
-    m_kindButton->setMenu(kindMenu);
+    m_kindButton = RecordViewParts::makeKindFilter(viewBar, m_model);
     viewBar->addWidget(m_kindButton);
 
-    m_directionBox = new QComboBox(viewBar);
-    m_directionBox->setObjectName(QStringLiteral("directionFilter"));
-    m_directionBox->addItem(QStringLiteral("全部方向"));
-    m_directionBox->addItem(WireRecord::displayName(Direction::Tx), int(Direction::Tx));
-    m_directionBox->addItem(WireRecord::displayName(Direction::Rx), int(Direction::Rx));
-    m_directionBox->addItem(QStringLiteral("—（事件）"), int(Direction::None));
-    m_directionBox->setToolTip(QStringLiteral("只显示一个方向"));
-    connect(m_directionBox, &QComboBox::currentIndexChanged, this, [this](int index) {
-        const QVariant value = m_directionBox->itemData(index);
-        m_model.showOnlyDirection(value.isValid() ? std::optional(Direction(value.toInt())) : std::nullopt);
-    });
+    m_directionBox = RecordViewParts::makeDirectionFilter(viewBar, m_model);
     viewBar->addWidget(m_directionBox);
 
     m_sourceBox = new QComboBox(viewBar);
@@ -223,6 +193,8 @@ void MonitorWindow::buildToolbars()
     fileBar->addSeparator();
     fileBar->addAction(m_exportCsvAction);
     fileBar->addAction(m_exportTextAction);
+    fileBar->addSeparator();
+    fileBar->addAction(m_openLogAction);
 }
 
 void MonitorWindow::buildView()
@@ -233,34 +205,8 @@ void MonitorWindow::buildView()
 
     m_view = new QTableView(m_tabs);
     m_view->setObjectName(QStringLiteral("recordView"));
-    m_view->setModel(&m_model);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_view->setWordWrap(false);
-    m_view->setAlternatingRowColors(true);
-    m_view->setCornerButtonEnabled(false);
-    m_view->verticalHeader()->hide();
-    // Rows of one height: the view then never measures a million rows.
-    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-
-    m_delegate = new RecordDelegate(m_model, m_view->font(), m_view);
-    m_view->setItemDelegate(m_delegate);
+    m_delegate = RecordViewParts::setUpTable(m_view, m_model);
     m_findField->setFont(m_delegate->hexFont());
-    m_view->verticalHeader()->setDefaultSectionSize(m_delegate->rowHeight());
-
-    QHeaderView* header = m_view->horizontalHeader();
-    header->setStretchLastSection(true);
-    header->setHighlightSections(false);
-    const QFontMetrics metrics(m_view->font());
-    const auto widthOf = [&](const QString& sample) { return metrics.horizontalAdvance(sample) + 16; };
-    header->resizeSection(WireRecordModel::TimeColumn, widthOf(QStringLiteral("00:00:00.000")));
-    header->resizeSection(WireRecordModel::SincePreviousColumn, widthOf(QStringLiteral("间隔(ms)99")));
-    header->resizeSection(WireRecordModel::SourceColumn, widthOf(QStringLiteral("模拟总线桥")));
-    header->resizeSection(WireRecordModel::DirectionColumn, widthOf(QStringLiteral("方向")));
-    header->resizeSection(WireRecordModel::KindColumn, widthOf(QStringLiteral("初始化应答")));
-    header->resizeSection(WireRecordModel::LengthColumn, widthOf(QStringLiteral("长度")));
-    header->resizeSection(WireRecordModel::ResponseColumn, widthOf(QStringLiteral("响应(ms)")));
-    header->resizeSection(WireRecordModel::NoteColumn, widthOf(QStringLiteral("应答超时：已收到 49 字节，丢弃")));
 
     // One line, one source: the column says nothing until a second comes.
     m_view->setColumnHidden(WireRecordModel::SourceColumn, true);
@@ -385,22 +331,7 @@ void MonitorWindow::clear()
 
 void MonitorWindow::copySelection()
 {
-    QModelIndexList rows = m_view->selectionModel()->selectedRows();
-    if (rows.isEmpty()) {
-        showStatus(QStringLiteral("没有选中的行。"));
-        return;
-    }
-    if (rows.size() > CopyLimit) {
-        showStatus(QStringLiteral("选中了 %1 行，复制最多 %2 行；更多的行请用“导出”。").arg(rows.size()).arg(CopyLimit));
-        return;
-    }
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    QStringList lines;
-    lines.reserve(rows.size());
-    for (const QModelIndex& row : rows)
-        lines << m_model.rowText(row.row());
-    QApplication::clipboard()->setText(lines.join(u'\n') + u'\n');
-    showStatus(QStringLiteral("已复制 %1 行。").arg(rows.size()));
+    showStatus(RecordViewParts::copySelection(m_view, m_model));
 }
 
 void MonitorWindow::setFindText(const QString& text)
@@ -420,43 +351,11 @@ bool MonitorWindow::findPrevious()
 
 bool MonitorWindow::find(WireRecordModel::SearchDirection direction)
 {
-    bool ok = false;
-    const QByteArray needle = WireRecord::parseHex(m_findField->text(), &ok);
-    if (!ok) {
-        showStatus(QStringLiteral("查找内容无效：请输入十六进制字节，每字节两位，例如 A5 5A。"));
-        return false;
-    }
-    const bool forward = direction == WireRecordModel::SearchDirection::Forward;
-    const QModelIndex current = m_view->currentIndex();
-    // From the match in sight on (a row may hold more than one), else from the row after the current one.
-    int row = forward ? 0 : m_model.rowCount() - 1;
-    qsizetype offset = forward ? 0 : std::numeric_limits<qsizetype>::max();
-    if (current.isValid()) {
-        if (m_match.id >= 0 && m_model.idAt(current.row()) == m_match.id) {
-            row = current.row();
-            offset = m_match.offset + (forward ? 1 : -1);
-        } else {
-            row = current.row() + (forward ? 1 : -1);
-        }
-    }
-    const WireRecordModel::Match match = m_model.findMatch(needle, row, offset, direction);
-    const QString shown = QString::fromLatin1(WireRecord::hex(needle));
-    if (match.row < 0) {
-        setMatch({});
-        showStatus(QStringLiteral("未找到 %1。").arg(shown));
-        return false;
-    }
-    setMatch({m_model.idAt(match.row), match.offset, needle.size()});
-    const QModelIndex index = m_model.index(match.row, WireRecordModel::BytesColumn);
-    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_view->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    const QString where
-        = QStringLiteral("在第 %1 行第 %2 字节处找到 %3。").arg(match.row + 1).arg(match.offset + 1).arg(shown);
-    if (match.wrapped)
-        showStatus((forward ? QStringLiteral("已从头开始查找。") : QStringLiteral("已从末尾开始查找。")) + where);
-    else
-        showStatus(where);
-    return true;
+    const RecordViewParts::FindResult result
+        = RecordViewParts::find(m_view, m_model, m_match, m_findField->text(), direction);
+    setMatch(result.match);
+    showStatus(result.status);
+    return result.found;
 }
 
 void MonitorWindow::setMatch(const RecordDelegate::Match& match)
@@ -549,6 +448,29 @@ void MonitorWindow::updateCounts()
     if (m_model.isPaused())
         text += QStringLiteral("（已暂停，%1 行待显示）").arg(m_model.pendingRows());
     m_countLabel->setText(text);
+}
+
+void MonitorWindow::chooseLogToOpen()
+{
+    const QString path = FileDialogs::ask({this, FileDialogs::Mode::Open, QStringLiteral("打开记录"), QString(),
+                                           CsvFilter + QStringLiteral(";;所有文件 (*)"), QString()});
+    if (!path.isEmpty())
+        LogViewWindow::openLog(path, this);
+}
+
+void MonitorWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MonitorWindow::dropEvent(QDropEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            LogViewWindow::openLog(url.toLocalFile(), this);
+    }
+    event->acceptProposedAction();
 }
 
 void MonitorWindow::chooseCsvExport()

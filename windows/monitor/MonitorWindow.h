@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordDelegate.h"
+#include "RecordViewParts.h"
 #include "WireLog.h"
 #include "WireRecordModel.h"
 
@@ -40,7 +41,7 @@ public:
 
     // More than this goes through an export: the clipboard would hold the text
     // of a million rows twice over.
-    static constexpr int CopyLimit = 100'000;
+    static constexpr int CopyLimit = RecordViewParts::CopyLimit;
 
     explicit MonitorWindow(qint64 rowCap = WireRowStore::DefaultCap, QWidget* parent = nullptr);
     ~MonitorWindow() override;
@@ -95,10 +96,17 @@ public slots:
     void chooseLogFile();
     void chooseCsvExport();
     void chooseTextExport();
+    // 打开记录…: a recorded log in a window of its own.
+    void chooseLogToOpen();
 
 signals:
     // The log file could not be written; logging has stopped.
     void logFailed(const QString& text);
+
+protected:
+    // A log file dropped on the window opens as 打开记录… does.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildActions();
@@ -133,6 +141,7 @@ private:
     QAction* m_logAction = nullptr;
     QAction* m_exportCsvAction = nullptr;
     QAction* m_exportTextAction = nullptr;
+    QAction* m_openLogAction = nullptr;
     QAction* m_findNextAction = nullptr;
     QAction* m_findPreviousAction = nullptr;
     QToolButton* m_kindButton = nullptr;

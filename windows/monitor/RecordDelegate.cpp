@@ -1,7 +1,7 @@
 #include "RecordDelegate.h"
 
 #include "WireRecord.h"
-#include "WireRecordModel.h"
+#include "RecordTableModel.h"
 
 #include <QFontDatabase>
 #include <QGlyphRun>
@@ -79,7 +79,7 @@ void RecordDelegate::GlyphTable::draw(QPainter* painter, QPointF at, QStringView
     painter->drawGlyphRun(at, run);
 }
 
-RecordDelegate::RecordDelegate(const WireRecordModel& model, const QFont& textFont, QObject* parent)
+RecordDelegate::RecordDelegate(const RecordTableModel& model, const QFont& textFont, QObject* parent)
     : QStyledItemDelegate(parent)
     , m_model(model)
     , m_textFont(textFont)
@@ -119,7 +119,7 @@ void RecordDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                                    : option.palette.color(group, QPalette::Text);
     const QRect area = option.rect.adjusted(Margin, 0, -Margin, 0);
 
-    if (index.column() == WireRecordModel::BytesColumn) {
+    if (index.column() == RecordTableModel::BytesColumn) {
         paintBytes(painter, area, index.row(), normal, selected);
         return;
     }
@@ -132,8 +132,8 @@ void RecordDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 
 void RecordDelegate::drawText(QPainter* painter, const QRect& area, int column, const QString& text) const
 {
-    const bool rightAligned = column == WireRecordModel::SincePreviousColumn || column == WireRecordModel::LengthColumn
-        || column == WireRecordModel::ResponseColumn;
+    const bool rightAligned = column == RecordTableModel::SincePreviousColumn || column == RecordTableModel::LengthColumn
+        || column == RecordTableModel::ResponseColumn;
     const int y = baseline(area, m_textMetrics);
 
     // Numbers and times: straight from the glyph table, when they fit.
@@ -142,7 +142,7 @@ void RecordDelegate::drawText(QPainter* painter, const QRect& area, int column, 
         m_numberGlyphs.draw(painter, QPointF(rightAligned ? area.right() + 1 - numberWidth : area.left(), y), text);
         return;
     }
-    if (column == WireRecordModel::DirectionColumn || column == WireRecordModel::KindColumn) {
+    if (column == RecordTableModel::DirectionColumn || column == RecordTableModel::KindColumn) {
         auto word = m_words.find(text);
         if (word == m_words.end()) {
             QStaticText laidOut(text);
@@ -238,6 +238,6 @@ QSize RecordDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelI
 {
     Q_UNUSED(option);
     const QString text = m_model.displayText(index.row(), index.column());
-    const QFontMetrics& metrics = index.column() == WireRecordModel::BytesColumn ? m_hexMetrics : m_textMetrics;
+    const QFontMetrics& metrics = index.column() == RecordTableModel::BytesColumn ? m_hexMetrics : m_textMetrics;
     return QSize(metrics.horizontalAdvance(text) + 2 * Margin, rowHeight());
 }

@@ -9,7 +9,7 @@
 
 #include <array>
 
-class WireRecordModel;
+class RecordTableModel;
 
 // Paints every cell of the record: a view that follows a fast exchange
 // repaints all its rows ten times a second, so this draws plain text straight
@@ -21,7 +21,7 @@ class RecordDelegate : public QStyledItemDelegate
     Q_OBJECT
 
 public:
-    RecordDelegate(const WireRecordModel& model, const QFont& textFont, QObject* parent = nullptr);
+    RecordDelegate(const RecordTableModel& model, const QFont& textFont, QObject* parent = nullptr);
 
     static QColor differenceColour();
     static QColor matchBackground();
@@ -64,7 +64,7 @@ private:
     void paintBytes(QPainter* painter, const QRect& area, int row, const QColor& normal, bool selected) const;
     void drawText(QPainter* painter, const QRect& area, int column, const QString& text) const;
 
-    const WireRecordModel& m_model;
+    const RecordTableModel& m_model;
     QFont m_textFont;
     QFont m_hexFont;
     QFontMetrics m_textMetrics;

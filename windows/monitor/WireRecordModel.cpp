@@ -10,25 +10,8 @@
 using WireRecord::Direction;
 using WireRecord::Kind;
 
-namespace {
-
-// Microseconds as milliseconds with `decimals` places (3 or 2), rounded half
-// up in whole numbers: 12345 us is 12.35 ms, never 12.34 from a binary fraction.
-QString milliseconds(qint64 us, int decimals)
-{
-    const qint64 unit = decimals == 3 ? 1 : 10;
-    const qint64 scaled = ((us < 0 ? -us : us) + unit / 2) / unit;
-    const qint64 perMs = 1000 / unit;
-    return QStringLiteral("%1%2.%3")
-        .arg(us < 0 ? QStringLiteral("-") : QString())
-        .arg(scaled / perMs)
-        .arg(scaled % perMs, decimals, 10, QLatin1Char('0'));
-}
-
-} // namespace
-
 WireRecordModel::WireRecordModel(qint64 cap, QObject* parent)
-    : QAbstractTableModel(parent)
+    : RecordTableModel(parent)
     , m_store(cap)
 {
     m_publishTimer.setSingleShot(true);
@@ -298,32 +281,12 @@ WireRecordModel::Match WireRecordModel::findMatch(QByteArrayView needle, int row
     return match;
 }
 
-QString WireRecordModel::hexLines(QByteArrayView bytes, const QString& indent)
-{
-    QString text;
-    for (qsizetype at = 0; at < bytes.size(); at += 16) {
-        if (at > 0)
-            text += u'\n';
-        text += indent + QStringLiteral("%1  ").arg(at, 4, 16, QLatin1Char('0')).toUpper();
-        text += QString::fromLatin1(WireRecord::hex(bytes.sliced(at, std::min<qsizetype>(16, bytes.size() - at))));
-    }
-    return text;
-}
-
 WireLogRow WireRecordModel::logRow(int row, qint64 originUs) const
 {
     const qint64 id = idAt(row);
     const WireRowStore::Row& r = m_store.row(id);
     return {WireTime::wallMs(r.timeUs), r.timeUs - originUs, r.direction, r.kind, m_store.bytes(id),
             r.responseUs, WireRecord::note(m_store.facts(id))};
-}
-
-QString WireRecordModel::rowText(int row) const
-{
-    QStringList fields;
-    for (int column = 0; column < ColumnCount; ++column)
-        fields << data(index(row, column)).toString();
-    return fields.join(u'\t');
 }
 
 QString WireRecordModel::displayText(int row, int column) const
@@ -364,24 +327,7 @@ QColor WireRecordModel::rowColour(int row) const
     if (id < 0)
         return {};
     const WireRowStore::Row& r = m_store.row(id);
-    switch (r.kind) {
-    case Kind::Timeout:
-    case Kind::Discarded:
-    case Kind::PortLost:
-        return QColor(0xB0, 0x00, 0x00);
-    case Kind::Stray:
-    case Kind::Clear:
-        return QColor(0xA0, 0x50, 0x00);
-    case Kind::InitReply:
-        if (r.verdict != WireRecord::Verdict::Accepted)
-            return QColor(0xB0, 0x00, 0x00);
-        break;
-    default:
-        break;
-    }
-    if (r.direction == Direction::Tx)
-        return QColor(0x00, 0x30, 0x90);
-    return {};
+    return colourOf(r.kind, r.direction, r.verdict);
 }
 
 QByteArrayView WireRecordModel::bytesAt(int row) const
@@ -416,9 +362,7 @@ QVariant WireRecordModel::data(const QModelIndex& index, int role) const
             return WireRecord::note(m_store.facts(id));
         return {};
     case Qt::TextAlignmentRole:
-        if (index.column() == SincePreviousColumn || index.column() == LengthColumn || index.column() == ResponseColumn)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return alignment(index.column());
     case Qt::ForegroundRole: {
         const QColor colour = rowColour(row);
         return colour.isValid() ? QVariant(colour) : QVariant();
@@ -440,26 +384,5 @@ QVariant WireRecordModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    switch (section) {
-    case TimeColumn:
-        return QStringLiteral("时间");
-    case SincePreviousColumn:
-        return QStringLiteral("间隔(ms)");
-    case SourceColumn:
-        return QStringLiteral("来源");
-    case DirectionColumn:
-        return QStringLiteral("方向");
-    case KindColumn:
-        return QStringLiteral("类型");
-    case LengthColumn:
-        return QStringLiteral("长度");
-    case ResponseColumn:
-        return QStringLiteral("响应(ms)");
-    case NoteColumn:
-        return QStringLiteral("说明");
-    case BytesColumn:
-        return QStringLiteral("数据（十六进制）");
-    default:
-        return {};
-    }
+    return columnTitle(section);
 }

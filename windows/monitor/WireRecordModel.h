@@ -3,9 +3,9 @@
 #include "WireEvent.h"
 #include "WireLog.h"
 #include "WireRecord.h"
+#include "RecordTableModel.h"
 #include "WireRowStore.h"
 
-#include <QAbstractTableModel>
 #include <QColor>
 #include <QString>
 #include <QTimer>
@@ -17,18 +17,11 @@
 // Events are taken at once; the view learns of new rows in batches (at most
 // every PublishInterval), not once per event, and not at all while paused.
 // A filter by kind and direction chooses the rows the view shows.
-class WireRecordModel : public QAbstractTableModel
+class WireRecordModel : public RecordTableModel
 {
     Q_OBJECT
 
 public:
-    enum Column { TimeColumn, SincePreviousColumn, SourceColumn, DirectionColumn, KindColumn, LengthColumn, ResponseColumn, NoteColumn, BytesColumn, ColumnCount };
-    enum Role {
-        BytesRole = Qt::UserRole + 1,  // QByteArray: the row's bytes
-        DifferencesRole,               // QList<bool>: which bytes differ from the row compared with
-        KindRole,                      // int: WireRecord::Kind
-        DirectionRole,                 // int: WireRecord::Direction
-    };
     // Often enough to watch, rarely enough that a view following a fast
     // exchange costs little: every batch repaints all rows in sight.
     static constexpr int PublishInterval = 100;  // ms
@@ -54,14 +47,14 @@ public:
     void publish();
     void clear();
 
-    void setKindShown(WireRecord::Kind kind, bool shown);
-    bool isKindShown(WireRecord::Kind kind) const;
+    void setKindShown(WireRecord::Kind kind, bool shown) override;
+    bool isKindShown(WireRecord::Kind kind) const override;
     void setDirectionShown(WireRecord::Direction direction, bool shown);
     bool isDirectionShown(WireRecord::Direction direction) const;
     // Every kind, every direction.
     void showAll();
     // One direction only; nullopt: every direction.
-    void showOnlyDirection(std::optional<WireRecord::Direction> direction);
+    void showOnlyDirection(std::optional<WireRecord::Direction> direction) override;
 
     // The lines whose rows are recorded (the tool's port, a tap, the emulator),
     // numbered in the order they were first named. A name given again is the
@@ -74,34 +67,18 @@ public:
     std::optional<int> shownSource() const;
 
     // The store's id of a row of the view.
-    qint64 idAt(int row) const;
-    // What data() gives, without the QVariant, for painting many cells fast.
-    QString displayText(int row, int column) const;
-    QColor rowColour(int row) const;  // invalid: the view's own
-    QByteArrayView bytesAt(int row) const;
-    QList<bool> differencesAt(int row) const;
+    qint64 idAt(int row) const override;
+    QString displayText(int row, int column) const override;
+    QColor rowColour(int row) const override;
+    QByteArrayView bytesAt(int row) const override;
+    QList<bool> differencesAt(int row) const override;
     // The first row from `start` on (backwards with `forward` false), wrapping
     // round, whose bytes contain `needle`; -1 when none does.
-    enum class SearchDirection { Forward, Backward };
     int find(const QByteArray& needle, int start, SearchDirection direction) const;
-    // Where `needle` lies next, from byte `offset` of `row` on (that one
-    // included; backwards: starting there or before), wrapping round past
-    // either end. A start past the last row (or before the first) begins at
-    // the other end and counts as wrapped.
-    struct Match
-    {
-        int row = -1;  // -1: nowhere
-        qsizetype offset = -1;
-        bool wrapped = false;  // found only after passing the end (or the top)
-    };
-    Match findMatch(QByteArrayView needle, int row, qsizetype offset, SearchDirection direction) const;
+    Match findMatch(QByteArrayView needle, int row, qsizetype offset, SearchDirection direction) const override;
 
     // The row as the log file writes it; elapsed from `originUs`.
     WireLogRow logRow(int row, qint64 originUs) const;
-    // The row as text: the columns separated by tabs, every byte in full.
-    QString rowText(int row) const;
-    // Every byte in hex, 16 a line, for tooltips and the text export.
-    static QString hexLines(QByteArrayView bytes, const QString& indent = {});
 
 public slots:
     // An event of the first source (the tool's own port).

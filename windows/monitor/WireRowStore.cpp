@@ -10,23 +10,6 @@ WireRowStore::WireRowStore(qint64 cap)
 {
 }
 
-int WireRowStore::groupOf(WireRecord::Kind kind)
-{
-    // Replies against the previous reply of the same kind, frames against the previous frame.
-    switch (kind) {
-    case WireRecord::Kind::Init:
-        return 0;
-    case WireRecord::Kind::InitReply:
-        return 1;
-    case WireRecord::Kind::Frame:
-        return 2;
-    case WireRecord::Kind::Reply:
-        return 3;
-    default:
-        return -1;
-    }
-}
-
 quint32 WireRowStore::store(QByteArrayView bytes, quint32& offset)
 {
     if (m_chunks.empty() || m_chunks.back().size() + bytes.size() > std::max(m_chunks.back().capacity(), ChunkSize)) {
@@ -60,7 +43,7 @@ qint64 WireRowStore::append(const WireEvent& event, quint8 source)
     row.source = source;
 
     const qint64 id = endId();
-    const int group = groupOf(facts.kind);
+    const int group = WireRecord::comparisonGroup(facts.kind);
     if (group >= 0) {
         const qint64 previous = state.lastInGroup[group];
         if (previous >= m_firstId && id - previous <= std::numeric_limits<qint32>::max())
@@ -140,21 +123,10 @@ qint64 WireRowStore::comparedWith(qint64 id) const
 QList<bool> WireRowStore::differences(qint64 id) const
 {
     const Row& r = row(id);
-    QList<bool> differs(r.length, false);
     const qint64 previous = comparedWith(id);
     if (previous < 0)
-        return differs;
-    const Row& p = row(previous);
-    const QByteArrayView now = bytes(id);
-    const QByteArrayView before = bytes(previous);
-    // A reply that began with bytes recorded as stray holds only the rest:
-    // compare byte for byte by position in the reply. A position the row
-    // before holds in a stray row is not compared; one past its end is new.
-    for (qsizetype i = 0; i < now.size(); ++i) {
-        const qsizetype at = i + r.earlierBytes - p.earlierBytes;
-        differs[i] = at >= 0 && (at >= before.size() || before[at] != now[i]);
-    }
-    return differs;
+        return QList<bool>(r.length, false);
+    return WireRecord::differences(bytes(id), r.earlierBytes, bytes(previous), row(previous).earlierBytes);
 }
 
 qint64 WireRowStore::memoryBytes() const

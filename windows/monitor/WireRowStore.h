@@ -74,10 +74,9 @@ public:
 private:
     enum Flag : quint8 { Surplus = 1, HasText = 2 };
     static constexpr qsizetype ChunkSize = 256 * 1024;
-    static constexpr int GroupCount = 4;
+    static constexpr int GroupCount = WireRecord::ComparisonGroups;
 
     quint32 store(QByteArrayView bytes, quint32& offset);
-    static int groupOf(WireRecord::Kind kind);
 
     qint64 m_cap;
     qint64 m_firstId = 0;

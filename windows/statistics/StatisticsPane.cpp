@@ -246,6 +246,16 @@ void StatisticsPane::showSource(int index)
     refresh();
 }
 
+void StatisticsPane::showRecorded(std::shared_ptr<SharedLinkStatistics> statistics, qint64 epochOffsetUs)
+{
+    m_statistics = std::move(statistics);
+    m_liveClock = false;
+    m_recorded = true;
+    m_recordedEpochOffsetUs = epochOffsetUs;
+    m_resetButton->hide();
+    refresh();
+}
+
 void StatisticsPane::setBaudRate(qint32 baudRate)
 {
     m_statistics->setBaudRate(baudRate);
@@ -276,6 +286,8 @@ void StatisticsPane::addEvent(const WireEvent& event)
 qint64 StatisticsPane::eventClockNow() const
 {
     const qint64 latest = m_statistics->latestEventUs();
+    if (m_recorded)
+        return latest;
     if (m_liveClock)
         return latest < 0 ? latest : WireEvent::nowUs();
     if (latest < 0 || !m_sinceLatestEvent.isValid())
@@ -365,7 +377,8 @@ void StatisticsPane::refresh()
     show(ResponseMax, milliseconds(s.maxResponseUs));
 
     // Moments on the event clock are named on the wall clock, with the run time beside.
-    const qint64 epochOffsetUs = QDateTime::currentMSecsSinceEpoch() * 1000 - std::max<qint64>(now, 0);
+    const qint64 epochOffsetUs = m_recorded ? m_recordedEpochOffsetUs
+                                            : QDateTime::currentMSecsSinceEpoch() * 1000 - std::max<qint64>(now, 0);
     const auto moment = [&](qint64 us) {
         if (us < 0)
             return None;

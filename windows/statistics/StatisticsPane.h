@@ -57,6 +57,12 @@ public:
     int shownSource() const;
     void showSource(int index);
 
+    // Shows the figures of a recorded log instead: `statistics` is filled from
+    // its rows (times on its own elapsed clock), the pane's clock stands at its
+    // last row, and `epochOffsetUs` turns that clock into the log's wall-clock
+    // times. Nothing to reset there.
+    void showRecorded(std::shared_ptr<SharedLinkStatistics> statistics, qint64 epochOffsetUs);
+
     const SharedLinkStatistics& statistics() const { return *m_statistics; }
 
     // What the line cannot tell an observer that starts late.
@@ -120,7 +126,9 @@ private:
 
     // Its own, fed by addEvent(); once attached, the component's, fed on the line's thread.
     std::shared_ptr<SharedLinkStatistics> m_statistics = std::make_shared<SharedLinkStatistics>();
-    bool m_liveClock = false;  // the events' clock is the steady clock of this process
+    bool m_liveClock = false;
+    bool m_recorded = false;  // a log's figures: the clock stands at its last row
+    qint64 m_recordedEpochOffsetUs = 0;  // the events' clock is the steady clock of this process
     QElapsedTimer m_sinceLatestEvent;
     QTimer m_refreshTimer;
     QElapsedTimer m_sinceRefresh;
