@@ -12,6 +12,7 @@ void ProfileSession::opened(const Profile& profile, const QString& path, InitEdi
     m_sendTexts = profile.sendDataTexts();
     // A profile without send fields (send length 0) leaves the default pattern.
     m_sendFill = profile.sendFields.isEmpty() ? std::nullopt : m_sendTexts;
+    m_emulator = profile.emulator;
     m_path = path;
     m_description = profile.description;
 }
@@ -28,6 +29,7 @@ void ProfileSession::sendConfirmed(const QStringList& texts)
 
 void ProfileSession::saved(const Profile& profile, const QString& path)
 {
+    m_emulator = profile.emulator;
     m_path = path;
     m_description = profile.description;
 }
@@ -45,7 +47,8 @@ std::optional<QStringList> ProfileSession::sendFillFor(int n) const
 }
 
 std::optional<Profile> ProfileSession::toSave(const std::optional<QStringList>& editorTexts, int port,
-                                              qint32 baudRate, int* badField) const
+                                              qint32 baudRate, int* badField,
+                                              const std::optional<BridgeModel::Setup>& emulatorShown) const
 {
     const QStringList& typed = editorTexts ? *editorTexts : m_initTexts ? *m_initTexts : DefaultInitTexts();
     const std::optional<QStringList> initFields = Profile::initFieldsFromTyped(typed, badField);
@@ -61,5 +64,6 @@ std::optional<Profile> ProfileSession::toSave(const std::optional<QStringList>& 
     profile.port = port;
     profile.baudRate = baudRate;
     profile.description = m_description;
+    profile.emulator = emulatorShown ? emulatorShown : m_emulator;
     return profile;
 }

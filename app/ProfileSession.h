@@ -27,6 +27,11 @@ public:
     void sendConfirmed(const QStringList& texts);
     void saved(const Profile& profile, const QString& path);
 
+    // The bridge emulator's setup of the profile last opened or saved, for the
+    // emulator window's first opening (later ones keep their own). Empty when
+    // that profile had none.
+    std::optional<BridgeModel::Setup> emulatorSetup() const { return m_emulator; }
+
     // The texts the editor takes at this opening, once.
     std::optional<QStringList> takeInitFill();
     // The data texts of an opened profile for a send grid of n fields.
@@ -39,9 +44,11 @@ public:
     // send length those texts set: the ones last confirmed in the exchange window
     // or opened, whichever came later, if they have that length, else the
     // default pattern. nullopt, with the field's index in *badField, when an
-    // editor text reads as no byte.
+    // editor text reads as no byte. The emulator's setup: the one its window
+    // shows (`emulatorShown`), else that of the profile last opened or saved.
     std::optional<Profile> toSave(const std::optional<QStringList>& editorTexts, int port, qint32 baudRate,
-                                  int* badField = nullptr) const;
+                                  int* badField = nullptr,
+                                  const std::optional<BridgeModel::Setup>& emulatorShown = std::nullopt) const;
 
     // The last profile opened or saved; empty before.
     QString path() const { return m_path; }
@@ -54,6 +61,7 @@ private:
     std::optional<QStringList> m_initFill;     // for the editor's next opening
     std::optional<QStringList> m_sendTexts;    // last confirmed or opened send data texts
     std::optional<QStringList> m_sendFill;     // an opened profile's send data texts
+    std::optional<BridgeModel::Setup> m_emulator;
     QString m_path;
     QString m_description;
 };

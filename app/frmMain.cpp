@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include "frmEmulator.h"
+
 #include "AssistantProfile.h"
 #include "DlgAbout.h"
 #include "DlgAssistant.h"
@@ -103,6 +105,22 @@ void frmMain::mnuTap_Click()
     m_tapWindow->activateWindow();
 }
 
+void frmMain::mnuEmulator_Click()
+{
+    if (!m_emulator) {
+        m_emulator = std::make_unique<frmEmulator>(m_comm.portMap(), [this](int port) {
+            return m_comm.PortOpen() && m_comm.CommPort() == port;
+        });
+        if (const auto setup = m_profiles.emulatorSetup())
+            m_emulator->showSetup(*setup);
+        // Its rows and figures in 通讯记录 and 统计, as a source of their own.
+        ensureMonitor().attach(m_emulator->emulator());
+    }
+    m_emulator->show();
+    m_emulator->raise();
+    m_emulator->activateWindow();
+}
+
 bool frmMain::startLog(const QString& path, QString* failure)
 {
     MonitorWindow& monitor = ensureMonitor();
@@ -146,6 +164,7 @@ void frmMain::buildMenus()
     QAction* monitor = addItem(view, "mnuMonitor", QStringLiteral("通讯记录(&M)"), &frmMain::mnuMonitor_Click);
     monitor->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     addItem(view, "mnuTap", QStringLiteral("线路监听(&T)…"), &frmMain::mnuTap_Click);
+    addItem(view, "mnuEmulator", QStringLiteral("模拟总线桥(&B)…"), &frmMain::mnuEmulator_Click);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -553,6 +572,9 @@ bool frmMain::openProfileFile(const QString& path, QWidget* parent, frmInit* edi
     m_profiles.opened(profile, path, editor ? ProfileSession::InitEditor::Open : ProfileSession::InitEditor::Closed);
     if (editor)
         editor->fillMessageFields(profile.initMessageTexts());
+    // Applied from the emulator's next message on, like a change made in its window.
+    if (m_emulator && profile.emulator)
+        m_emulator->showSetup(*profile.emulator);
     // The profile's message replaces what the assistant left for the editor, and
     // its modules become the assistant's.
     m_pendingAssistant.reset();
@@ -605,8 +627,10 @@ void frmMain::saveProfileFrom(frmInit* editor)
     int badField = -1;
     const std::optional<QStringList> editorTexts
         = editor ? std::optional<QStringList>(editor->messageFieldTexts()) : std::nullopt;
+    const std::optional<BridgeModel::Setup> emulatorShown
+        = m_emulator ? std::optional<BridgeModel::Setup>(m_emulator->setupShown()) : std::nullopt;
     std::optional<Profile> profile = m_profiles.toSave(editorTexts, m_comm.CommPort(),
-                                                       settings ? settings->baudRate : 0, &badField);
+                                                       settings ? settings->baudRate : 0, &badField, emulatorShown);
     if (!profile) {
         // Asked before any file is chosen, as 数据确认 would refuse the same field.
         MessageBoxes::show({parent, MessageBoxes::Icon::Warning, SaveProfileTitle,

@@ -20,6 +20,7 @@
 class DlgPortSet;
 class MonitorWindow;
 class TapWindow;
+class frmEmulator;
 class QAction;
 class QLabel;
 class QMenu;
@@ -85,6 +86,7 @@ public slots:
     void mnuSaveProfile_Click();
     void mnuMonitor_Click();
     void mnuTap_Click();
+    void mnuEmulator_Click();
     void Toolbar_ButtonClick(frmMain::ToolbarButton button);
     void Timer1_Timer();
 
@@ -150,4 +152,5 @@ private:
     std::unique_ptr<MonitorWindow> m_monitor;
     // 线路监听: made on first use; goes before the monitor, which keeps its rows.
     std::unique_ptr<TapWindow> m_tapWindow;
+    std::unique_ptr<frmEmulator> m_emulator;  // after the monitor: its source goes first
 };

@@ -2,6 +2,8 @@
 // bridge, measured on the real window against the bridge-sim program on a
 // pseudo-terminal, next to a bare write/poll/read loop on the same simulator.
 
+#include "BridgeEmulator.h"
+#include "EmulatorLoop.h"
 #include "Fonts.h"
 #include "GridRefresh.h"
 #include "HexByte.h"
@@ -100,6 +102,7 @@ struct Plan
     int tapExchanges = 1000;   // 19: blocks timed through the tap, each direction
     double tapLoadSeconds = 10; // 19b: both directions at the line rate
     double tapHours = 24;      // 19c: of line time, compressed
+    int emulatorCount = 1000; // 20: exchanges a run, 2 ms apart: about 3 s, three busy spells
 
     static Plan quick()
     {
@@ -125,6 +128,7 @@ struct Plan
         plan.tapExchanges = 20;
         plan.tapLoadSeconds = 0.5;
         plan.tapHours = 0.05;
+        plan.emulatorCount = 50;
         return plan;
     }
 };
@@ -297,6 +301,7 @@ public:
     bool unpacedAgainstStack();
     bool pacedCoreShare();
     bool lineTap();
+    bool emulatorReply();
 
     const std::vector<Row>& rows() const { return m_rows; }
     const QStringList& failures() const { return m_failures; }
@@ -1356,6 +1361,110 @@ bool Bench::busyWindowThread()
     return true;
 }
 
+// The bridge emulator answers on a thread of its own: its reply must start
+// within 1 ms (p99 2 ms) of the request's last byte, also while the window
+// thread is busy 200 ms in every second. A host thread with bare write, poll
+// and read on the emulator's pseudo-terminal sends 50-byte frames 2 ms apart
+// and takes the time from the request's last byte written to the first reply
+// byte readable, which includes the pseudo-terminal both ways and the host's
+// own wake-up: an upper bound of what the emulator takes. The emulator's own
+// figure (wire events' responseUs: request read to reply handed to the device)
+// is given beside it. Runs with the window thread quiet and busy take turns.
+bool Bench::emulatorReply()
+{
+    const QString id = QStringLiteral("20");
+    constexpr int Length = 50;
+    constexpr int GapUs = 2000;
+    constexpr auto Period = std::chrono::milliseconds(1000);
+    constexpr auto Busy = std::chrono::milliseconds(200);
+    progress(QStringLiteral("20: bridge emulator on a pseudo-terminal, 50/50 frames %1 ms apart; window thread "
+                            "quiet and busy %2 ms a second")
+                 .arg(GapUs / 1000)
+                 .arg(Busy.count()));
+    const std::optional<QByteArray> init = initMessageFor(Length, Length);
+    if (!init)
+        return failed(id, QStringLiteral("the tool refuses the 50/50 initialisation message"));
+    BridgeEmulator emulator;
+    if (!emulator.openPseudoTerminal())
+        return failed(id, emulator.errorString());
+    std::vector<qint64> ownTimes;  // the emulator's responseUs, of the side being run
+    QObject::connect(&emulator, &BridgeEmulator::wireEvent, [&ownTimes](const WireEvent& event) {
+        if (event.kind == WireEvent::Kind::Reply && event.purpose == WireEvent::Purpose::ExchangeFrame)
+            ownTimes.push_back(event.responseUs);
+    });
+    EmulatorHost host;
+    QString error;
+    if (!host.open(emulator.devicePath(), *init, &error))
+        return failed(id, error);
+
+    enum Side { Quiet, WindowBusy, Sides };
+    const QString sideNames[Sides]{QStringLiteral("window thread quiet"), QStringLiteral("window thread busy")};
+    WindowThreadLoad windowLoad(Period, Busy);
+    std::vector<qint64> hostTimes[Sides];
+    std::vector<qint64> emulatorTimes[Sides];
+    const QByteArray frame = defaultFrame(Length);
+    for (int run = 0; run < m_plan.runs; ++run) {
+        for (int side = Quiet; side < Sides; ++side) {
+            // The window thread runs its event loop (and, busy, the load) while the host works.
+            QEventLoop loop;
+            std::optional<std::vector<std::int64_t>> starts;
+            QString runError;
+            ownTimes.clear();
+            if (side == WindowBusy)
+                windowLoad.start();
+            std::thread worker([&] {
+                starts = host.run(frame, Length, m_plan.warmUp + m_plan.emulatorCount, GapUs, &runError);
+                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+            loop.exec();
+            worker.join();
+            windowLoad.stop();
+            // The wire events of the last replies may still be on their way.
+            QCoreApplication::processEvents();
+            if (!starts)
+                return failed(id, runError);
+            std::vector<qint64> times(starts->begin() + m_plan.warmUp, starts->end());
+            hostTimes[side].insert(hostTimes[side].end(), times.cbegin(), times.cend());
+            if (qsizetype(ownTimes.size()) > m_plan.warmUp)
+                emulatorTimes[side].insert(emulatorTimes[side].end(), ownTimes.cbegin() + m_plan.warmUp, ownTimes.cend());
+            std::sort(times.begin(), times.end());
+            progress(QStringLiteral("  run %1, %2: reply start p50 %3, p99 %4, max %5 ms")
+                         .arg(run + 1)
+                         .arg(sideNames[side])
+                         .arg(percentile(times, 500) / 1e3, 0, 'f', 3)
+                         .arg(percentile(times, 990) / 1e3, 0, 'f', 3)
+                         .arg(times.back() / 1e3, 0, 'f', 3));
+        }
+    }
+    progress(QStringLiteral("  the window thread spun %1 times").arg(windowLoad.spins()));
+
+    for (int side = Quiet; side < Sides; ++side) {
+        std::vector<qint64>& times = hostTimes[side];
+        std::vector<qint64>& own = emulatorTimes[side];
+        std::sort(times.begin(), times.end());
+        std::sort(own.begin(), own.end());
+        const double p50 = percentile(times, 500) / 1e3;
+        const double p99 = percentile(times, 990) / 1e3;
+        const QString ownText = own.empty() ? QStringLiteral("none")
+                                            : QStringLiteral("%1 / %2 / %3 ms")
+                                                  .arg(percentile(own, 500) / 1e3, 0, 'f', 3)
+                                                  .arg(percentile(own, 990) / 1e3, 0, 'f', 3)
+                                                  .arg(own.back() / 1e3, 0, 'f', 3);
+        m_rows.push_back({id,
+                          QStringLiteral("bridge emulator, 50/50 on a pseudo-terminal, %1: reply start after the "
+                                         "request's last byte, p50 / p99 / max")
+                              .arg(sideNames[side]),
+                          QStringLiteral("%1 / %2 / %3 ms, %4 replies (the emulator's own: %5)")
+                              .arg(p50, 0, 'f', 3)
+                              .arg(p99, 0, 'f', 3)
+                              .arg(times.back() / 1e3, 0, 'f', 3)
+                              .arg(times.size())
+                              .arg(ownText),
+                          QStringLiteral("p50 <= 1 ms, p99 <= 2 ms"), verdict(p50 <= 1.0 && p99 <= 2.0)});
+    }
+    return true;
+}
+
 // A modal file dialog over 通讯记录 runs an event loop of its own: a run must
 // go on under it. The monitor's own 开始记录到文件... opens the tool's file
 // dialog as a user gets it; a timer cancels it after a few seconds. Runs with
@@ -1580,7 +1689,8 @@ int main(int argc, char* argv[])
         "15 paced runs with the window thread busy 200 ms a second against quiet, 16 paced runs\n"
         "with a modal file dialog over the monitor against none, 17 unpaced CPU per exchange against\n"
         "QSerialPort alone, 18 paced CPU as a share of one core at the line limit, 19 the line tap:\n"
-        "added latency, CPU at the line rate and a compressed day's capture."));
+        "added latency, CPU at the line rate and a compressed day's capture, 20 the bridge emulator's\n"
+        "reply start with the window thread quiet and busy 200 ms a second."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Run only these measurements, e.g. 1,3,6."),
@@ -1627,6 +1737,7 @@ int main(int argc, char* argv[])
         { QStringLiteral("17"), [&] { return bench.unpacedAgainstStack(); } },
         { QStringLiteral("18"), [&] { return bench.pacedCoreShare(); } },
         { QStringLiteral("19"), [&] { return bench.lineTap(); } },
+        { QStringLiteral("20"), [&] { return bench.emulatorReply(); } },
     };
     QSet<QString> chosen;
     if (parser.isSet(onlyOption)) {

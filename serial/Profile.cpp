@@ -39,7 +39,44 @@ const QString GsdFile = QStringLiteral("gsdFile");
 const QString Modules = QStringLiteral("modules");
 const QString Name = QStringLiteral("name");
 const QString Identifier = QStringLiteral("identifier");
+const QString Emulator = QStringLiteral("emulator");
+const QString Mode = QStringLiteral("mode");
+const QString ReplyData = QStringLiteral("replyData");
+const QString Faults = QStringLiteral("faults");
 } // namespace Key
+
+// The emulator's reply modes as the file names them.
+struct ModeName
+{
+    BridgeModel::ReplyMode mode;
+    const char* name;
+};
+constexpr ModeName ModeNames[] = {
+    {BridgeModel::ReplyMode::Typed, "typed"},
+    {BridgeModel::ReplyMode::Counting, "counting"},
+    {BridgeModel::ReplyMode::Loopback, "loopback"},
+};
+
+// The emulator's faults as the file names them, with their bounds.
+struct FaultItem
+{
+    const char* name;
+    bool BridgeModel::Faults::*flag;
+    int BridgeModel::Faults::*number;
+    int maximum;
+};
+using EmulatorFaults = BridgeModel::Faults;
+const FaultItem FaultItems[] = {
+    {"rejectInit", &EmulatorFaults::rejectInit, nullptr, 0},
+    {"spoilChecksum", &EmulatorFaults::spoilChecksum, nullptr, 0},
+    {"silent", &EmulatorFaults::silent, nullptr, 0},
+    {"silentNext", nullptr, &EmulatorFaults::silentNext, EmulatorFaults::MaxSilentNext},
+    {"delayMs", nullptr, &EmulatorFaults::delayMs, EmulatorFaults::MaxDelayMs},
+    {"shortBy", nullptr, &EmulatorFaults::shortBy, EmulatorFaults::MaxBytes},
+    {"surplusBytes", nullptr, &EmulatorFaults::surplusBytes, EmulatorFaults::MaxBytes},
+    {"garbageBytes", nullptr, &EmulatorFaults::garbageBytes, EmulatorFaults::MaxBytes},
+    {"offlineMs", nullptr, &EmulatorFaults::offlineMs, EmulatorFaults::MaxOfflineMs},
+};
 
 // What is wrong, and where: `text` follows the words "配置文件“<file>”".
 struct Problem
@@ -213,6 +250,25 @@ Found checkRules(const Profile& profile)
             return Problem{field, QStringLiteral("的“%1”没有标识字节").arg(field)};
         }
     }
+    if (profile.emulator) {
+        const QString emulator = Key::Emulator;
+        if (profile.emulator->typedData.size() > BridgeModel::MaxReplyData) {
+            const QString field = member(emulator, Key::ReplyData);
+            return Problem{field, QStringLiteral("的“%1”有 %2 个字节，最多 %3 个")
+                                      .arg(field)
+                                      .arg(profile.emulator->typedData.size())
+                                      .arg(BridgeModel::MaxReplyData)};
+        }
+        for (const FaultItem& item : FaultItems) {
+            if (!item.number)
+                continue;
+            const int value = profile.emulator->faults.*item.number;
+            if (value < 0 || value > item.maximum) {
+                const QString field = member(member(emulator, Key::Faults), QLatin1String(item.name));
+                return Problem{field, QStringLiteral("的“%1”为 %2，应为 0 到 %3").arg(field).arg(value).arg(item.maximum)};
+            }
+        }
+    }
     return std::nullopt;
 }
 
@@ -329,6 +385,85 @@ Found readConfiguration(const QJsonValue& value, Profile& out)
     return unknownKey(object, {Key::GsdFile, Key::Modules}, configuration);
 }
 
+// "01 02 A0" (identifier style), or empty for no bytes.
+std::optional<QByteArray> replyDataFromText(const QString& text)
+{
+    if (text.isEmpty())
+        return QByteArray();
+    return identifierFromText(text);
+}
+
+Found readEmulator(const QJsonValue& value, Profile& out)
+{
+    const QString emulator = Key::Emulator;
+    if (!value.isObject())
+        return wrongType(emulator, QStringLiteral("对象"), value);
+    const QJsonObject object = value.toObject();
+    BridgeModel::Setup setup;
+
+    const QString modeField = member(emulator, Key::Mode);
+    const QJsonValue mode = object.value(Key::Mode);
+    if (mode.isUndefined())
+        return missing(modeField);
+    QStringList modeNames;
+    bool known = false;
+    for (const ModeName& name : ModeNames) {
+        modeNames << QStringLiteral("“%1”").arg(QLatin1String(name.name));
+        if (mode.isString() && mode.toString() == QLatin1String(name.name)) {
+            setup.mode = name.mode;
+            known = true;
+        }
+    }
+    if (!known) {
+        return Problem{modeField, QStringLiteral("的“%1”为 %2，应为 %3")
+                                      .arg(modeField, shown(mode), modeNames.join(QStringLiteral("、")))};
+    }
+
+    const QString dataField = member(emulator, Key::ReplyData);
+    const QJsonValue data = object.value(Key::ReplyData);
+    if (data.isUndefined())
+        return missing(dataField);
+    const std::optional<QByteArray> bytes = data.isString() ? replyDataFromText(data.toString()) : std::nullopt;
+    if (!bytes) {
+        return Problem{dataField, QStringLiteral("的“%1”为 %2，应为以单个空格分隔的两位十六进制数（如 “01 02 A0”）")
+                                      .arg(dataField, shown(data))};
+    }
+    setup.typedData = *bytes;
+
+    const QString faultsField = member(emulator, Key::Faults);
+    const QJsonValue faultsValue = object.value(Key::Faults);
+    if (faultsValue.isUndefined())
+        return missing(faultsField);
+    if (!faultsValue.isObject())
+        return wrongType(faultsField, QStringLiteral("对象"), faultsValue);
+    const QJsonObject faults = faultsValue.toObject();
+    QStringList faultNames;
+    for (const FaultItem& item : FaultItems) {
+        const QString name = QLatin1String(item.name);
+        faultNames << name;
+        const QString field = member(faultsField, name);
+        const QJsonValue fault = faults.value(name);
+        if (fault.isUndefined())
+            return missing(field);
+        if (item.flag) {
+            if (!fault.isBool())
+                return wrongType(field, QStringLiteral("true 或 false"), fault);
+            setup.faults.*item.flag = fault.toBool();
+        } else {
+            const std::optional<int> number = wholeNumber(fault);
+            if (!number)
+                return wrongType(field, QStringLiteral("整数"), fault);
+            setup.faults.*item.number = *number;
+        }
+    }
+    if (auto found = unknownKey(faults, faultNames, faultsField))
+        return found;
+    if (auto found = unknownKey(object, {Key::Mode, Key::ReplyData, Key::Faults}, emulator))
+        return found;
+    out.emulator = setup;
+    return std::nullopt;
+}
+
 // The shape of the JSON text: which items there are and of what kind. The
 // values' own rules are checkRules().
 Found readProfile(const QJsonObject& root, Profile& out)
@@ -385,9 +520,15 @@ Found readProfile(const QJsonObject& root, Profile& out)
             return found;
     }
 
+    const QJsonValue emulator = root.value(Key::Emulator);
+    if (!emulator.isUndefined()) {
+        if (auto found = readEmulator(emulator, out))
+            return found;
+    }
+
     return unknownKey(root,
                       {Key::Format, Key::Version, Key::Description, Key::Port, Key::BaudRate, Key::InitFields,
-                       Key::SendFields, Key::Configuration},
+                       Key::SendFields, Key::Configuration, Key::Emulator},
                       QString());
 }
 
@@ -559,6 +700,28 @@ QByteArray Profile::toJson() const
         }
         out += modules.isEmpty() ? "]\n" : "\n        ]\n";
         out += "    }";
+    }
+    if (emulator) {
+        QByteArray mode;
+        for (const ModeName& name : ModeNames) {
+            if (name.mode == emulator->mode)
+                mode = name.name;
+        }
+        out += ",\n    \"emulator\": {\n";
+        out += "        \"mode\": " + jsonString(QString::fromLatin1(mode)) + ",\n";
+        out += "        \"replyData\": " + jsonString(identifierText(emulator->typedData)) + ",\n";
+        out += "        \"faults\": {";
+        bool first = true;
+        for (const FaultItem& item : FaultItems) {
+            out += first ? "\n" : ",\n";
+            first = false;
+            out += "            \"" + QByteArray(item.name) + "\": ";
+            if (item.flag)
+                out += emulator->faults.*item.flag ? "true" : "false";
+            else
+                out += QByteArray::number(emulator->faults.*item.number);
+        }
+        out += "\n        }\n    }";
     }
     out += "\n}\n";
     return out;

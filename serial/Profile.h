@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BridgeModel.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -21,7 +23,8 @@ struct ProfileModule
 
 // What an engineer keeps for one bridge: the initialisation message as the
 // editor shows it, the exchange window's send fields, the port and baud rate, a
-// description and, optionally, the configuration assistant's modules. Stored as
+// description and, optionally, the configuration assistant's modules and the
+// bridge emulator's setup. Stored as
 // a UTF-8 JSON file (format "lorvik-profile", version 1; docs/profiles.md,
 // docs/profile.schema.json).
 //
@@ -50,6 +53,10 @@ struct Profile
     // The configuration assistant's part; both empty when it was not used.
     QString gsdFile;
     QList<ProfileModule> modules;
+    // The bridge emulator's reply mode, reply data and faults (its random
+    // faults are bridge-sim's alone and not kept). Profiles from before the
+    // emulator simply lack it.
+    std::optional<BridgeModel::Setup> emulator;
 
     bool operator==(const Profile&) const = default;
 

@@ -1,5 +1,7 @@
 #include "BridgeSimulator.h"
 
+#include "BridgeModel.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -20,72 +22,8 @@
 
 namespace {
 
-constexpr int InitLength = 49;
-constexpr int InitChecksumIndex = 48;
-constexpr int IdleResyncMs = 200;
 constexpr int BitsPerByte = 11; // start, 8 data, parity, stop
-constexpr char SurplusByte = char(0xEE);
-constexpr std::uint8_t StatusAccepted = 0xAA;
-constexpr std::uint8_t StatusRejected = 0x55;
 constexpr qint64 NanosecondsPerSecond = 1'000'000'000;
-
-// Bounds of the random faults: "slow" stays well inside any reply time limit,
-// garbage and surplus are short enough to look like line noise.
-constexpr int SlowReplyMaxMs = 50;
-constexpr int GarbageMaxBytes = 16;
-constexpr int SurplusMaxBytes = 8;
-
-enum class Fault { None, Late, Slow, Silence, Short, Surplus, Garbage, Reject, BadChecksum, Vanish };
-
-// Drawn by index, so the sequence for a seed never depends on a library's distribution code.
-constexpr Fault InitFaults[] = { Fault::Late, Fault::Slow, Fault::Silence, Fault::Short, Fault::Surplus,
-    Fault::Garbage, Fault::Reject, Fault::BadChecksum, Fault::Vanish };
-constexpr Fault FrameFaults[]
-    = { Fault::Late, Fault::Slow, Fault::Silence, Fault::Short, Fault::Surplus, Fault::Garbage, Fault::Vanish };
-
-QString faultName(Fault fault)
-{
-    switch (fault) {
-    case Fault::None:
-        return QStringLiteral("none");
-    case Fault::Late:
-        return QStringLiteral("late");
-    case Fault::Slow:
-        return QStringLiteral("slow");
-    case Fault::Silence:
-        return QStringLiteral("silence");
-    case Fault::Short:
-        return QStringLiteral("short");
-    case Fault::Surplus:
-        return QStringLiteral("surplus");
-    case Fault::Garbage:
-        return QStringLiteral("garbage");
-    case Fault::Reject:
-        return QStringLiteral("reject");
-    case Fault::BadChecksum:
-        return QStringLiteral("bad-checksum");
-    case Fault::Vanish:
-        return QStringLiteral("vanish");
-    }
-    return {};
-}
-
-// Deliberately not the tool's own checksum code: a simulator sharing it would agree with any
-// mistake in it and hide that mistake from every test that talks to the simulator.
-std::uint8_t byteSum(const QByteArray& bytes, int first, int last)
-{
-    int sum = 0;
-    for (int i = first; i <= last; ++i)
-        sum += static_cast<std::uint8_t>(bytes[i]);
-    return static_cast<std::uint8_t>(sum & 0xFF);
-}
-
-bool initChecksumGood(const QByteArray& message)
-{
-    return message.size() == InitLength
-        && byteSum(message, 0, InitChecksumIndex - 1)
-        == static_cast<std::uint8_t>(message[InitChecksumIndex]);
-}
 
 QString goodOrBad(bool good)
 {
@@ -171,18 +109,13 @@ struct BridgeSimulator::Private
     std::deque<ScheduledReply> m_scheduled;
 
     QTimer* m_idleTimer = nullptr;
-    QByteArray m_pending; // received bytes not yet forming a whole message or frame
-    bool m_exchange = false;
-    int m_inLength = 0; // frame length the host sends
-    int m_outLength = 0; // reply length the bridge answers
-    int m_frameCount = 0;
+    BridgeModel m_model;
 
     QList<QByteArray> m_initLog;
     QList<QByteArray> m_frameLog;
     QList<QByteArray> m_replyLog;
     QStringList m_faultLog;
 
-    std::mt19937_64 m_random;
     bool m_ownsPseudoTerminal = false; // a vanished device can only come back if we made it
     QString m_linkPath;
     QTimer* m_returnTimer = nullptr;
@@ -192,19 +125,14 @@ struct BridgeSimulator::Private
     void closeDevice();
     void resetProtocolState();
 
+    void applySetup();
     void readAvailable();
-    void processPending();
-    void handleInit(const QByteArray& message);
-    void handleFrame(const QByteArray& frame);
+    void taken(BridgeModel::MessageKind kind, const QByteArray& received);
+    void handle(const QList<BridgeModel::Message>& messages);
     void lineIdle();
 
-    QByteArray shaped(QByteArray reply) const;
-    void scheduleReply(const QByteArray& reply, int receivedLength, const QString& logLine, int extraDelayMs = 0);
+    void scheduleReply(const QByteArray& reply, int receivedLength, const QString& logLine, int delayMs);
 
-    Fault drawFault(bool initMessage);
-    int drawBetween(int lowest, int highest);
-    QByteArray randomBytes(int count);
-    QByteArray withFault(QByteArray reply, Fault fault, int& extraDelayMs);
     void vanish();
     void updateLink();
     void removeLink();
@@ -222,7 +150,7 @@ void BridgeSimulator::Private::setUpTimers()
     m_idleTimer = new QTimer(q);
     m_idleTimer->setSingleShot(true);
     m_idleTimer->setTimerType(Qt::PreciseTimer);
-    m_idleTimer->setInterval(IdleResyncMs);
+    m_idleTimer->setInterval(BridgeModel::IdleMs);
     QObject::connect(m_idleTimer, &QTimer::timeout, q, [this] { lineIdle(); });
 
     m_returnTimer = new QTimer(q);
@@ -279,26 +207,49 @@ void BridgeSimulator::Private::closeDevice()
     armReplyTimer();
     if (m_idleTimer)
         m_idleTimer->stop();
-    m_pending.clear();
+    m_model.restart();
 }
 
 void BridgeSimulator::Private::resetProtocolState()
 {
-    m_pending.clear();
-    m_exchange = false;
-    m_inLength = 0;
-    m_outLength = 0;
-    m_frameCount = 0;
+    m_model.restart();
+}
+
+static BridgeModel::Setup setupOf(const SimOptions& options, bool mayVanish)
+{
+    BridgeModel::Setup setup;
+    setup.mode = options.replyMode;
+    setup.typedData = options.replyData;
+    setup.faults.rejectInit = options.reject;
+    setup.faults.spoilChecksum = options.badChecksum;
+    setup.faults.silent = options.silent;
+    setup.faults.silentNext = options.silentNext;
+    setup.faults.delayMs = options.replyDelayMs;
+    setup.faults.shortBy = options.shortBy;
+    setup.faults.surplusBytes = options.surplusBytes;
+    setup.faults.garbageBytes = options.garbageBytes;
+    setup.faults.offlineMs = options.offlineMs;
+    setup.random.enabled = options.randomFaults;
+    setup.random.seed = options.faultSeed;
+    setup.random.percent = options.faultPercent;
+    setup.random.lateReplyMs = options.lateReplyMs;
+    setup.random.mayVanish = mayVanish;
+    return setup;
+}
+
+void BridgeSimulator::Private::applySetup()
+{
+    m_model.setSetup(setupOf(m_options, m_ownsPseudoTerminal));
 }
 
 void BridgeSimulator::Private::readAvailable()
 {
     char buffer[4096];
-    const qsizetype pendingBefore = m_pending.size();
+    QByteArray received;
     for (;;) {
         const ssize_t got = ::read(m_device.get(), buffer, sizeof buffer);
         if (got > 0) {
-            m_pending.append(buffer, int(got));
+            received.append(buffer, int(got));
             continue;
         }
         if (got < 0 && errno == EINTR)
@@ -309,169 +260,79 @@ void BridgeSimulator::Private::readAvailable()
         fail(got == 0 ? QStringLiteral("read: end of file") : systemError("read", errno));
         return;
     }
-    if (m_pending.size() > pendingBefore)
-        emit q->bytesReceived(m_pending.mid(pendingBefore));
-    processPending();
-    if (m_pending.isEmpty())
-        m_idleTimer->stop();
-    else
+    if (received.isEmpty())
+        return;
+    emit q->bytesReceived(received);
+    handle(m_model.feed(received, monotonicNow() / 1000));
+    if (!m_device.valid())
+        return;
+    if (m_model.hasPending())
         m_idleTimer->start();
+    else
+        m_idleTimer->stop();
 }
 
-void BridgeSimulator::Private::processPending()
+void BridgeSimulator::Private::taken(BridgeModel::MessageKind kind, const QByteArray& received)
 {
-    for (;;) {
-        const int length = m_exchange ? m_inLength : InitLength;
-        if (m_pending.size() < length)
-            return;
-        const QByteArray unit = m_pending.left(length);
-        m_pending.remove(0, length);
-        if (m_exchange)
-            handleFrame(unit);
-        else
-            handleInit(unit);
-    }
-}
-
-void BridgeSimulator::Private::handleInit(const QByteArray& message)
-{
-    const bool checksumGood = initChecksumGood(message);
-    m_initLog.append(message);
-    emit q->logMessage(
-        QStringLiteral("rx init %1 checksum %2").arg(message.size()).arg(goodOrBad(checksumGood)));
-    emit q->initMessageReceived(message, checksumGood);
-    if (m_options.silent)
-        return;
-
-    const Fault fault = drawFault(true);
-    if (fault == Fault::Vanish) {
-        vanish();
-        return;
-    }
-
-    const bool accepted = checksumGood && !m_options.reject && fault != Fault::Reject;
-    QByteArray reply(InitLength, '\0');
-    reply[0] = message[0];
-    reply[1] = message[1];
-    reply[3] = char(accepted ? StatusAccepted : StatusRejected);
-    const std::uint8_t checksum = byteSum(reply, 0, InitChecksumIndex - 1);
-    const bool spoil = m_options.badChecksum || fault == Fault::BadChecksum;
-    reply[InitChecksumIndex] = char(spoil ? std::uint8_t(checksum + 1) : checksum);
-
-    if (accepted) {
-        m_inLength = static_cast<std::uint8_t>(message[24]);
-        m_outLength = static_cast<std::uint8_t>(message[25]);
-        // Without both lengths there is no frame to take or to answer: keep waiting for an init message.
-        m_exchange = m_inLength > 0 && m_outLength > 0;
-        m_frameCount = 0;
+    if (BridgeModel::isInit(kind)) {
+        const bool checksumGood = kind != BridgeModel::MessageKind::InitChecksumWrong;
+        m_initLog.append(received);
+        emit q->logMessage(
+            QStringLiteral("rx init %1 checksum %2").arg(received.size()).arg(goodOrBad(checksumGood)));
+        emit q->initMessageReceived(received, checksumGood);
     } else {
-        m_exchange = false;
+        m_frameLog.append(received);
+        emit q->logMessage(QStringLiteral("rx frame %1 checksum %2")
+                               .arg(received.size())
+                               .arg(goodOrBad(kind == BridgeModel::MessageKind::Frame)));
+        emit q->frameReceived(received);
     }
-
-    // A reply lost on the line: the bridge has acted on the message all the same.
-    if (fault == Fault::Silence)
-        return;
-    int extraDelayMs = 0;
-    const QByteArray sent = withFault(shaped(reply), fault, extraDelayMs);
-    scheduleReply(sent, message.size(),
-        QStringLiteral("tx init-reply %1 %2")
-            .arg(sent.size())
-            .arg(accepted ? QStringLiteral("accepted") : QStringLiteral("rejected")),
-        extraDelayMs);
 }
 
-void BridgeSimulator::Private::handleFrame(const QByteArray& frame)
+void BridgeSimulator::Private::handle(const QList<BridgeModel::Message>& messages)
 {
-    const int last = frame.size() - 1;
-    const bool checksumGood = byteSum(frame, 0, last - 1) == static_cast<std::uint8_t>(frame[last]);
-    m_frameLog.append(frame);
-    emit q->logMessage(
-        QStringLiteral("rx frame %1 checksum %2").arg(frame.size()).arg(goodOrBad(checksumGood)));
-    emit q->frameReceived(frame);
-    if (m_options.silent)
-        return;
-
-    const Fault fault = drawFault(false);
-    if (fault == Fault::Vanish) {
-        vanish();
-        return;
+    using Kind = BridgeModel::MessageKind;
+    for (const BridgeModel::Message& message : messages) {
+        const QByteArray& received = message.received;
+        // Initialisation messages and frames were told of as they were taken (taken()).
+        if (!BridgeModel::isInit(message.kind) && !BridgeModel::isFrame(message.kind)) {
+            emit q->logMessage(QStringLiteral("drop %1 %2")
+                                   .arg(message.kind == Kind::Garbage ? QStringLiteral("garbage")
+                                                                      : QStringLiteral("partial"))
+                                   .arg(received.size()));
+            emit q->partialDropped(received);
+            continue;
+        }
+        if (!message.randomFault.isEmpty()) {
+            m_faultLog.append(message.randomFault);
+            emit q->logMessage(QStringLiteral("fault %1").arg(message.randomFault));
+            emit q->faultInjected(message.randomFault);
+        }
+        if (message.vanish) {
+            vanish();
+            return;
+        }
+        if (message.faults.contains(BridgeModel::FaultKind::Offline))
+            emit q->logMessage(QStringLiteral("no reply: offline"));
+        else if (message.faults.contains(BridgeModel::FaultKind::Silent))
+            emit q->logMessage(QStringLiteral("no reply: silent"));
+        if (!message.answered)
+            continue;
+        if (!message.garbage.isEmpty()) {
+            // Noise on the line goes out now, ahead of the reply.
+            write(message.garbage);
+            if (m_device.valid())
+                emit q->logMessage(QStringLiteral("tx garbage %1").arg(message.garbage.size()));
+        }
+        const QString logLine = BridgeModel::isInit(message.kind)
+            ? QStringLiteral("tx init-reply %1 %2")
+                  .arg(message.reply.size())
+                  .arg(message.kind == Kind::InitAccepted ? QStringLiteral("accepted") : QStringLiteral("rejected"))
+            : QStringLiteral("tx reply %1").arg(message.reply.size());
+        scheduleReply(message.reply, int(received.size()), logLine, message.delayMs);
+        if (!m_device.valid())
+            return;
     }
-
-    QByteArray reply(m_outLength, '\0');
-    for (int i = 0; i < m_outLength; ++i)
-        reply[i] = char((m_frameCount + i) & 0xFF);
-    ++m_frameCount;
-
-    if (fault == Fault::Silence)
-        return;
-    int extraDelayMs = 0;
-    const QByteArray sent = withFault(shaped(reply), fault, extraDelayMs);
-    scheduleReply(sent, frame.size(), QStringLiteral("tx reply %1").arg(sent.size()), extraDelayMs);
-}
-
-Fault BridgeSimulator::Private::drawFault(bool initMessage)
-{
-    if (!m_options.randomFaults)
-        return Fault::None;
-    if (int(m_random() % 100) >= m_options.faultPercent)
-        return Fault::None;
-    Fault fault = initMessage ? InitFaults[m_random() % std::size(InitFaults)]
-                              : FrameFaults[m_random() % std::size(FrameFaults)];
-    // A real device we did not create cannot be made to come back.
-    if (fault == Fault::Vanish && !m_ownsPseudoTerminal)
-        fault = Fault::Silence;
-    m_faultLog.append(faultName(fault));
-    emit q->logMessage(QStringLiteral("fault %1").arg(faultName(fault)));
-    emit q->faultInjected(faultName(fault));
-    return fault;
-}
-
-int BridgeSimulator::Private::drawBetween(int lowest, int highest)
-{
-    if (highest <= lowest)
-        return lowest;
-    return lowest + int(m_random() % std::uint64_t(highest - lowest + 1));
-}
-
-QByteArray BridgeSimulator::Private::randomBytes(int count)
-{
-    QByteArray bytes(count, '\0');
-    for (char& byte : bytes)
-        byte = char(m_random() & 0xFF);
-    return bytes;
-}
-
-QByteArray BridgeSimulator::Private::withFault(QByteArray reply, Fault fault, int& extraDelayMs)
-{
-    switch (fault) {
-    case Fault::Late:
-        extraDelayMs = std::max(m_options.lateReplyMs, 0);
-        break;
-    case Fault::Slow:
-        extraDelayMs = drawBetween(1, SlowReplyMaxMs);
-        break;
-    case Fault::Short:
-        reply.chop(drawBetween(1, int(reply.size())));
-        break;
-    case Fault::Surplus:
-        reply.append(randomBytes(drawBetween(1, SurplusMaxBytes)));
-        break;
-    case Fault::Garbage: {
-        // Noise on the line goes out now, ahead of the reply.
-        const QByteArray noise = randomBytes(drawBetween(1, GarbageMaxBytes));
-        write(noise);
-        if (m_device.valid())
-            emit q->logMessage(QStringLiteral("tx garbage %1").arg(noise.size()));
-        break;
-    }
-    case Fault::None:
-    case Fault::Silence:
-    case Fault::Reject:
-    case Fault::BadChecksum:
-    case Fault::Vanish:
-        break;
-    }
-    return reply;
 }
 
 void BridgeSimulator::Private::vanish()
@@ -507,31 +368,14 @@ void BridgeSimulator::Private::removeLink()
 
 void BridgeSimulator::Private::lineIdle()
 {
-    if (m_pending.isEmpty())
-        return;
-    QByteArray partial = std::exchange(m_pending, {});
-    // Frames are told apart by count alone, so a user who re-initialises during exchange leaves a
-    // 49-byte partial frame behind (frames are longer): taken as an init message, it lets them in again.
-    if (m_exchange && partial.size() == InitLength && initChecksumGood(partial)) {
-        handleInit(partial);
-        return;
-    }
-    emit q->logMessage(QStringLiteral("drop partial %1").arg(partial.size()));
-    emit q->partialDropped(partial);
-}
-
-QByteArray BridgeSimulator::Private::shaped(QByteArray reply) const
-{
-    reply.chop(std::min<qsizetype>(std::max(m_options.shortBy, 0), reply.size()));
-    reply.append(std::max(m_options.surplusBytes, 0), SurplusByte);
-    return reply;
+    handle(m_model.lineIdle(monotonicNow() / 1000));
 }
 
 void BridgeSimulator::Private::scheduleReply(
-    const QByteArray& reply, int receivedLength, const QString& logLine, int extraDelayMs)
+    const QByteArray& reply, int receivedLength, const QString& logLine, int delayMs)
 {
     const qint64 now = monotonicNow();
-    qint64 due = now + qint64(std::max(m_options.replyDelayMs, 0) + std::max(extraDelayMs, 0)) * 1'000'000;
+    qint64 due = now + qint64(std::max(delayMs, 0)) * 1'000'000;
     if (m_options.paceBaud > 0) {
         const qint64 bits = qint64(receivedLength + reply.size()) * BitsPerByte;
         due += (bits * NanosecondsPerSecond + m_options.paceBaud - 1) / m_options.paceBaud;
@@ -554,6 +398,7 @@ void BridgeSimulator::Private::sendReply(const ScheduledReply& reply)
     write(reply.bytes);
     if (!m_device.valid())
         return;
+    m_model.replySent();
     m_replyLog.append(reply.bytes);
     emit q->logMessage(reply.logLine);
     emit q->replySent(reply.bytes);
@@ -629,6 +474,10 @@ BridgeSimulator::BridgeSimulator(QObject* parent)
     , d(std::make_unique<Private>(this))
 {
     d->setUpTimers();
+    // The signals come as each message is taken, before its reply is made, so a
+    // listener that changes the options there changes that reply.
+    d->m_model.setTakenHook(
+        [this](BridgeModel::MessageKind kind, const QByteArray& received) { d->taken(kind, received); });
 }
 
 BridgeSimulator::~BridgeSimulator()
@@ -681,6 +530,7 @@ bool BridgeSimulator::openPseudoTerminal()
     d->m_heldSlave = std::move(slave);
     const bool attached = d->attachDevice(std::move(master), QString::fromLocal8Bit(name));
     d->m_ownsPseudoTerminal = attached;
+    d->applySetup();
     return attached;
 }
 
@@ -703,7 +553,9 @@ bool BridgeSimulator::openDevice(const QString& path)
         ::cfsetspeed(&settings, B115200);
         ::tcsetattr(fd.get(), TCSANOW, &settings);
     }
-    return d->attachDevice(std::move(fd), path);
+    const bool attached = d->attachDevice(std::move(fd), path);
+    d->applySetup();
+    return attached;
 }
 
 void BridgeSimulator::hangUp()
@@ -747,13 +599,10 @@ SimOptions BridgeSimulator::options() const
 
 void BridgeSimulator::setOptions(const SimOptions& options)
 {
-    // Seeded afresh only when the fault mode starts or gets a new seed, so other
-    // option changes during a run keep the fault sequence going.
-    const bool reseed = options.randomFaults
-        && (!d->m_options.randomFaults || options.faultSeed != d->m_options.faultSeed);
     d->m_options = options;
-    if (reseed)
-        d->m_random.seed(options.faultSeed);
+    d->applySetup();
+    if (options.offlineMs > 0)
+        d->m_model.goOffline(options.offlineAfter);
 }
 
 void BridgeSimulator::sendRaw(const QByteArray& bytes)
@@ -785,7 +634,7 @@ QStringList BridgeSimulator::faultsInjected() const
 
 bool BridgeSimulator::exchangeMode() const
 {
-    return d->m_exchange;
+    return d->m_model.exchangeMode();
 }
 
 void BridgeSimulator::resetLog()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BridgeModel.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -20,14 +22,21 @@
 //
 // Runs on the Qt event loop (socket notifier + timers), so tests can use it in
 // process; bridge-sim wraps it in a program.
+// The bridge's rules and the faults are BridgeModel's; these options set them.
 struct SimOptions
 {
+    BridgeModel::ReplyMode replyMode = BridgeModel::ReplyMode::Counting;
+    QByteArray replyData;         // ReplyMode::Typed: the reply data, cut or filled with 00
     bool reject = false;          // answer every init message as rejected
     bool badChecksum = false;     // spoil byte 48 of every init reply
     bool silent = false;          // never answer (messages are still logged, but none is accepted or counted)
+    int silentNext = 0;           // answer none of the next N messages (counted from setOptions())
     int replyDelayMs = 0;         // wait this long before each reply
     int surplusBytes = 0;         // append this many extra bytes to each reply
     int shortBy = 0;              // leave this many bytes off each reply
+    int garbageBytes = 0;         // send this many noise bytes before each reply
+    int offlineMs = 0;            // > 0: go offline this long (from setOptions(), after offlineAfter messages)
+    int offlineAfter = 0;
     int paceBaud = 0;             // > 0: take the line time of the frame and reply (11 bits a byte) at this baud
 
     // A bench device that misbehaves now and then. Each message or frame draws

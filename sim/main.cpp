@@ -29,9 +29,16 @@ const char* const UsageText
       "  --reject          reject every initialisation message\n"
       "  --bad-checksum    spoil the checksum byte of every initialisation reply\n"
       "  --silent          never answer\n"
+      "  --silent-next N   answer none of the first N messages\n"
       "  --delay MS        wait MS milliseconds before each reply\n"
       "  --surplus N       append N extra bytes (EE) to each reply\n"
       "  --short N         leave the last N bytes off each reply\n"
+      "  --garbage N       send N noise bytes before each reply\n"
+      "  --offline MS      go offline for MS milliseconds (messages go unanswered), then answer again\n"
+      "  --offline-after N answer N messages before going offline (default 0)\n"
+      "  --loopback        answer each frame with its own data bytes (not its checksum byte),\n"
+      "                    cut or filled with 00 to the reply length\n"
+      "  --reply-data HEX  answer each frame with these bytes (\"01 02 A0\"), cut or filled with 00\n"
       "  --baud BAUD       take the line time of each message and reply at BAUD (11 bits a byte)\n"
       "  --random-faults SEED\n"
       "                    misbehave now and then, reproducibly for a SEED: late, slow, missing,\n"
@@ -94,6 +101,34 @@ std::optional<int> parseCount(const QString& text, int minimum)
     return value;
 }
 
+int hexDigit(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
+
+// "01 02 a0", "0102A0": pairs of hex digits, blanks between them ignored; at most 255 bytes.
+std::optional<QByteArray> parseHexBytes(QString text)
+{
+    text.remove(u' ');
+    if (text.isEmpty() || text.size() % 2 != 0 || text.size() > 2 * 255)
+        return std::nullopt;
+    QByteArray bytes;
+    for (int i = 0; i < text.size(); i += 2) {
+        const int high = hexDigit(text[i]);
+        const int low = hexDigit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.append(char(high * 16 + low));
+    }
+    return bytes;
+}
+
 // Returns nullopt (after saying why on stderr) when the command line is unusable.
 std::optional<CommandLine> parseCommandLine(const QStringList& arguments)
 {
@@ -142,6 +177,26 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments)
             ok = flag(result.options.badChecksum);
         } else if (option == QLatin1String("--silent")) {
             ok = flag(result.options.silent);
+        } else if (option == QLatin1String("--silent-next")) {
+            ok = number(result.options.silentNext, 0);
+        } else if (option == QLatin1String("--garbage")) {
+            ok = number(result.options.garbageBytes, 0);
+        } else if (option == QLatin1String("--offline")) {
+            ok = number(result.options.offlineMs, 1);
+        } else if (option == QLatin1String("--offline-after")) {
+            ok = number(result.options.offlineAfter, 0);
+        } else if (option == QLatin1String("--loopback")) {
+            bool loopback = false;
+            ok = flag(loopback) && result.options.replyMode == BridgeModel::ReplyMode::Counting;
+            result.options.replyMode = BridgeModel::ReplyMode::Loopback;
+        } else if (option == QLatin1String("--reply-data")) {
+            const std::optional<QString> text = takeValue();
+            const std::optional<QByteArray> bytes = text ? parseHexBytes(*text) : std::nullopt;
+            ok = bytes.has_value() && result.options.replyMode == BridgeModel::ReplyMode::Counting;
+            if (ok) {
+                result.options.replyMode = BridgeModel::ReplyMode::Typed;
+                result.options.replyData = *bytes;
+            }
         } else if (option == QLatin1String("--delay")) {
             ok = number(result.options.replyDelayMs, 0);
         } else if (option == QLatin1String("--surplus")) {

@@ -9,9 +9,12 @@
 #include "PubType.h"
 #include "RecentProfiles.h"
 #include "ToolWithBridge.h"
+#include "frmEmulator.h"
 #include "frmInit.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -103,6 +106,7 @@ private slots:
     void sendGridTakesProfileSendFields();
     void failedSaveIsReported();
     void assistantPartGoesThroughOpenAndSave();
+    void emulatorSetupGoesThroughOpenAndSave();
     void recentListOnlyWhenAsked();
     void commandLineProfile_data();
     void commandLineProfile();
@@ -511,6 +515,67 @@ void ProfilesTest::assistantPartGoesThroughOpenAndSave()
     QVERIFY(m_tool->main->openProfile(path("plain.lorvik.json")));
     QVERIFY(DlgAssistant::remembered().gsdFile.isEmpty());
     QVERIFY(DlgAssistant::remembered().modules.isEmpty());
+}
+
+void ProfilesTest::emulatorSetupGoesThroughOpenAndSave()
+{
+    auto emulatorWindow = [this]() -> frmEmulator* {
+        m_tool->main->findChild<QAction*>("mnuEmulator")->trigger();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* window = qobject_cast<frmEmulator*>(widget))
+                return window;
+        }
+        return nullptr;
+    };
+    auto saved = [this](const char* name) -> std::optional<Profile> {
+        m_saveAnswer = path(name);
+        m_tool->main->findChild<QAction*>("mnuSaveProfile")->trigger();
+        return Profile::load(m_saveAnswer).profile;
+    };
+
+    // Never used: the profile has no emulator section, as before.
+    const std::optional<Profile> plain = saved("plain.lorvik.json");
+    QVERIFY(plain);
+    QVERIFY(!plain->emulator);
+    QFile plainFile(path("plain.lorvik.json"));
+    QVERIFY(plainFile.open(QIODevice::ReadOnly));
+    QVERIFY(!plainFile.readAll().contains("emulator"));
+
+    // Opened with the window closed: kept for its first opening, and saved again unchanged.
+    Profile withEmulator = Profile::defaults();
+    BridgeModel::Setup setup;
+    setup.mode = BridgeModel::ReplyMode::Typed;
+    setup.typedData = QByteArray::fromHex("0A0B0C");
+    setup.faults.delayMs = 25;
+    setup.faults.garbageBytes = 2;
+    withEmulator.emulator = setup;
+    writeProfile("emulator.lorvik.json", withEmulator);
+    QVERIFY(m_tool->main->openProfile(path("emulator.lorvik.json")));
+    const std::optional<Profile> again = saved("again.lorvik.json");
+    QVERIFY(again);
+    QCOMPARE(again->emulator, std::optional(setup));
+
+    frmEmulator* window = emulatorWindow();
+    QVERIFY(window);
+    QCOMPARE(window->setupShown().mode, setup.mode);
+    QVERIFY(window->setupShown().typedData.startsWith(setup.typedData));
+    QCOMPARE(window->setupShown().faults, setup.faults);
+    QCOMPARE(window->emulator().setup().faults, setup.faults);
+
+    // Changed in the window: saved as the window shows it.
+    window->findChild<QSpinBox*>("spnDelay")->setValue(40);
+    const std::optional<Profile> changed = saved("changed.lorvik.json");
+    QVERIFY(changed && changed->emulator);
+    QCOMPARE(changed->emulator->faults.delayMs, 40);
+    QCOMPARE(*changed->emulator, window->setupShown());
+
+    // A profile without the section leaves the window as it is; one with it sets it.
+    writeProfile("plain.lorvik.json", Profile::defaults());
+    QVERIFY(m_tool->main->openProfile(path("plain.lorvik.json")));
+    QCOMPARE(window->setupShown().faults.delayMs, 40);
+    QVERIFY(m_tool->main->openProfile(path("emulator.lorvik.json")));
+    QCOMPARE(window->setupShown().faults, setup.faults);
+    QCOMPARE(window->emulator().setup().faults, setup.faults);
 }
 
 void ProfilesTest::recentListOnlyWhenAsked()

@@ -63,6 +63,11 @@ Profile fullProfile()
     profile.gsdFile = QStringLiteral("/home/工程/bridge.gsd");
     profile.modules = {{QStringLiteral("8 Byte In"), QByteArray::fromHex("17")},
                        {QStringLiteral("2 Word Out, \"cons\""), QByteArray::fromHex("13 23 00 FF")}};
+    BridgeModel::Setup emulator;
+    emulator.mode = BridgeModel::ReplyMode::Typed;
+    emulator.typedData = QByteArray::fromHex("00 7F 80 FF");
+    emulator.faults = {true, true, true, 3, 60000, 255, 1, 2, 3600 * 1000};
+    profile.emulator = emulator;
     return profile;
 }
 
@@ -189,6 +194,10 @@ void ProfileTest::roundTrip_data()
     Profile modulesOnly = Profile::defaults();
     modulesOnly.modules = {{QString(), QByteArray::fromHex("00")}};
     QTest::newRow("module without name or gsd file") << modulesOnly;
+    Profile emulatorOnly = Profile::defaults();
+    emulatorOnly.emulator = BridgeModel::Setup{};
+    emulatorOnly.emulator->mode = BridgeModel::ReplyMode::Loopback;
+    QTest::newRow("emulator: loopback, no reply data, no faults") << emulatorOnly;
 }
 
 void ProfileTest::roundTrip()
@@ -307,6 +316,47 @@ void ProfileTest::refusals_data()
     row("module without name", withModule({{"identifier", "13"}}), "configuration.modules[0].name", "缺少");
     row("unknown item in module", withModule({{"name", "m"}, {"identifier", "13"}, {"slot", 1}}),
         "configuration.modules[0].slot", "不属于配置格式");
+    const QJsonObject emulator = QJsonDocument::fromJson(fullProfile().toJson()).object()["emulator"].toObject();
+    auto withEmulator = [emulator](const Change& change) {
+        return changed([emulator, change](QJsonObject& o) {
+            QJsonObject section = emulator;
+            change(section);
+            o["emulator"] = section;
+        });
+    };
+    auto withFault = [withEmulator](const QString& key, const QJsonValue& value) {
+        return withEmulator([key, value](QJsonObject& e) {
+            QJsonObject faults = e["faults"].toObject();
+            if (value.isUndefined())
+                faults.remove(key);
+            else
+                faults[key] = value;
+            e["faults"] = faults;
+        });
+    };
+    row("emulator not object", set("emulator", true), "emulator", "应为对象");
+    row("emulator mode unknown", withEmulator([](QJsonObject& e) { e["mode"] = "echo"; }), "emulator.mode",
+        "“echo”，应为 “typed”、“counting”、“loopback”");
+    row("emulator mode missing", withEmulator([](QJsonObject& e) { e.remove("mode"); }), "emulator.mode", "缺少");
+    row("emulator reply data not hex", withEmulator([](QJsonObject& e) { e["replyData"] = "01 0G"; }),
+        "emulator.replyData", "两位十六进制数");
+    row("emulator reply data as list", withEmulator([](QJsonObject& e) { e["replyData"] = QJsonArray{"01"}; }),
+        "emulator.replyData", "两位十六进制数");
+    row("emulator reply data of 256 bytes", withEmulator([](QJsonObject& e) {
+            e["replyData"] = QString::fromLatin1(QByteArray(256, '\x11').toHex(' '));
+        }),
+        "emulator.replyData", "有 256 个字节，最多 255 个");
+    row("emulator faults missing", withEmulator([](QJsonObject& e) { e.remove("faults"); }), "emulator.faults",
+        "缺少");
+    row("emulator fault missing", withFault("delayMs", QJsonValue::Undefined), "emulator.faults.delayMs", "缺少");
+    row("emulator flag as number", withFault("silent", 1), "emulator.faults.silent", "true 或 false");
+    row("emulator count as text", withFault("shortBy", "2"), "emulator.faults.shortBy", "应为整数");
+    row("emulator count negative", withFault("garbageBytes", -1), "emulator.faults.garbageBytes",
+        "为 -1，应为 0 到 255");
+    row("emulator delay too long", withFault("delayMs", 60001), "emulator.faults.delayMs", "应为 0 到 60000");
+    row("emulator unknown fault", withFault("vanish", true), "emulator.faults.vanish", "不属于配置格式");
+    row("emulator unknown item", withEmulator([](QJsonObject& e) { e["port"] = 2; }), "emulator.port",
+        "不属于配置格式");
     row("unknown item (misspelt)", set("baudrate", 9600), "baudrate", "“baudrate”项不属于配置格式");
     Profile marked = Profile::defaults();
     marked.description = QStringLiteral("MARK");
@@ -452,6 +502,20 @@ void ProfileTest::schemaAgreesWithLoader()
              QJsonArray a = o["initFields"].toArray();
              a.removeLast();
              o["initFields"] = a;
+         }),
+         false},
+        {"emulator mode unknown", changed([](QJsonObject& o) {
+             QJsonObject e = QJsonDocument::fromJson(fullProfile().toJson()).object()["emulator"].toObject();
+             e["mode"] = "echo";
+             o["emulator"] = e;
+         }),
+         false},
+        {"emulator delay too long", changed([](QJsonObject& o) {
+             QJsonObject e = QJsonDocument::fromJson(fullProfile().toJson()).object()["emulator"].toObject();
+             QJsonObject faults = e["faults"].toObject();
+             faults["delayMs"] = 60001;
+             e["faults"] = faults;
+             o["emulator"] = e;
          }),
          false},
         {"bad identifier", changed([](QJsonObject& o) {

@@ -14,10 +14,13 @@
 #include "MSComm.h"
 #include "MonitorWindow.h"
 #include "PortMap.h"
+#include "PseudoTerminal.h"
 #include "PubType.h"
 #include "ExchangeFrames.h"
+#include "InitMessage.h"
 #include "MessageBoxes.h"
 #include "StatisticsPane.h"
+#include "frmEmulator.h"
 #include "frmExchange.h"
 #include "frmInit.h"
 #include "frmLoad.h"
@@ -25,6 +28,8 @@
 #include "frmSetup.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QListWidget>
 #include <QPointer>
 #include <QTreeWidget>
@@ -482,6 +487,52 @@ void statisticsAfterFaults()
 
 } // namespace
 
+// 模拟总线桥 on port 2 (a pseudo-terminal), a host on the other end sending the
+// default initialisation message and a few frames, one of them answered late.
+void emulatorWindow()
+{
+    PseudoTerminal line;
+    if (!line.isValid()) {
+        fail(QStringLiteral("emulator: %1").arg(line.errorString()));
+        return;
+    }
+    PortMap portMap;
+    portMap.setDevice(2, line.slavePath());
+    frmEmulator window(portMap, [](int) { return false; });
+    window.move(40, 40);
+    window.show();
+    auto* port = window.findChild<QComboBox*>(QStringLiteral("cmbPort"));
+    port->setCurrentIndex(port->findData(2));
+    click(&window, "StartButton");
+    if (!window.emulator().isOpen()) {
+        fail(QStringLiteral("emulator: %1").arg(window.emulator().errorString()));
+        return;
+    }
+    PubType::Reset();
+    ConfirmInitMessage(DefaultInitTexts());
+    const QByteArray init(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength);
+    line.write(init);
+    line.read(PubType::InitBlockLength);
+    const int n = std::uint8_t(init[PubType::SD_in_len]);
+    const int m = std::uint8_t(init[PubType::SD_out_len]);
+    for (int k = 0; k < 4; ++k) {
+        if (k == 3)
+            window.findChild<QSpinBox*>(QStringLiteral("spnDelay"))->setValue(20);
+        QByteArray frame(n, '\0');
+        unsigned sum = 0;
+        for (int i = 0; i + 1 < n; ++i) {
+            frame[i] = char(i == 5 ? k : i);
+            sum += std::uint8_t(frame[i]);
+        }
+        frame[n - 1] = char(sum);
+        line.write(frame);
+        line.read(m);
+    }
+    QTest::qWait(100);
+    save(&window, QStringLiteral("emulator"));
+    click(&window, "StopButton");
+}
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -506,6 +557,7 @@ int main(int argc, char* argv[])
     initSendFailure();
     exchangeChecksumGuard();
     statisticsAfterFaults();
+    emulatorWindow();
 
     return g_failures == 0 ? 0 : 1;
 }

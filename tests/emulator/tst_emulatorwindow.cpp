@@ -1,0 +1,339 @@
+#include "BridgeSteps.h"
+#include "HexByte.h"
+#include "InitMessage.h"
+#include "InitMessageHints.h"
+#include "MSComm.h"
+#include "MessageBoxRecorder.h"
+#include "MonitorWindow.h"
+#include "PortMap.h"
+#include "PseudoTerminal.h"
+#include "PubType.h"
+#include "frmEmulator.h"
+#include "frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSocketNotifier>
+#include <QSpinBox>
+#include <QTest>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+// The window 模拟总线桥 in the tool, on port 2, and the tool's own serial side
+// (MSComm and BridgeSteps) on port 1 as the host. Ports 1 and 2 are the slaves
+// of two pseudo-terminals whose masters the test joins, as a null-modem cable
+// joins two serial ports.
+namespace {
+
+constexpr int N = 6;  // frame length the host sends
+constexpr int M = 5;  // reply length
+
+// Copies whatever one master reads to the other, both ways.
+class NullModem
+{
+public:
+    NullModem(PseudoTerminal& a, PseudoTerminal& b)
+    {
+        join(a, b);
+        join(b, a);
+    }
+
+private:
+    void join(PseudoTerminal& from, PseudoTerminal& to)
+    {
+        auto notifier = std::make_unique<QSocketNotifier>(from.masterDescriptor(), QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [&from, &to] {
+            const QByteArray bytes = from.readAvailable();
+            if (!bytes.isEmpty())
+                to.write(bytes);
+        });
+        m_notifiers.push_back(std::move(notifier));
+    }
+
+    std::vector<std::unique_ptr<QSocketNotifier>> m_notifiers;
+};
+
+PubType::InitBlock initBlock(int n, int m)
+{
+    QStringList texts = DefaultInitTexts();
+    texts[PubType::SD_in_len] = FormatHexByte(std::uint8_t(n));
+    texts[PubType::SD_out_len] = FormatHexByte(std::uint8_t(m));
+    ConfirmInitMessage(texts);
+    return PubType::InitMessage;
+}
+
+std::vector<std::uint8_t> frameOf(const QByteArray& data)
+{
+    std::vector<std::uint8_t> frame(data.begin(), data.end());
+    unsigned sum = 0;
+    for (std::uint8_t byte : frame)
+        sum += byte;
+    frame.push_back(std::uint8_t(sum));
+    return frame;
+}
+
+QByteArray counting(int k, int m)
+{
+    QByteArray reply(m, '\0');
+    for (int i = 0; i < m; ++i)
+        reply[i] = char((k + i) % 256);
+    return reply;
+}
+
+template <typename T>
+T* child(QWidget* window, const char* name)
+{
+    T* found = window->findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no %s in %s", name, qPrintable(window->objectName()));
+    return found;
+}
+
+} // namespace
+
+class TestEmulatorWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void menuOpensOneWindow();
+    void toolsOwnOpenPortIsRefused();
+    void defaultFlowAsTheWindowShowsIt();
+    void faultSetInTheWindowTakesEffectAtTheNextMessage();
+    void typedReplyData();
+
+private:
+    frmEmulator* openWindow();
+    bool start(frmEmulator* window);
+    BridgeSteps::InitResult sendInit(int n = N, int m = M);
+    ReplyTransaction::Result sendFrame(const QByteArray& data, int replyLength = M);
+
+    std::unique_ptr<MessageBoxRecorder> m_boxes;
+    std::unique_ptr<PseudoTerminal> m_hostLine;
+    std::unique_ptr<PseudoTerminal> m_emulatorLine;
+    std::unique_ptr<NullModem> m_cable;
+    std::unique_ptr<frmMain> m_main;
+    std::unique_ptr<BridgeSteps> m_steps;
+    qint64 m_sequence = 0;
+};
+
+void TestEmulatorWindow::init()
+{
+    PubType::Reset();
+    m_boxes = std::make_unique<MessageBoxRecorder>();
+    m_hostLine = std::make_unique<PseudoTerminal>();
+    m_emulatorLine = std::make_unique<PseudoTerminal>();
+    QVERIFY2(m_hostLine->isValid(), qPrintable(m_hostLine->errorString()));
+    QVERIFY2(m_emulatorLine->isValid(), qPrintable(m_emulatorLine->errorString()));
+    m_cable = std::make_unique<NullModem>(*m_hostLine, *m_emulatorLine);
+    PortMap portMap;
+    portMap.setDevice(1, m_hostLine->slavePath());
+    portMap.setDevice(2, m_emulatorLine->slavePath());
+    m_main = std::make_unique<frmMain>(portMap);
+    m_main->TogglePort(frmMain::ToggleVariant::Menu);
+    QVERIFY(m_main->MSComm1().PortOpen());
+    m_steps = std::make_unique<BridgeSteps>(m_main->MSComm1());
+    m_sequence = 0;
+}
+
+void TestEmulatorWindow::cleanup()
+{
+    m_steps.reset();
+    m_main.reset();
+    m_cable.reset();
+    m_emulatorLine.reset();
+    m_hostLine.reset();
+    m_boxes.reset();
+}
+
+frmEmulator* TestEmulatorWindow::openWindow()
+{
+    QAction* item = m_main->findChild<QAction*>(QStringLiteral("mnuEmulator"));
+    if (!item)
+        return nullptr;
+    item->trigger();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<frmEmulator*>(widget))
+            return window;
+    }
+    return nullptr;
+}
+
+bool TestEmulatorWindow::start(frmEmulator* window)
+{
+    auto* port = child<QComboBox>(window, "cmbPort");
+    port->setCurrentIndex(port->findData(2));
+    child<QPushButton>(window, "StartButton")->click();
+    return window->emulator().isOpen();
+}
+
+BridgeSteps::InitResult TestEmulatorWindow::sendInit(int n, int m)
+{
+    QSignalSpy ended(m_steps.get(), &BridgeSteps::initEnded);
+    if (!m_steps->sendInit(initBlock(n, m)) || !ended.wait(5000))
+        return {};
+    return ended.at(0).at(0).value<BridgeSteps::InitResult>();
+}
+
+ReplyTransaction::Result TestEmulatorWindow::sendFrame(const QByteArray& data, int replyLength)
+{
+    QSignalSpy ended(m_steps.get(), &BridgeSteps::frameEnded);
+    const std::vector<std::uint8_t> frame = frameOf(data);
+    if (!m_steps->sendFrame(frame, replyLength, ++m_sequence) || !ended.wait(5000))
+        return {};
+    return ended.at(0).at(0).value<ReplyTransaction::Result>();
+}
+
+void TestEmulatorWindow::menuOpensOneWindow()
+{
+    frmEmulator* window = openWindow();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("模拟总线桥"));
+    QVERIFY(m_main->findChild<QAction*>(QStringLiteral("mnuEmulator"))->text().contains(QStringLiteral("模拟总线桥")));
+    QCOMPARE(openWindow(), window);
+    QCOMPARE(child<QLabel>(window, "lblState")->text(), QStringLiteral("已停止"));
+    // Its line is a source of 通讯记录 beside the tool's own port.
+    QVERIFY(m_main->monitor());
+    QCOMPARE(child<QComboBox>(m_main->monitor(), "sourceFilter")->findText(QStringLiteral("模拟总线桥")) >= 0, true);
+}
+
+void TestEmulatorWindow::toolsOwnOpenPortIsRefused()
+{
+    frmEmulator* window = openWindow();
+    QVERIFY(window);
+    auto* port = child<QComboBox>(window, "cmbPort");
+    port->setCurrentIndex(port->findData(1));
+    child<QPushButton>(window, "StartButton")->click();
+    QCOMPARE(m_boxes->count(), 1);
+    QVERIFY2(m_boxes->last().text.contains(QStringLiteral("端口 1 正由本工具作为主站使用")),
+             qPrintable(m_boxes->last().text));
+    QVERIFY(!window->emulator().isOpen());
+    QVERIFY(m_main->MSComm1().PortOpen());
+    QCOMPARE(child<QLabel>(window, "lblState")->text(), QStringLiteral("已停止"));
+
+    // With the tool's port closed, the same port is the emulator's to take.
+    m_main->TogglePort(frmMain::ToggleVariant::Menu);
+    QVERIFY(!m_main->MSComm1().PortOpen());
+    child<QPushButton>(window, "StartButton")->click();
+    QCOMPARE(m_boxes->count(), 1);
+    QVERIFY(window->emulator().isOpen());
+}
+
+void TestEmulatorWindow::defaultFlowAsTheWindowShowsIt()
+{
+    frmEmulator* window = openWindow();
+    QVERIFY(window);
+    QVERIFY(start(window));
+    QVERIFY2(child<QLabel>(window, "lblState")->text().startsWith(QStringLiteral("运行中")),
+             qPrintable(child<QLabel>(window, "lblState")->text()));
+    QVERIFY(!child<QPushButton>(window, "StartButton")->isEnabled());
+    QVERIFY(child<QPushButton>(window, "StopButton")->isEnabled());
+
+    const BridgeSteps::InitResult init = sendInit();
+    QCOMPARE(init.transaction.outcome, ReplyTransaction::Outcome::Ready);
+    QCOMPARE(init.verdict, InitReplyVerdict::ReplyAccepted);
+    QCOMPARE(sendFrame(QByteArray::fromHex("0102030405")).reply.toHex(' '), counting(0, M).toHex(' '));
+    QCOMPARE(sendFrame(QByteArray::fromHex("01020A0405")).reply.toHex(' '), counting(1, M).toHex(' '));
+
+    auto* initLabel = child<QLabel>(window, "lblInit");
+    auto* frameLabel = child<QLabel>(window, "lblFrame");
+    auto* counts = child<QLabel>(window, "lblCounts");
+    QTRY_VERIFY2(counts->text().startsWith(QStringLiteral("报文 3　初始化 1　数据帧 2　应答 3")),
+                 qPrintable(counts->text()));
+    // The message as received, explained as the initialisation window explains it, and the verdict.
+    const QString initText = initLabel->text();
+    QVERIFY2(initText.contains(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(initBlock(N, M).data()),
+                                                              PubType::InitBlockLength)
+                                                       .toHex(' ')
+                                                       .toUpper())),
+             qPrintable(initText));
+    QStringList texts = DefaultInitTexts();
+    texts[PubType::SD_in_len] = FormatHexByte(N);
+    texts[PubType::SD_out_len] = FormatHexByte(M);
+    const InitMessageHints::Explanation explanation = InitMessageHints::Explain(texts);
+    QVERIFY2(initText.contains(explanation.fields[0].longText), qPrintable(initText));
+    QVERIFY2(initText.contains(explanation.summary), qPrintable(initText));
+    QVERIFY2(initText.endsWith(QStringLiteral("判定：已接受")), qPrintable(initText));
+    // The last frame, the one byte that changed from the frame before coloured.
+    const QString grid = frameLabel->text();
+    QCOMPARE(grid.count(QStringLiteral("color:#C00000")), 2);  // byte 2 and the checksum
+    QVERIFY2(grid.contains(QStringLiteral("color:#C00000'>0A<")), qPrintable(grid));
+
+    child<QPushButton>(window, "StopButton")->click();
+    QVERIFY(!window->emulator().isOpen());
+    QCOMPARE(child<QLabel>(window, "lblState")->text(), QStringLiteral("已停止"));
+    QVERIFY(child<QPushButton>(window, "StartButton")->isEnabled());
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void TestEmulatorWindow::faultSetInTheWindowTakesEffectAtTheNextMessage()
+{
+    frmEmulator* window = openWindow();
+    QVERIFY(window);
+    QVERIFY(start(window));
+    QCOMPARE(sendInit().verdict, InitReplyVerdict::ReplyAccepted);
+    QCOMPARE(sendFrame(QByteArray(N - 1, '\1')).outcome, ReplyTransaction::Outcome::Ready);
+
+    // Two bytes short from the next frame on: the host waits for them in vain.
+    child<QSpinBox>(window, "spnShort")->setValue(2);
+    const ReplyTransaction::Result cut = sendFrame(QByteArray(N - 1, '\2'));
+    QCOMPARE(cut.outcome, ReplyTransaction::Outcome::TimedOut);
+    QCOMPARE(cut.partialBytes, M - 2);
+    child<QSpinBox>(window, "spnShort")->setValue(0);
+    QCOMPARE(sendFrame(QByteArray(N - 1, '\3')).outcome, ReplyTransaction::Outcome::Ready);
+
+    // Rejecting: the host's next initialisation is turned down. During exchange
+    // the bridge would take those 49 bytes as frames (frames are told apart by
+    // count alone), so the line starts afresh first, as a bridge reset would.
+    child<QCheckBox>(window, "chkReject")->setChecked(true);
+    child<QPushButton>(window, "StopButton")->click();
+    child<QPushButton>(window, "StartButton")->click();
+    QVERIFY(window->emulator().isOpen());
+    const BridgeSteps::InitResult rejected = sendInit();
+    QCOMPARE(rejected.transaction.outcome, ReplyTransaction::Outcome::Ready);
+    QCOMPARE(rejected.verdict, InitReplyVerdict::ReplyRejected);
+    QTRY_VERIFY2(child<QLabel>(window, "lblInit")->text().endsWith(QStringLiteral("已拒绝（故障：拒绝初始化）")),
+                 qPrintable(child<QLabel>(window, "lblInit")->text()));
+    QTRY_VERIFY2(child<QLabel>(window, "lblCounts")->text().contains(QStringLiteral("缺字节 1，拒绝初始化 1"))
+                     || child<QLabel>(window, "lblCounts")->text().contains(QStringLiteral("拒绝初始化 1，缺字节 1")),
+                 qPrintable(child<QLabel>(window, "lblCounts")->text()));
+}
+
+void TestEmulatorWindow::typedReplyData()
+{
+    frmEmulator* window = openWindow();
+    QVERIFY(window);
+    QVERIFY(start(window));
+    QCOMPARE(sendInit().verdict, InitReplyVerdict::ReplyAccepted);
+    // The grid takes SD_out_len fields once the message is accepted.
+    QTRY_VERIFY(window->findChild<QLineEdit*>(QStringLiteral("txtReply_%1").arg(M - 1)));
+    QTRY_VERIFY(!window->findChild<QLineEdit*>(QStringLiteral("txtReply_%1").arg(M)));
+
+    auto* mode = child<QComboBox>(window, "cmbMode");
+    mode->setCurrentIndex(mode->findData(int(BridgeModel::ReplyMode::Typed)));
+    const QStringList typed{"A0", "b1", "2", "", "FF"};
+    for (int i = 0; i < M; ++i) {
+        auto* field = child<QLineEdit>(window, qPrintable(QStringLiteral("txtReply_%1").arg(i)));
+        field->selectAll();
+        QTest::keyClicks(field, typed[i]);
+    }
+    QCOMPARE(sendFrame(QByteArray(N - 1, '\1')).reply.toHex(' '), QByteArray("a0 b1 02 00 ff"));
+
+    mode->setCurrentIndex(mode->findData(int(BridgeModel::ReplyMode::Loopback)));
+    QCOMPARE(sendFrame(QByteArray::fromHex("1122334455")).reply.toHex(' '), QByteArray("11 22 33 44 55"));
+}
+
+QTEST_MAIN(TestEmulatorWindow)
+#include "tst_emulatorwindow.moc"
