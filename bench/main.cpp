@@ -8,6 +8,7 @@
 #include "InitMessage.h"
 #include "LinkStatistics.h"
 #include "MSComm.h"
+#include "LogOpen.h"
 #include "MemoryWalk.h"
 #include "MessageBoxes.h"
 #include "MonitorRun.h"
@@ -92,6 +93,7 @@ struct Plan
     int refreshWarmUp = 256;
     int idleRefreshCount = 100;  // 14b: 45 ms apart, about 5 s
     int dialogCount = 400; // 16: about 4 s a run at the line limit
+    qint64 logRows = 5'000'000; // 19: a generated log of about 1 GB
     double dialogSeconds = 3; // 16: how long the file dialog stays open in a run
 
     static Plan quick()
@@ -115,6 +117,7 @@ struct Plan
         plan.idleRefreshCount = 5;
         plan.dialogCount = 30;
         plan.dialogSeconds = 0.1;
+        plan.logRows = 20'000;
         return plan;
     }
 };
@@ -286,6 +289,7 @@ public:
     bool modalFileDialog();
     bool unpacedAgainstStack();
     bool pacedCoreShare();
+    bool recordedLog();
 
     const std::vector<Row>& rows() const { return m_rows; }
     const QStringList& failures() const { return m_failures; }
@@ -1446,6 +1450,41 @@ bool Bench::pacedCoreShare()
     return true;
 }
 
+bool Bench::recordedLog()
+{
+    progress(QStringLiteral("19: a generated log of %1 rows opened in its window").arg(m_plan.logRows));
+    QString error;
+    const auto figures = measureLogOpen(m_plan.logRows, &error);
+    if (!figures) {
+        m_failures << QStringLiteral("19: %1").arg(error);
+        return false;
+    }
+    progress(QStringLiteral("  %1 MiB written in %2 s; %3 faults")
+                 .arg(double(figures->fileBytes) / (1 << 20), 0, 'f', 0)
+                 .arg(figures->writeSeconds, 0, 'f', 1)
+                 .arg(figures->faults));
+    const QString size = QStringLiteral("%1 rows, %2 MiB")
+                             .arg(figures->rows)
+                             .arg(double(figures->fileBytes) / (1 << 20), 0, 'f', 0);
+    m_rows.push_back({QStringLiteral("19"), QStringLiteral("a recorded log opened: first rows drawn"),
+                      QStringLiteral("%1 ms (%2)").arg(figures->firstRowsMs, 0, 'f', 1).arg(size),
+                      QStringLiteral("<= 1000 ms"), verdict(figures->firstRowsMs <= 1000)});
+    m_rows.push_back({QStringLiteral("19"), QStringLiteral("a recorded log opened: full index"),
+                      QStringLiteral("%1 s (%2)").arg(figures->indexSeconds, 0, 'f', 2).arg(size),
+                      QStringLiteral("<= 15 s for 1 GB"), verdict(figures->indexSeconds <= 15)});
+    m_rows.push_back({QStringLiteral("19"), QStringLiteral("a recorded log, indexed: next-fault jump, drawn"),
+                      QStringLiteral("%1 ms slowest, %2 ms median of %3; next gap over 1 h (none): %4 ms")
+                          .arg(figures->jumpMaxMs, 0, 'f', 2)
+                          .arg(figures->jumpMedianMs, 0, 'f', 2)
+                          .arg(figures->jumps)
+                          .arg(figures->gapJumpMaxMs, 0, 'f', 2),
+                      QStringLiteral("<= 100 ms"), verdict(std::max(figures->jumpMaxMs, figures->gapJumpMaxMs) <= 100)});
+    m_rows.push_back({QStringLiteral("19"), QStringLiteral("a recorded log, indexed: index bytes a row"),
+                      QStringLiteral("%1 B").arg(figures->indexBytesPerRow, 0, 'f', 1), QStringLiteral("<= 64 B"),
+                      verdict(figures->indexBytesPerRow <= 64)});
+    return true;
+}
+
 void printTable(const std::vector<Row>& rows)
 {
     const QStringList headings{QStringLiteral("#"), QStringLiteral("measurement"), QStringLiteral("median"),
@@ -1500,7 +1539,8 @@ int main(int argc, char* argv[])
         "unobserved and with a wire observer, 14 one refresh of both full exchange grids,\n"
         "15 paced runs with the window thread busy 200 ms a second against quiet, 16 paced runs\n"
         "with a modal file dialog over the monitor against none, 17 unpaced CPU per exchange against\n"
-        "QSerialPort alone, 18 paced CPU as a share of one core at the line limit."));
+        "QSerialPort alone, 18 paced CPU as a share of one core at the line limit, 19 a generated\n"
+        "log of about 1 GB opened in its window: first rows, full index, next-fault jump, index size."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Run only these measurements, e.g. 1,3,6."),
@@ -1546,6 +1586,7 @@ int main(int argc, char* argv[])
         { QStringLiteral("16"), [&] { return bench.modalFileDialog(); } },
         { QStringLiteral("17"), [&] { return bench.unpacedAgainstStack(); } },
         { QStringLiteral("18"), [&] { return bench.pacedCoreShare(); } },
+        { QStringLiteral("19"), [&] { return bench.recordedLog(); } },
     };
     QSet<QString> chosen;
     if (parser.isSet(onlyOption)) {
@@ -1555,7 +1596,7 @@ int main(int argc, char* argv[])
             const bool known = std::any_of(measurements.cbegin(), measurements.cend(),
                                            [&](const auto& measurement) { return measurement.first == id; });
             if (!known) {
-                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 18)\n", qPrintable(id));
+                std::fprintf(stderr, "lorvik-bench: no measurement '%s' (1 to 19)\n", qPrintable(id));
                 return 2;
             }
         }
