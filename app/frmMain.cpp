@@ -12,6 +12,7 @@
 #include "LineSettings.h"
 #include "MessageBoxes.h"
 #include "MonitorWindow.h"
+#include "RecordReuse.h"
 #include "Pictures.h"
 #include "PubType.h"
 #include "Texts.h"
@@ -65,10 +66,64 @@ frmMain::frmMain(const PortMap& portMap, QWidget* parent)
     connect(&m_timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
     connect(&m_comm, &MSComm::portLost, this, &frmMain::onPortLost);
 
+    connect(&RecordReuse::hub(), &RecordReuse::loadRequested, this,
+            [this](RecordReuse::Target target, const QByteArray& bytes, QWidget* from) {
+                if (target == RecordReuse::Target::InitMessage)
+                    loadInitMessage(bytes, from);
+                else
+                    loadSendData(bytes, from);
+            });
+
     Form_Load();
 }
 
 frmMain::~frmMain() = default;
+
+void frmMain::loadInitMessage(const QByteArray& message, QWidget* from)
+{
+    if (m_initWindow) {
+        m_initWindow->fillMessageBytes(message);
+        m_initWindow->raise();
+        m_initWindow->activateWindow();
+        return;
+    }
+    QString why;
+    if (m_exchangeWindow)
+        why = QStringLiteral("数据交换窗口打开时不能打开初始化窗口：请先退出数据交换窗口，再载入初始化报文。");
+    else if (!m_mnuInit->isEnabled())
+        why = QStringLiteral("端口没有打开，初始化窗口不能打开：请先打开端口，再载入初始化报文。");
+    if (!why.isEmpty()) {
+        MessageBoxes::show({from, MessageBoxes::Icon::Warning, Texts::AppTitle, why, MessageBoxes::Buttons::Ok});
+        return;
+    }
+    // Opened as 初始化 opens it, once the record's menu has closed.
+    m_pendingInitLoad = message;
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_pendingInitLoad && !m_initWindow)
+            openInitWindow();
+    }, Qt::QueuedConnection);
+}
+
+void frmMain::loadSendData(const QByteArray& frame, QWidget* from)
+{
+    QString why;
+    const int length = PubType::SendFrameLength();
+    if (!m_exchangeWindow)
+        why = QStringLiteral("数据交换窗口没有打开：请先从主窗口的「控制」菜单或工具栏打开「数据交换」，再载入发送数据。");
+    else if (frame.size() != length)
+        why = QStringLiteral("这一帧有 %1 个字节，当前发送长度是 %2 个字节，未载入。").arg(frame.size()).arg(length);
+    if (!why.isEmpty()) {
+        MessageBoxes::show({from, MessageBoxes::Icon::Warning, Texts::AppTitle, why, MessageBoxes::Buttons::Ok});
+        return;
+    }
+    // The last byte is the frame's checksum, which the window computes itself.
+    QStringList texts;
+    for (int i = 0; i + 1 < length; ++i)
+        texts << FormatHexByte(std::uint8_t(frame[i]));
+    m_exchangeWindow->fillSendFields(texts);
+    m_exchangeWindow->raise();
+    m_exchangeWindow->activateWindow();
+}
 
 MonitorWindow& frmMain::ensureMonitor()
 {
@@ -450,9 +505,17 @@ void frmMain::openInitWindow()
             m_status->setPanelText(StatusPanel::Comm, QString());
     }
     connect(&window, &frmInit::monitorRequested, this, &frmMain::mnuMonitor_Click);
+    // A row of a record asked for last: on top of everything else.
+    if (m_pendingInitLoad) {
+        window.fillMessageBytes(*m_pendingInitLoad);
+        m_pendingInitLoad.reset();
+    }
+    m_initWindow = &window;
     // Modal to the main window only, so the 通讯记录 window stays usable beside it.
     window.setWindowModality(Qt::WindowModal);
-    if (window.exec() == frmInit::HandOverToExchange)
+    const int result = window.exec();
+    m_initWindow = nullptr;
+    if (result == frmInit::HandOverToExchange)
         openExchangeWindow();
 }
 
@@ -494,7 +557,9 @@ void frmMain::openExchangeWindow()
         window.fillSendFields(*texts);
     connect(&window, &frmExchange::monitorRequested, this, &frmMain::mnuMonitor_Click);
     window.setWindowModality(Qt::WindowModal);
+    m_exchangeWindow = &window;
     window.exec();
+    m_exchangeWindow = nullptr;
     setEnabled(true);
 }
 

@@ -24,6 +24,7 @@ class frmEmulator;
 class QAction;
 class QLabel;
 class QMenu;
+class frmExchange;
 class frmInit;
 
 // The hub of the tool: owns the serial component and the status bar every other
@@ -70,6 +71,11 @@ public:
     // --log FILE: records from start-up into FILE, without showing the window.
     // False, with the reason in `failure`, when FILE cannot be written.
     bool startLog(const QString& path, QString* failure = nullptr);
+    // 载入初始化报文 / 载入发送数据 from a record's row: into the initialisation
+    // window (opened as 初始化 opens it, when it is not open) or the open
+    // exchange window; nothing is confirmed or sent. A refusal is shown in `from`.
+    void loadInitMessage(const QByteArray& message, QWidget* from);
+    void loadSendData(const QByteArray& frame, QWidget* from);
 
 public slots:
     // A correct initialisation reply allows data exchange from menu and toolbar.
@@ -137,6 +143,10 @@ private:
     // Applied from the main window: written into the fields when the
     // initialisation window next opens.
     std::optional<AssistantSettings> m_pendingAssistant;
+    // The windows open now (each runs modally), for what a record loads into them.
+    QPointer<frmInit> m_initWindow;
+    QPointer<frmExchange> m_exchangeWindow;
+    std::optional<QByteArray> m_pendingInitLoad;  // for the window about to open
 
     ProfileSession m_profiles;
     RecentProfiles m_recentProfiles;

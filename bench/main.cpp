@@ -10,6 +10,7 @@
 #include "InitMessage.h"
 #include "LinkStatistics.h"
 #include "MSComm.h"
+#include "LogOpen.h"
 #include "MemoryWalk.h"
 #include "MessageBoxes.h"
 #include "MonitorRun.h"
@@ -98,6 +99,7 @@ struct Plan
     int refreshWarmUp = 256;
     int idleRefreshCount = 100;  // 14b: 45 ms apart, about 5 s
     int dialogCount = 400; // 16: about 4 s a run at the line limit
+    qint64 logRows = 5'000'000; // 19: a generated log of about 1 GB
     double dialogSeconds = 3; // 16: how long the file dialog stays open in a run
     int tapExchanges = 1000;   // 19: blocks timed through the tap, each direction
     double tapLoadSeconds = 10; // 19b: both directions at the line rate
@@ -129,6 +131,7 @@ struct Plan
         plan.tapLoadSeconds = 0.5;
         plan.tapHours = 0.05;
         plan.emulatorCount = 50;
+        plan.logRows = 20'000;
         return plan;
     }
 };
@@ -302,6 +305,7 @@ public:
     bool pacedCoreShare();
     bool lineTap();
     bool emulatorReply();
+    bool recordedLog();
 
     const std::vector<Row>& rows() const { return m_rows; }
     const QStringList& failures() const { return m_failures; }
@@ -1634,6 +1638,41 @@ bool Bench::pacedCoreShare()
     return true;
 }
 
+bool Bench::recordedLog()
+{
+    progress(QStringLiteral("21: a generated log of %1 rows opened in its window").arg(m_plan.logRows));
+    QString error;
+    const auto figures = measureLogOpen(m_plan.logRows, &error);
+    if (!figures) {
+        m_failures << QStringLiteral("21: %1").arg(error);
+        return false;
+    }
+    progress(QStringLiteral("  %1 MiB written in %2 s; %3 faults")
+                 .arg(double(figures->fileBytes) / (1 << 20), 0, 'f', 0)
+                 .arg(figures->writeSeconds, 0, 'f', 1)
+                 .arg(figures->faults));
+    const QString size = QStringLiteral("%1 rows, %2 MiB")
+                             .arg(figures->rows)
+                             .arg(double(figures->fileBytes) / (1 << 20), 0, 'f', 0);
+    m_rows.push_back({QStringLiteral("21"), QStringLiteral("a recorded log opened: first rows drawn"),
+                      QStringLiteral("%1 ms (%2)").arg(figures->firstRowsMs, 0, 'f', 1).arg(size),
+                      QStringLiteral("<= 1000 ms"), verdict(figures->firstRowsMs <= 1000)});
+    m_rows.push_back({QStringLiteral("21"), QStringLiteral("a recorded log opened: full index"),
+                      QStringLiteral("%1 s (%2)").arg(figures->indexSeconds, 0, 'f', 2).arg(size),
+                      QStringLiteral("<= 15 s for 1 GB"), verdict(figures->indexSeconds <= 15)});
+    m_rows.push_back({QStringLiteral("21"), QStringLiteral("a recorded log, indexed: next-fault jump, drawn"),
+                      QStringLiteral("%1 ms slowest, %2 ms median of %3; next gap over 1 h (none): %4 ms")
+                          .arg(figures->jumpMaxMs, 0, 'f', 2)
+                          .arg(figures->jumpMedianMs, 0, 'f', 2)
+                          .arg(figures->jumps)
+                          .arg(figures->gapJumpMaxMs, 0, 'f', 2),
+                      QStringLiteral("<= 100 ms"), verdict(std::max(figures->jumpMaxMs, figures->gapJumpMaxMs) <= 100)});
+    m_rows.push_back({QStringLiteral("21"), QStringLiteral("a recorded log, indexed: index bytes a row"),
+                      QStringLiteral("%1 B").arg(figures->indexBytesPerRow, 0, 'f', 1), QStringLiteral("<= 64 B"),
+                      verdict(figures->indexBytesPerRow <= 64)});
+    return true;
+}
+
 void printTable(const std::vector<Row>& rows)
 {
     const QStringList headings{QStringLiteral("#"), QStringLiteral("measurement"), QStringLiteral("median"),
@@ -1690,7 +1729,8 @@ int main(int argc, char* argv[])
         "with a modal file dialog over the monitor against none, 17 unpaced CPU per exchange against\n"
         "QSerialPort alone, 18 paced CPU as a share of one core at the line limit, 19 the line tap:\n"
         "added latency, CPU at the line rate and a compressed day's capture, 20 the bridge emulator's\n"
-        "reply start with the window thread quiet and busy 200 ms a second."));
+        "reply start with the window thread quiet and busy 200 ms a second, 21 a generated log of\n"
+        "about 1 GB opened in its window: first rows, full index, next-fault jump, index size."));
     parser.addHelpOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Run only these measurements, e.g. 1,3,6."),
@@ -1738,6 +1778,7 @@ int main(int argc, char* argv[])
         { QStringLiteral("18"), [&] { return bench.pacedCoreShare(); } },
         { QStringLiteral("19"), [&] { return bench.lineTap(); } },
         { QStringLiteral("20"), [&] { return bench.emulatorReply(); } },
+        { QStringLiteral("21"), [&] { return bench.recordedLog(); } },
     };
     QSet<QString> chosen;
     if (parser.isSet(onlyOption)) {

@@ -21,6 +21,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const WireLogProblem& problem : scanner.problems())
         FUZZ_CHECK(problem.line >= 1 && problem.line <= scanner.lines());
 
+    // Read in pieces as the window reads a file: the same rows, wherever the pieces cut.
+    {
+        const qsizetype piece = size > 0 ? 1 + data[0] % 61 : 1;
+        WireLogScanner pieces;
+        std::vector<WireLogEntry> again;
+        QByteArray buffer;
+        qint64 bufferOffset = 0;
+        qsizetype readTo = 0;
+        while (true) {
+            if (pieces.needsPiece()) {
+                buffer.remove(0, pieces.pieceUsed());
+                bufferOffset += pieces.pieceUsed();
+                const qsizetype n = std::min(piece, text.size() - readTo);
+                buffer += text.sliced(readTo, n);
+                readTo += n;
+                pieces.setPiece(buffer, bufferOffset, readTo == text.size());
+            }
+            if (!pieces.scan(again, 3) && !pieces.needsPiece())
+                break;
+        }
+        FUZZ_CHECK(again.size() == rows.size());
+        for (std::size_t i = 0; i < rows.size() && i < again.size(); ++i)
+            FUZZ_CHECK(again[i].offset == rows[i].offset && again[i].lineBytes == rows[i].lineBytes);
+        FUZZ_CHECK(pieces.problemCount() == scanner.problemCount());
+    }
+
     WireLogIndex index;
     index.append(rows);
     for (const WireLogEntry& entry : rows) {

@@ -35,6 +35,23 @@ WireLogScanner::WireLogScanner(QByteArrayView text)
         m_at = 3;
 }
 
+WireLogScanner::WireLogScanner()
+    : m_last(false)
+    , m_waiting(true)
+{
+}
+
+void WireLogScanner::setPiece(QByteArrayView piece, qint64 pieceOffset, bool last)
+{
+    m_text = piece;
+    m_base = pieceOffset;
+    m_at = 0;
+    m_last = last;
+    m_waiting = false;
+    if (pieceOffset == 0 && m_line == 0 && m_text.startsWith("\xEF\xBB\xBF"))
+        m_at = 3;
+}
+
 void WireLogScanner::problem(qint64 line, const QString& text)
 {
     ++m_problemCount;
@@ -46,7 +63,15 @@ bool WireLogScanner::scan(std::vector<WireLogEntry>& out, qsizetype maxRows, Sha
 {
     qsizetype taken = 0;
     while (taken < maxRows && !atEnd()) {
+        if (m_at >= m_text.size()) {
+            m_waiting = true;
+            return true;
+        }
         const WireLogReader::Line line = WireLogReader::lineAt(m_text, m_at);
+        if (!line.complete && !m_last && m_text.size() - line.begin <= MaxPendingBytes) {
+            m_waiting = true;
+            return true;
+        }
         m_at = line.next;
         const qint64 lineNumber = ++m_line;
         const QByteArrayView text = m_text.sliced(line.begin, line.end - line.begin);
@@ -80,7 +105,7 @@ bool WireLogScanner::scan(std::vector<WireLogEntry>& out, qsizetype maxRows, Sha
 
         const QByteArray bytes = WireLogReader::bytesOf(row);
         WireLogEntry entry;
-        entry.offset = line.begin;
+        entry.offset = m_base + line.begin;
         entry.elapsedUs = row.elapsedUs;
         entry.wallMs = row.wallMs;
         entry.responseUs = qint32(std::min<qint64>(row.responseUs, std::numeric_limits<qint32>::max()));
@@ -103,6 +128,8 @@ bool WireLogScanner::scan(std::vector<WireLogEntry>& out, qsizetype maxRows, Sha
         ++m_rows;
         ++taken;
     }
+    if (!atEnd() && m_at >= m_text.size() && !m_last)
+        m_waiting = true;
     return !atEnd();
 }
 

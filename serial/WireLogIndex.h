@@ -49,7 +49,10 @@ struct WireLogProblem
 };
 
 // Reads a log's text front to back, a slice of rows at a time, so a worker can
-// stop between slices. The text must outlive the scanner.
+// stop between slices. The text is either whole (the constructor) or handed
+// over a piece at a time (setPiece), so a file is read, never mapped: a mapped
+// file that another program cuts short ends the process. The text must outlive
+// the scanning of it.
 class WireLogScanner
 {
 public:
@@ -57,15 +60,29 @@ public:
     static constexpr int KeptProblems = 200;
     // Lines read without a single row before the file is taken for no log at all.
     static constexpr int GiveUpLines = 100;
+    // A line left open at the end of a piece waits for the next piece unless it
+    // is already this long: no row is, so it is taken as it stands.
+    static constexpr qsizetype MaxPendingBytes = 1024 * 1024;
 
     explicit WireLogScanner(QByteArrayView text);
+    // For pieces: nothing to read until setPiece.
+    WireLogScanner();
+
+    // The text from file offset `pieceOffset` on; it must begin where the
+    // previous piece was used up (pieceUsed()), and `last` says the file ends with it.
+    void setPiece(QByteArrayView piece, qint64 pieceOffset, bool last);
+    // Bytes of the current piece taken; the rest belongs to the next piece.
+    qsizetype pieceUsed() const { return m_at; }
+    // The current piece is read up to a line it does not hold whole.
+    bool needsPiece() const { return !atEnd() && m_waiting; }
 
     // Reads up to `maxRows` more rows into `out`; events go into `statistics`
-    // when given. False once the end is reached (or the file is no log).
+    // when given. False once the end is reached (or the file is no log) or the
+    // piece is used up (needsPiece()).
     bool scan(std::vector<WireLogEntry>& out, qsizetype maxRows, SharedLinkStatistics* statistics = nullptr);
 
-    bool atEnd() const { return m_at >= m_text.size() || m_notALog; }
-    qint64 position() const { return m_at; }
+    bool atEnd() const { return (m_last && m_at >= m_text.size()) || m_notALog; }
+    qint64 position() const { return m_base + m_at; }
     qint64 rows() const { return m_rows; }
     qint64 lines() const { return m_line; }
     // Neither the header nor any row among the first lines.
@@ -81,7 +98,10 @@ private:
     void problem(qint64 line, const QString& text);
 
     QByteArrayView m_text;
-    qint64 m_at = 0;
+    qint64 m_base = 0;  // file offset of m_text
+    qsizetype m_at = 0;
+    bool m_last = true;
+    bool m_waiting = false;
     qint64 m_line = 0;
     qint64 m_rows = 0;
     qint64 m_previousElapsedUs = 0;

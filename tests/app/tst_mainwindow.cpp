@@ -2,6 +2,7 @@
 #include "DisplayPacing.h"
 #include "DlgAbout.h"
 #include "DlgAssistant.h"
+#include "Launcher.h"
 #include "Fonts.h"
 #include "MessageBoxRecorder.h"
 #include "ModalDriver.h"
@@ -77,6 +78,9 @@ private slots:
     void failedOpenShowsClosedState();
     void commandLine_data();
     void commandLine();
+    void commandLineOpenLog_data();
+    void commandLineOpenLog();
+    void openLogOfAMissingFileIsAMessage();
     void helpAndVersion_data();
     void helpAndVersion();
     void programAnswersAndExits_data();
@@ -433,6 +437,60 @@ void MainWindowTest::commandLineLog()
     if (arguments.contains(QLatin1String("--com=2=/dev/ttyUSB0")))
         QCOMPARE(parsed->portMap.deviceFor(2), QStringLiteral("/dev/ttyUSB0"));
     QVERIFY(CommandLine::usage().contains(QLatin1String("--log FILE")));
+}
+
+void MainWindowTest::commandLineOpenLog_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("openLog");  // empty with `refusal`: refused
+    QTest::addColumn<QString>("logFile");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("separate value") << QStringList{"--open-log", "day 1.csv"} << "day 1.csv" << "" << "";
+    QTest::newRow("joined value") << QStringList{"--open-log=/tmp/a.csv"} << "/tmp/a.csv" << "" << "";
+    // Parsing does not look at the file: the log window says it is missing.
+    QTest::newRow("missing file") << QStringList{"--open-log", "/nonexistent/x.csv"} << "/nonexistent/x.csv" << ""
+                                  << "";
+    QTest::newRow("with --log, another file") << QStringList{"--log", "now.csv", "--open-log", "then.csv"}
+                                              << "then.csv" << "now.csv" << "";
+    QTest::newRow("two files") << QStringList{"--open-log", "a.csv", "--open-log", "b.csv"} << "" << ""
+                               << "--open-log may be given once";
+    QTest::newRow("no value") << QStringList{"--open-log"} << "" << "" << "--open-log needs FILE";
+    QTest::newRow("empty value") << QStringList{"--open-log="} << "" << "" << "--open-log: no file given";
+}
+
+void MainWindowTest::commandLineOpenLog()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, openLog);
+    QFETCH(QString, logFile);
+    QFETCH(QString, refusal);
+    QString error;
+    const auto parsed = CommandLine::parse(arguments, &error);
+    QCOMPARE(parsed.has_value(), refusal.isEmpty());
+    if (!parsed) {
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        return;
+    }
+    QCOMPARE(parsed->openLog, openLog);
+    QCOMPARE(parsed->logFile, logFile);
+}
+
+// --open-log of a file that is not there: the main window comes up and a
+// message names the file; no log window stays.
+void MainWindowTest::openLogOfAMissingFileIsAMessage()
+{
+    MessageBoxRecorder boxes;
+    const QString missing = QStringLiteral("/nonexistent/lorvik/x.csv");
+    Launcher launcher(PortMap{}, {.profile = {}, .log = {}, .openLog = missing});
+    launcher.showMainWindow();
+    QTRY_COMPARE(boxes.count(), 1);
+    QVERIFY(boxes.last().text.contains(missing));
+    QVERIFY(launcher.mainWindow()->isVisible());
+    const auto windows = QApplication::topLevelWidgets();
+    QVERIFY(std::none_of(windows.begin(), windows.end(), [](QWidget* w) {
+        return w->objectName() == QLatin1String("LogViewWindow") && w->isVisible();
+    }));
 }
 
 // Every file the tool asks for, in the same dialog: Qt's own (the desktop's

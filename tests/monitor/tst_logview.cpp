@@ -1,5 +1,6 @@
 // Recorded logs read back: the reader and index against files the tool wrote,
 // bad files, the jumps, and the window that shows a log.
+#include "FaultStrip.h"
 #include "Fonts.h"
 #include "LinkStatistics.h"
 #include "LogViewWindow.h"
@@ -13,6 +14,7 @@
 #include "WireLogReader.h"
 #include "WireTime.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTableView>
@@ -99,6 +101,33 @@ Scan scanAll(QByteArrayView text)
     return scan;
 }
 
+// As the window reads a file: pieces of `pieceBytes`, what a piece leaves of
+// a line carried into the next.
+Scan scanInPieces(QByteArrayView text, qsizetype pieceBytes)
+{
+    Scan scan;
+    WireLogScanner scanner;
+    QByteArray buffer;
+    qint64 bufferOffset = 0;
+    qsizetype readTo = 0;
+    while (true) {
+        if (scanner.needsPiece()) {
+            buffer.remove(0, scanner.pieceUsed());
+            bufferOffset += scanner.pieceUsed();
+            const qsizetype n = std::min(pieceBytes, text.size() - readTo);
+            buffer += text.sliced(readTo, n);
+            readTo += n;
+            scanner.setPiece(buffer, bufferOffset, readTo == text.size());
+        }
+        if (!scanner.scan(scan.rows, 7, scan.statistics.get()) && !scanner.needsPiece())
+            break;
+    }
+    scan.index.append(scan.rows);
+    scan.problems = scanner.problems();
+    scan.notALog = scanner.notALog() || (scanner.rows() == 0 && scanner.problemCount() > 0);
+    return scan;
+}
+
 QList<qint64> problemLines(const Scan& scan)
 {
     QList<qint64> lines;
@@ -121,12 +150,16 @@ private slots:
     void badFiles_data();
     void badFiles();
     void quotedNoteWithLineBreak();
+    void piecesReadAsTheWholeText_data();
+    void piecesReadAsTheWholeText();
     void jumps_data();
     void jumps();
     void windowShowsAndFinds();
     void windowJumpsPastFilteredRowsAndGoesToTime();
     void windowNamesFileAndLineOfProblems();
     void unreadableFileIsRefused();
+    void fileShrunkAfterIndexingIsAMessage();
+    void faultStripClickGoesToTheFault();
 
 private:
     QString write(const QString& name, const QByteArray& text);
@@ -404,6 +437,137 @@ void LogViewTest::windowNamesFileAndLineOfProblems()
     QCOMPARE(boxes.count(), 1);
     QVERIFY(boxes.last().text.contains(notLog));
     QVERIFY(boxes.last().text.contains(QStringLiteral("不是通讯记录")));
+}
+
+// A file read a piece at a time gives the rows, offsets and problems of the
+// whole text, wherever the pieces happen to cut a line, a CR LF or a quoted note.
+void LogViewTest::piecesReadAsTheWholeText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("pieceBytes");
+    const QByteArray header = "\xEF\xBB\xBFtime,elapsed_us,direction,kind,length,bytes,response_us,note\r\n";
+    const QByteArray tool = logOf(runWithFaults(WireTime::nowUs() + 1'000'000),
+                                  QDir::temp().filePath(QStringLiteral("lorvik-pieces-%1.csv")
+                                                            .arg(QCoreApplication::applicationPid())));
+    QFile::remove(QDir::temp().filePath(QStringLiteral("lorvik-pieces-%1.csv").arg(QCoreApplication::applicationPid())));
+    const QByteArray odd = header
+        + "2024-05-01T14:03:22.123+08:00,0,TX,frame,2,01 02,,\"two\r\nlines, \"\"quoted\"\"\"\r\n"
+          "garbage\r\n"
+          "2024-05-01T14:03:22.125+08:00,2000,RX,reply,2,0A 0B,1500,\r\n"
+          "2024-05-01T14:03:22.126+08:00,1000,RX,stray,1,FF,,\r\n"
+          "2024-05-01T14:03:22.127+08:00,3000,TX,frame,1,0";
+    for (const int piece : {1, 2, 7, 64, 1 << 20}) {
+        QTest::addRow("tool log, %d-byte pieces", piece) << tool << piece;
+        QTest::addRow("odd file, %d-byte pieces", piece) << odd << piece;
+    }
+}
+
+void LogViewTest::piecesReadAsTheWholeText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, pieceBytes);
+    const Scan whole = scanAll(text);
+    const Scan pieces = scanInPieces(text, pieceBytes);
+    QCOMPARE(pieces.rows.size(), whole.rows.size());
+    for (std::size_t i = 0; i < whole.rows.size(); ++i) {
+        QCOMPARE(pieces.rows[i].offset, whole.rows[i].offset);
+        QCOMPARE(pieces.rows[i].lineBytes, whole.rows[i].lineBytes);
+        QCOMPARE(pieces.rows[i].kind, whole.rows[i].kind);
+    }
+    QCOMPARE(problemLines(pieces), problemLines(whole));
+    QCOMPARE(pieces.statistics->snapshot().exchanges, whole.statistics->snapshot().exchanges);
+}
+
+// A log cut short while its window is open (a log of the same name started
+// again) is read, not mapped: scrolling, jumps, find, go to time and copy go
+// on, and the window names the file and the first line that is gone.
+void LogViewTest::fileShrunkAfterIndexingIsAMessage()
+{
+    const QString path = m_dir.filePath(QStringLiteral("shrinks.csv"));
+    QList<WireEvent> events;
+    for (int run = 0; run < 20; ++run)
+        events += runWithFaults(m_start + run * 10'000'000);
+    const QByteArray text = logOf(events, path);
+    MessageBoxRecorder boxes;
+    LogViewWindow window;
+    QVERIFY(window.open(path));
+    window.show();
+    QVERIFY(window.waitIndexed());
+    const int rows = window.model().rowCount();
+    QCOMPARE(rows, events.size());
+    const QString before = window.model().displayText(rows / 4, RecordTableModel::BytesColumn);
+
+    // Cut in the middle of a line, at a third of the file.
+    QVERIFY(QFile::resize(path, text.size() / 3));
+    QVERIFY(window.jump(LogViewWindow::Jump::Port, LogViewWindow::Direction::Forward));
+    window.view()->scrollToBottom();
+    QTest::qWait(50);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < RecordTableModel::ColumnCount; ++column)
+            window.model().data(window.model().index(row, column), Qt::DisplayRole);
+    }
+    QTest::qWait(20);
+    QCOMPARE(boxes.count(), 1);  // once, however many rows are gone
+    QVERIFY(boxes.last().text.contains(path));
+    const qint64 firstGone = window.model().firstChangedRow();
+    QVERIFY(firstGone > 0 && firstGone < rows / 2);
+    QVERIFY(boxes.last().text.contains(QStringLiteral("第 %1 行").arg(firstGone + 1)));
+    QCOMPARE(window.statusText(), boxes.last().text);
+    // What the index holds still shows; what was read before the cut still reads.
+    QCOMPARE(window.model().displayText(rows - 1, RecordTableModel::KindColumn), QStringLiteral("端口断开"));
+    QVERIFY(window.model().displayText(rows - 1, RecordTableModel::BytesColumn).isEmpty());
+    QCOMPARE(window.model().displayText(rows / 4, RecordTableModel::BytesColumn), before);
+
+    window.setFindText(QStringLiteral("A5 5A"));
+    QVERIFY(window.findNext());
+    QVERIFY(window.currentRow() < firstGone);
+    window.setCurrentRow(rows - 2);
+    QVERIFY(window.jump(LogViewWindow::Jump::AnyFault, LogViewWindow::Direction::Backward));
+    QVERIFY(window.goToTime(window.model().displayText(1, RecordTableModel::TimeColumn)));
+    window.view()->selectAll();
+    window.copySelection();
+    window.statisticsPane()->refresh();
+
+    // Emptied altogether: no log to open again.
+    QVERIFY(QFile::resize(path, 0));
+    LogViewWindow again;
+    QVERIFY(!again.open(path));
+}
+
+// A click on a mark of the strip lands on the fault it marks, though the
+// pixel stands for several rows: going down the strip, a click reaches the
+// time-out itself before any row after it.
+void LogViewTest::faultStripClickGoesToTheFault()
+{
+    const QString path = m_dir.filePath(QStringLiteral("strip.csv"));
+    QList<WireEvent> events;
+    for (int run = 0; run < 150; ++run)
+        events += runWithFaults(m_start + run * 10'000'000);
+    logOf(events, path);
+    MessageBoxRecorder boxes;
+    LogViewWindow window;
+    QVERIFY(window.open(path));
+    window.resize(900, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.waitIndexed());
+    FaultStrip* strip = window.faultStrip();
+    const int rows = window.model().rowCount();
+    QVERIFY2(rows > strip->height() * 3, qPrintable(QStringLiteral("%1 rows, %2 pixels").arg(rows).arg(strip->height())));  // several rows a pixel
+    QVERIFY(strip->markedPixels() > 0);
+
+    const WireLogIndex& index = window.model().logIndex();
+    const qint64 timeout = index.faultRows(0).at(20);  // the 21st time-out
+    bool found = false;
+    for (int y = 0; y < strip->height() && !found; ++y) {
+        window.setCurrentRow(0);
+        QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() / 2, y));
+        const qint64 id = window.model().idAt(window.currentRow());
+        found = id == timeout;
+        if (!found && id > timeout)
+            break;
+    }
+    QVERIFY2(found, "no click on the strip led to the time-out");
 }
 
 void LogViewTest::unreadableFileIsRefused()

@@ -2,6 +2,8 @@
 #include "Fonts.h"
 #include "InitMessage.h"
 #include "Launcher.h"
+#include "LogViewWindow.h"
+#include "Controls.h"
 #include "MessageBoxRecorder.h"
 #include "ModalDriver.h"
 #include "MonitorWindow.h"
@@ -11,11 +13,14 @@
 #include "RunTransaction.h"
 #include "ToolWithBridge.h"
 #include "WireEvents.h"
+#include "WireLog.h"
+#include "WireTime.h"
 #include "frmExchange.h"
 #include "frmInit.h"
 
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -90,6 +95,9 @@ private slots:
     void logOptionRecordsFromStartUp();
     void quittingWithThePortOpenEndsTheLogWithTheClose();
     void statisticsCountFromStartUp();
+    void loadFromARecordedRow_data();
+    void loadFromARecordedRow();
+    void liveRecordLoadsToo();
 
 private:
     QTemporaryDir m_dir;
@@ -391,6 +399,157 @@ void MonitorLiveTest::statisticsCountFromStartUp()
     const LinkStatistics::Snapshot s = tool.main->monitor()->statisticsPane()->statistics().snapshot();
     QCOMPARE(s.initsSent, qint64(1));
     QCOMPARE(s.initsAccepted, qint64(1));
+}
+
+enum class LoadTarget { Init, Send };
+Q_DECLARE_METATYPE(LoadTarget)
+
+// 载入初始化报文 / 载入发送数据 on a row of a log's window: what reaches the
+// initialisation window or the exchange window's send fields, or why not.
+// The log's rows: 0 port opened, 1 initialisation message, 2 its reply, 3 a
+// frame of the send length, 4 its reply, 5 a frame of 10 bytes.
+void MonitorLiveTest::loadFromARecordedRow_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<LoadTarget>("target");
+    QTest::addColumn<bool>("exchangeOpen");
+    QTest::addColumn<QString>("refusal");  // empty: loaded
+    QTest::newRow("init row") << 1 << LoadTarget::Init << false << QString();
+    QTest::newRow("frame of the send length") << 3 << LoadTarget::Send << true << QString();
+    QTest::newRow("frame of another length") << 5 << LoadTarget::Send << true << "当前发送长度是 50 个字节";
+    QTest::newRow("reply row") << 4 << LoadTarget::Send << true << "不是发送的数据帧";
+    QTest::newRow("init reply as init") << 2 << LoadTarget::Init << false << "不是发送的初始化报文";
+    QTest::newRow("port event") << 0 << LoadTarget::Init << false << "「端口打开」";
+    QTest::newRow("frame, exchange window closed") << 3 << LoadTarget::Send << false << "数据交换窗口没有打开";
+    QTest::newRow("init row, exchange window open") << 1 << LoadTarget::Init << true << "请先退出数据交换窗口";
+}
+
+void MonitorLiveTest::loadFromARecordedRow()
+{
+    QFETCH(int, row);
+    QFETCH(LoadTarget, target);
+    QFETCH(bool, exchangeOpen);
+    QFETCH(QString, refusal);
+
+    MessageBoxRecorder boxes;
+    ToolWithBridge tool;
+    tool.main->show();
+    QVERIFY(tool.openPort());
+    QVERIFY(tool.initialiseBridge(Length, Length));
+    const int n = PubType::SendFrameLength();
+    QCOMPARE(n, Length);
+
+    QByteArray init(49, '\0');
+    QByteArray frame(n, '\0');
+    for (int i = 0; i < init.size(); ++i)
+        init[i] = char(0x80 + i);
+    for (int i = 0; i < n; ++i)
+        frame[i] = char(0x11 * (i % 15 + 1));
+    const qint64 t = WireTime::nowUs() + 1'000'000;
+    const QString path = m_dir.filePath(QStringLiteral("reuse.csv"));
+    {
+        WireLog log;
+        QVERIFY(log.start(path));
+        log.record(make(WireEvent::Kind::PortOpened, {}, t));
+        log.record(written(init, WireEvent::Purpose::InitMessage, 1, t + 1000));
+        log.record(reply(initReply(0x00, 0xAA), WireEvent::Purpose::InitMessage, 3000, t + 4000));
+        log.record(written(frame, WireEvent::Purpose::ExchangeFrame, 1, t + 10'000));
+        log.record(reply(QByteArray(Length, '\x5A'), WireEvent::Purpose::ExchangeFrame, 2000, t + 12'000));
+        log.record(written(QByteArray(10, '\x01'), WireEvent::Purpose::ExchangeFrame, 2, t + 20'000));
+        log.stop();
+    }
+    LogViewWindow logWindow;
+    QVERIFY(logWindow.open(path));
+    QVERIFY(logWindow.waitIndexed());
+    QCOMPARE(logWindow.model().rowCount(), 6);
+    logWindow.show();
+    logWindow.setCurrentRow(row);
+    QAction* load = logWindow.findChild<QAction*>(target == LoadTarget::Init ? QStringLiteral("loadInitAction")
+                                                                            : QStringLiteral("loadSendAction"));
+    QVERIFY(load);
+
+    const auto fieldTexts = [](QWidget* window, const char* array, int count) {
+        QStringList texts;
+        for (int i = 0; i < count; ++i)
+            texts << window->findChild<QLineEdit*>(Controls::elementName(array, i))->text();
+        return texts;
+    };
+    const auto hexTexts = [](const QByteArray& bytes, int count) {
+        QStringList texts;
+        for (int i = 0; i < count; ++i)
+            texts << FormatHexByte(std::uint8_t(bytes[i]));
+        return texts;
+    };
+    QStringList shown;
+    QString modalName;
+    if (exchangeOpen) {
+        whenModalShows([&](QWidget* exchange) {
+            modalName = exchange->objectName();
+            load->trigger();
+            QCoreApplication::processEvents();
+            shown = fieldTexts(exchange, "txtchSend", n - 1);
+            exchange->close();
+        });
+        tool.main->mnuExchange_Click();
+    } else {
+        if (refusal.isEmpty()) {
+            whenModalShows([&](QWidget* editor) {
+                modalName = editor->objectName();
+                shown = fieldTexts(editor, "Text1", 49);
+                editor->close();
+            }, 3000);
+        }
+        load->trigger();
+        if (refusal.isEmpty())
+            QTRY_VERIFY(!shown.isEmpty());
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(!QApplication::activeModalWidget());
+
+    if (refusal.isEmpty()) {
+        QCOMPARE(boxes.count(), 0);
+        if (target == LoadTarget::Init) {
+            QCOMPARE(modalName, QStringLiteral("frmInit"));
+            QCOMPARE(shown, hexTexts(init, 49));  // the checksum too; nothing confirmed
+            QCOMPARE(tool.bridge.exchangeMode(), true);  // nothing was sent to start it again
+        } else {
+            QCOMPARE(shown, hexTexts(frame, n - 1));
+        }
+    } else {
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().text.contains(refusal), qPrintable(boxes.last().text));
+        if (exchangeOpen && target == LoadTarget::Send)
+            QVERIFY(shown != hexTexts(frame, n - 1));
+    }
+}
+
+// The live record has the same two actions: a row that is no frame is refused
+// in the record's own window, the port closed keeps the initialisation window shut.
+void MonitorLiveTest::liveRecordLoadsToo()
+{
+    MessageBoxRecorder boxes;
+    ToolWithBridge tool;
+    tool.main->mnuMonitor_Click();
+    MonitorWindow* monitor = tool.main->monitor();
+    QVERIFY(tool.openPort());
+    QTRY_VERIFY([&] {
+        monitor->model().publish();
+        return monitor->model().rowCount() >= 1;
+    }());
+    monitor->view()->setCurrentIndex(monitor->model().index(0, 0));
+    monitor->findChild<QAction*>(QStringLiteral("loadSendAction"))->trigger();
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().parent, static_cast<QWidget*>(monitor));
+    QVERIFY(boxes.last().text.contains(QStringLiteral("不是发送的数据帧")));
+
+    // A recorded initialisation row, with the port closed: the editor cannot open.
+    tool.main->TogglePort(frmMain::ToggleVariant::Menu);
+    QVERIFY(!tool.comm().PortOpen());
+    QByteArray init(49, '\x07');
+    tool.main->loadInitMessage(init, monitor);
+    QCOMPARE(boxes.count(), 2);
+    QVERIFY(boxes.last().text.contains(QStringLiteral("请先打开端口")));
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(MonitorLiveTest)

@@ -6,6 +6,8 @@
 #include "PubType.h"
 #include "RunOptions.h"
 #include "RunPlan.h"
+#include "WireLogIndex.h"
+#include "WireLogReader.h"
 #include "WireRecord.h"
 
 #include <QDateTime>
@@ -507,6 +509,28 @@ void RunnerTest::acceptedRunLogsWhatTheBridgeSaw()
     QCOMPARE(streams.rx, written);
     QCOMPARE(streams.kinds.first(), QStringLiteral("port-open"));
     QCOMPARE(streams.kinds.last(), QStringLiteral("port-close"));
+
+    // Read back as the tool opens a log: every line a row, nothing to complain of, the same bytes.
+    {
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        WireLogScanner scanner(text);
+        std::vector<WireLogEntry> rows;
+        while (scanner.scan(rows, 4096)) {
+        }
+        QVERIFY2(scanner.problemCount() == 0, qPrintable(scanner.problems().value(0).text));
+        QCOMPARE(qsizetype(rows.size()), streams.kinds.size());
+        QByteArray tx;
+        QByteArray rx;
+        for (const WireLogEntry& e : rows) {
+            WireLogReader::Row row;
+            QVERIFY(WireLogReader::parse(QByteArrayView(text).sliced(e.offset, e.lineBytes), row));
+            (row.direction == WireRecord::Direction::Tx ? tx : rx) += WireLogReader::bytesOf(row);
+        }
+        QCOMPARE(tx, received);
+        QCOMPARE(rx, written);
+    }
 
     // The frames: the profile's every time, or the exchange window's pattern
     // stepped with the count before each exchange (byte 1 rises at 0 and 50).

@@ -368,6 +368,16 @@ void frmInit::fillMessageFields(const QStringList& texts)
     m_text1[ChecksumIndex]->clear();
 }
 
+void frmInit::fillMessageBytes(const QByteArray& message)
+{
+    QStringList texts;
+    for (int i = 0; i < ChecksumIndex && i < message.size(); ++i)
+        texts << FormatHexByte(std::uint8_t(message[i]));
+    fillMessageFields(texts);
+    if (message.size() > ChecksumIndex && m_text1[ChecksumIndex]->isEnabled())
+        m_text1[ChecksumIndex]->setText(FormatHexByte(std::uint8_t(message[ChecksumIndex])));
+}
+
 void frmInit::Okbutton_Click()
 {
     // The checksum field is never read: whatever was typed there is overwritten.

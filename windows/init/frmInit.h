@@ -61,6 +61,9 @@ public:
     // The checksum field is emptied, since the checksum it showed belonged to
     // other texts; it stays disabled if a confirm disabled it.
     void fillMessageFields(const QStringList& texts);
+    // A whole recorded message (49 bytes) into the fields, as if typed: its
+    // checksum goes into the checksum field too, unless a confirm disabled it.
+    void fillMessageBytes(const QByteArray& message);
 
     // Whether a sent message still waits for its reply.
     bool awaitingReply() const { return m_send.isBusy(); }

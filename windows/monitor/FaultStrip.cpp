@@ -102,5 +102,18 @@ void FaultStrip::mousePressEvent(QMouseEvent* event)
     if (rows == 0 || event->button() != Qt::LeftButton)
         return;
     const int y = std::clamp(int(event->position().y()) - m_top, 0, pixels - 1);
-    emit rowClicked(int(std::min<qint64>(qint64(y) * rows / pixels, rows - 1)));
+    // The rows this pixel stands for: a mark there leads to its fault, not to
+    // whichever row happens to begin the pixel.
+    const int first = int(std::min<qint64>(qint64(y) * rows / pixels, rows - 1));
+    const int end = int(std::clamp<qint64>((qint64(y) + 1) * rows / pixels, first + 1, rows));
+    const WireLogIndex& index = m_model.logIndex();
+    constexpr quint8 AnyFault = TimeoutFault | StrayFault | PortFault | InitFault;
+    for (qint64 id = index.nextFault(m_model.idAt(first) - 1, AnyFault, WireLogIndex::Direction::Forward);
+         id >= 0 && id <= m_model.idAt(end - 1); id = index.nextFault(id, AnyFault, WireLogIndex::Direction::Forward)) {
+        if (m_model.shows(id)) {
+            emit rowClicked(m_model.rowOf(id));
+            return;
+        }
+    }
+    emit rowClicked(first);
 }

@@ -1,6 +1,7 @@
 #include "LogRecordModel.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 using WireRecord::Direction;
@@ -11,15 +12,20 @@ LogRecordModel::LogRecordModel(QObject* parent)
 {
 }
 
-void LogRecordModel::setText(QByteArrayView text)
+bool LogRecordModel::setFile(const QString& path)
 {
     beginResetModel();
-    m_text = text;
+    m_file.close();
+    m_file.setFileName(path);
+    const bool opened = m_file.open(QIODevice::ReadOnly);
+    m_fileSize = opened ? m_file.size() : 0;
+    m_firstChanged = -1;
     m_index.clear();
     m_visible.clear();
     m_cache.clear();
     m_cacheOrder.clear();
     endResetModel();
+    return opened;
 }
 
 void LogRecordModel::appendRows(const std::vector<WireLogEntry>& rows)
@@ -97,9 +103,29 @@ const LogRecordModel::Parsed& LogRecordModel::parsed(qint64 id) const
     }
     const WireLogEntry& e = m_index.at(id);
     Parsed parsed;
-    // The indexer read this line as a row; the file is mapped read-only, so it still is one.
-    WireLogReader::parse(m_text.sliced(e.offset, e.lineBytes), parsed.row);
-    parsed.bytes = WireLogReader::bytesOf(parsed.row);
+    // The indexer read this line as a row, but the file may have changed since.
+    if (m_file.seek(e.offset))
+        parsed.line = m_file.read(e.lineBytes);
+    parsed.ok = parsed.line.size() == qsizetype(e.lineBytes) && WireLogReader::parse(parsed.line, parsed.row)
+        && parsed.row.kind == e.kind && parsed.row.elapsedUs == e.elapsedUs;
+    if (parsed.ok) {
+        parsed.bytes = WireLogReader::bytesOf(parsed.row);
+    } else {
+        parsed.row = {};
+        if (m_firstChanged < 0) {
+            // Cut short: the first row gone is the one the file now ends in
+            // (or after), whichever row was drawn first.
+            const qint64 size = m_file.size();
+            m_firstChanged = id;
+            if (e.offset + qint64(e.lineBytes) > size) {
+                const qint64 at = std::max<qint64>(m_index.rowAtOffset(size), 0);
+                const WireLogEntry& last = m_index.at(at);
+                m_firstChanged = std::min(id, last.offset + qint64(last.lineBytes) <= size ? at + 1 : at);
+            }
+            auto* self = const_cast<LogRecordModel*>(this);
+            QMetaObject::invokeMethod(self, [self] { emit self->fileChanged(self->changedText()); }, Qt::QueuedConnection);
+        }
+    }
     m_cacheOrder.push_back(id);
     return m_cache.emplace(id, std::move(parsed)).first->second;
 }
@@ -111,7 +137,72 @@ QByteArray LogRecordModel::bytesOf(qint64 id) const
 
 QString LogRecordModel::noteOf(qint64 id) const
 {
-    return WireLogReader::noteOf(parsed(id).row);
+    const Parsed& p = parsed(id);
+    return p.ok ? WireLogReader::noteOf(p.row) : QString();
+}
+
+QByteArray LogRecordModel::timeTextOf(qint64 id) const
+{
+    return parsed(id).row.time.toByteArray();
+}
+
+QString LogRecordModel::changedText() const
+{
+    if (m_firstChanged < 0)
+        return {};
+    return QStringLiteral("通讯记录文件 %1 在打开后被改变或截短：第 %2 行起的内容已无法读取，只显示索引中的信息。"
+                          "请重新打开此文件。")
+        .arg(m_file.fileName())
+        .arg(m_firstChanged + 1);
+}
+
+qint64 LogRecordModel::hexOffsetOf(qint64 id) const
+{
+    const Parsed& p = parsed(id);
+    if (!p.ok)
+        return -1;
+    return m_index.at(id).offset + (p.row.hex.data() - p.line.constData());
+}
+
+qint64 LogRecordModel::searchFile(const QByteArray& text, qint64 from, qint64 to, bool forward,
+                                  const std::function<bool(qint64)>& accept) const
+{
+    // Hits at from..to (forward) or from down to to (backward), both inclusive.
+    constexpr qint64 Piece = 4 * 1024 * 1024;
+    const qint64 n = text.size();
+    if (n == 0 || n > Piece / 2 || (forward ? to < from : from < to))
+        return -1;
+    from = std::clamp<qint64>(from, 0, m_fileSize);
+    to = std::clamp<qint64>(to, 0, m_fileSize);
+    if (forward) {
+        for (qint64 at = from; at <= to && at + n <= m_fileSize; at += Piece - n + 1) {
+            const qint64 want = std::min(Piece, m_fileSize - at);
+            if (!m_file.seek(at))
+                return -1;
+            const QByteArray piece = m_file.read(want);
+            for (qsizetype hit = piece.indexOf(text); hit >= 0 && at + hit <= to; hit = piece.indexOf(text, hit + 1)) {
+                if (accept(at + hit))
+                    return at + hit;
+            }
+            if (piece.size() < want)
+                return -1;  // the file is shorter than it was
+        }
+        return -1;
+    }
+    for (qint64 end = std::min(from + n, m_fileSize); end - n >= to && end >= n; end -= Piece - n + 1) {
+        const qint64 at = std::max<qint64>(end - Piece, 0);
+        if (!m_file.seek(at))
+            return -1;
+        const QByteArray piece = m_file.read(end - at);
+        for (qsizetype hit = piece.lastIndexOf(text); hit >= 0 && at + hit >= to;
+             hit = hit == 0 ? -1 : piece.lastIndexOf(text, hit - 1)) {
+            if (accept(at + hit))
+                return at + hit;
+        }
+        if (at == 0)
+            return -1;
+    }
+    return -1;
 }
 
 QString LogRecordModel::displayText(int row, int column) const
@@ -123,7 +214,7 @@ QString LogRecordModel::displayText(int row, int column) const
     switch (column) {
     case TimeColumn:
         // The file's own time of day: "14:03:22.123" from its ISO time.
-        return QString::fromLatin1(parsed(id).row.time.sliced(11, 12));
+        return parsed(id).ok ? QString::fromLatin1(parsed(id).row.time.sliced(11, 12)) : QString();
     case SincePreviousColumn: {
         const qint64 previous = idAt(row - 1);
         return previous < 0 ? QString() : milliseconds(e.elapsedUs - m_index.at(previous).elapsedUs, 3);
@@ -133,11 +224,11 @@ QString LogRecordModel::displayText(int row, int column) const
     case KindColumn:
         return WireRecord::displayName(e.kind);
     case LengthColumn:
-        return QString::number(parsed(id).row.length);
+        return parsed(id).ok ? QString::number(parsed(id).row.length) : QString();
     case ResponseColumn:
         return e.responseUs >= 0 ? milliseconds(e.responseUs, 2) : QString();
     case NoteColumn:
-        return noteOf(id);
+        return parsed(id).ok ? noteOf(id) : QStringLiteral("（文件已改变，此行无法读取）");
     case BytesColumn:
         return QString::fromLatin1(WireRecord::hex(parsed(id).bytes));
     default:
@@ -198,35 +289,37 @@ RecordTableModel::Match LogRecordModel::findMatch(QByteArrayView needle, int row
         offset = forward ? 0 : std::numeric_limits<qsizetype>::max();
         startWrapped = true;
     }
-    const Parsed& first = parsed(idAt(row));
-    const qsizetype firstHex = first.row.hex.data() - m_text.data();
-    const qsizetype start = firstHex + std::clamp<qsizetype>(offset, -1, first.row.length) * 3;
+    const qint64 firstId = idAt(row);
+    const qint64 firstHex = hexOffsetOf(firstId);
+    const qint64 start = firstHex < 0 ? m_index.at(firstId).offset
+                                      : firstHex + std::clamp<qsizetype>(offset, -1, parsed(firstId).row.length) * 3;
 
     const auto accept = [&](qsizetype hit) {
         const qint64 id = m_index.rowAtOffset(hit);
         if (id < 0 || !shows(id))
             return false;
-        const Parsed& p = parsed(id);
-        const qsizetype hexStart = p.row.hex.data() - m_text.data();
-        const qsizetype within = hit - hexStart;
-        if (within < 0 || within % 3 != 0 || within + text.size() > p.row.hex.size())
+        const qint64 hexStart = hexOffsetOf(id);
+        if (hexStart < 0)
+            return false;
+        const qint64 within = hit - hexStart;
+        if (within < 0 || within % 3 != 0 || within + text.size() > parsed(id).row.hex.size())
             return false;
         match.row = rowOf(id);
         match.offset = within / 3;
         return true;
     };
+    const qint64 last = m_fileSize;
     for (int pass = 0; pass < 2; ++pass) {
-        qsizetype at = pass == 0 ? start : (forward ? 0 : m_text.size());
-        while (true) {
-            const qsizetype hit = forward ? m_text.indexOf(text, std::max<qsizetype>(at, 0))
-                                          : (at < 0 ? -1 : m_text.lastIndexOf(text, at));
-            if (hit < 0 || (pass == 1 && (forward ? hit >= start : hit <= start)))
-                break;
-            if (accept(hit)) {
-                match.wrapped = pass == 1 || startWrapped;
-                return match;
-            }
-            at = forward ? hit + 1 : hit - 1;
+        qint64 hit = -1;
+        if (pass == 0)
+            hit = forward ? searchFile(text, std::max<qint64>(start, 0), last, true, accept)
+                          : (start < 0 ? -1 : searchFile(text, start, 0, false, accept));
+        else
+            hit = forward ? searchFile(text, 0, start - 1, true, accept)
+                          : searchFile(text, last, start + 1, false, accept);
+        if (hit >= 0) {
+            match.wrapped = pass == 1 || startWrapped;
+            return match;
         }
     }
     return {};
@@ -276,14 +369,14 @@ QVariant LogRecordModel::data(const QModelIndex& index, int role) const
     const WireLogEntry& e = m_index.at(id);
     switch (role) {
     case Qt::DisplayRole:
-        if (index.column() == LengthColumn)
+        if (index.column() == LengthColumn && parsed(id).ok)
             return parsed(id).row.length;
         return displayText(row, index.column());
     case Qt::ToolTipRole:
         if (index.column() == BytesColumn && !parsed(id).bytes.isEmpty())
             return hexLines(parsed(id).bytes);
         if (index.column() == NoteColumn)
-            return noteOf(id);
+            return displayText(row, NoteColumn);
         return {};
     case Qt::TextAlignmentRole:
         return alignment(index.column());

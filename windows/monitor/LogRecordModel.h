@@ -6,15 +6,19 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 
 #include <deque>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
 // The rows of an opened log, read-only: the index holds where each line is and
 // what the filters and jumps need; the text of the rows in sight is read from
-// the file (mapped, never read whole) when they are drawn. Rows are numbered
-// by their place in the file's rows (the id), whatever the filter shows.
+// the file (a line at a time, never whole) when they are drawn. Rows are
+// numbered by their place in the file's rows (the id), whatever the filter
+// shows. A file changed or cut short since it was indexed is no crash: its
+// rows that are gone show what the index knows, and fileChanged() says so once.
 class LogRecordModel : public RecordTableModel
 {
     Q_OBJECT
@@ -22,8 +26,9 @@ class LogRecordModel : public RecordTableModel
 public:
     explicit LogRecordModel(QObject* parent = nullptr);
 
-    // The file's text, which must stay mapped while the model shows it.
-    void setText(QByteArrayView text);
+    // The file the rows are read from; false when it cannot be opened.
+    bool setFile(const QString& path);
+    QString fileError() const { return m_file.errorString(); }
     // Rows the indexer read, in the file's order.
     void appendRows(const std::vector<WireLogEntry>& rows);
     void reserve(qint64 rows) { m_index.reserve(rows); }
@@ -51,9 +56,21 @@ public:
     bool filtering() const { return m_kindMask != AllKinds || m_directionMask != AllDirections; }
     bool shows(qint64 id) const;
 
-    // The bytes and note of a row by id, read from the file.
+    // The bytes, note and time column of a row by id, read from the file;
+    // empty when the line is no longer there as it was indexed.
     QByteArray bytesOf(qint64 id) const;
     QString noteOf(qint64 id) const;
+    QByteArray timeTextOf(qint64 id) const;
+    // The first row found changed since indexing, -1 while none; and its message.
+    qint64 firstChangedRow() const { return m_firstChanged; }
+    QString changedText() const;
+
+signals:
+    // A row could not be read back as indexed (the file shrank or was rewritten).
+    // Once per file; queued, since it is found while painting.
+    void fileChanged(const QString& text);
+
+public:
 
     // Heap held by the index and the filter, approximately (not the mapped file).
     qint64 memoryBytes() const;
@@ -61,10 +78,18 @@ public:
 private:
     struct Parsed
     {
+        QByteArray line;       // the row's views point into it
         WireLogReader::Row row;
         QByteArray bytes;
+        bool ok = false;
     };
     const Parsed& parsed(qint64 id) const;
+    // Where the bytes column of row `id` begins in the file; -1 when unreadable.
+    qint64 hexOffsetOf(qint64 id) const;
+    // The first place of `text` in the file from `from` towards `to` (both
+    // inclusive) that `accept` takes, read a piece at a time; -1 when none.
+    qint64 searchFile(const QByteArray& text, qint64 from, qint64 to, bool forward,
+                      const std::function<bool(qint64)>& accept) const;
     void setMasks(quint32 kinds, quint32 directions);
 
     static constexpr quint32 AllKinds = (1u << WireRecord::KindCount) - 1;
@@ -73,7 +98,9 @@ private:
     // a row stay valid while a paint also reads the row it is compared with.
     static constexpr std::size_t CachedRows = 2048;
 
-    QByteArrayView m_text;
+    mutable QFile m_file;
+    qint64 m_fileSize = 0;
+    mutable qint64 m_firstChanged = -1;
     WireLogIndex m_index;
     std::vector<quint32> m_visible;  // ids shown, while filtering
     quint32 m_kindMask = AllKinds;

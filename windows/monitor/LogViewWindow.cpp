@@ -4,6 +4,7 @@
 #include "FaultStrip.h"
 #include "Fonts.h"
 #include "MessageBoxes.h"
+#include "RecordReuse.h"
 #include "RecordViewParts.h"
 #include "SharedLinkStatistics.h"
 #include "StatisticsPane.h"
@@ -41,6 +42,8 @@ namespace {
 
 // Rows read before the first are shown: a few thousand take milliseconds.
 constexpr qsizetype SliceRows = 4096;
+// The file is read this much at a time.
+constexpr qint64 PieceBytes = 4 * 1024 * 1024;
 // After the first slice, rows reach the view in batches this far apart.
 constexpr qint64 BatchMs = 100;
 // Problems named in the message box; the rest are counted.
@@ -178,6 +181,10 @@ void LogViewWindow::buildControls()
     connect(&m_model, &QAbstractItemModel::modelReset, m_strip, &FaultStrip::invalidate);
     connect(&m_model, &QAbstractItemModel::rowsInserted, m_strip, &FaultStrip::invalidate);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &LogViewWindow::updateCounts);
+    connect(&m_model, &LogRecordModel::fileChanged, this, [this](const QString& text) {
+        showStatus(text);
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, text, MessageBoxes::Buttons::Ok});
+    });
     m_tabs->addTab(page, QStringLiteral("记录"));
     m_statisticsPane = new StatisticsPane(m_tabs);
     m_statisticsPane->setObjectName(QStringLiteral("statisticsPane"));
@@ -202,6 +209,7 @@ void LogViewWindow::buildControls()
     viewBar->addWidget(m_findField);
     viewBar->addAction(findPreviousAction);
     viewBar->addAction(findNextAction);
+    RecordReuse::addActions(this, m_view, m_model, viewBar);
 
     addToolBarBreak();
     QToolBar* jumpBar = addToolBar(QStringLiteral("跳转"));
@@ -277,31 +285,56 @@ bool LogViewWindow::open(const QString& path)
         showStatus(QStringLiteral("文件 %1 是空的，不是通讯记录。").arg(path));
         return false;
     }
-    uchar* mapped = m_file.map(0, m_file.size());
-    if (!mapped) {
-        showStatus(QStringLiteral("无法读取通讯记录文件 %1（%2）。").arg(path, m_file.errorString()));
+    // Read, never mapped: a mapped file that shrinks under the tool (a log of
+    // the same name started again, another program rewriting it) would end the
+    // tool. What shrinks is read no further and named when a row is shown.
+    m_fileSize = m_file.size();
+    m_file.close();
+    if (!m_model.setFile(path)) {
+        showStatus(QStringLiteral("无法打开通讯记录文件 %1（%2）。").arg(path, m_model.fileError()));
         return false;
     }
-    m_text = QByteArrayView(reinterpret_cast<const char*>(mapped), m_file.size());
-    m_model.setText(m_text);
 
     m_progress->setValue(0);
     m_progress->show();
     m_cancelButton->show();
     showStatus(QStringLiteral("正在读取 %1 …").arg(path));
-    const QByteArrayView text = m_text;
+    const qint64 size = m_fileSize;
     auto statistics = m_statistics;
-    m_thread = QThread::create([this, text, statistics] {
-        WireLogScanner scanner(text);
+    m_thread = QThread::create([this, path, size, statistics] {
+        QFile file(path);
+        const bool opened = file.open(QIODevice::ReadOnly);
+        WireLogScanner scanner;
+        QByteArray buffer;
+        qint64 bufferOffset = 0;  // file offset of buffer[0]
+        qint64 readTo = 0;
+        bool shrank = !opened;
         bool more = true;
         bool first = true;
+        // The next piece after what the scanner used, up to the size the file had
+        // when opened (a log still being written is read as it stood).
+        const auto nextPiece = [&] {
+            buffer.remove(0, scanner.pieceUsed());
+            bufferOffset += scanner.pieceUsed();
+            const qint64 want = std::min<qint64>(PieceBytes, size - readTo);
+            const qsizetype kept = buffer.size();
+            buffer.resize(kept + want);
+            const qint64 got = want > 0 && opened ? file.read(buffer.data() + kept, want) : 0;
+            buffer.resize(kept + std::max<qint64>(got, 0));
+            readTo += std::max<qint64>(got, 0);
+            if (got < want)
+                shrank = true;
+            scanner.setPiece(buffer, bufferOffset, readTo >= size || got < want);
+        };
         while (more) {
             auto batch = std::make_shared<Batch>();
             QElapsedTimer clock;
             clock.start();
             do {
+                if (scanner.needsPiece())
+                    nextPiece();
                 more = scanner.scan(batch->rows, SliceRows, statistics.get());
-            } while (more && !first && !m_cancel && clock.elapsed() < BatchMs);
+            } while (more && (scanner.needsPiece() || (!first && !m_cancel && clock.elapsed() < BatchMs)));
             first = false;
             const bool cancelled = m_cancel;
             batch->position = scanner.position();
@@ -313,6 +346,13 @@ bool LogViewWindow::open(const QString& path)
                 batch->notALog = scanner.notALog() || (scanner.rows() == 0 && scanner.problemCount() > 0);
                 batch->problems = scanner.problems();
                 batch->problemCount = scanner.problemCount();
+                if (shrank && !batch->cancelled) {
+                    batch->problems.prepend({scanner.lines(),
+                                             QStringLiteral("文件在读取时变短了：打开时 %1 字节，只读到 %2 字节")
+                                                 .arg(size)
+                                                 .arg(readTo)});
+                    ++batch->problemCount;
+                }
             }
             QMetaObject::invokeMethod(this, [this, batch] { takeBatch(batch); }, Qt::QueuedConnection);
             if (batch->last)
@@ -330,12 +370,12 @@ void LogViewWindow::takeBatch(const std::shared_ptr<Batch>& batch)
         // Room for the whole file at the rate of its first rows, so the index
         // does not double its way up.
         const double perRow = double(batch->position) / double(batch->rowsSoFar);
-        m_model.reserve(qint64(double(m_text.size()) / perRow * 1.02) + 16);
+        m_model.reserve(qint64(double(m_fileSize) / perRow * 1.02) + 16);
         m_epochOffsetUs = batch->epochOffsetUs;
         m_statisticsPane->showRecorded(m_statistics, m_epochOffsetUs);
     }
     m_model.appendRows(batch->rows);
-    m_progress->setValue(int(batch->position * 1000 / std::max<qint64>(m_text.size(), 1)));
+    m_progress->setValue(int(batch->position * 1000 / std::max<qint64>(m_fileSize, 1)));
     updateCounts();
     if (m_view->currentIndex().row() < 0 && m_model.rowCount() > 0)
         m_view->selectionModel()->setCurrentIndex(m_model.index(0, 0), QItemSelectionModel::NoUpdate);
@@ -486,13 +526,12 @@ bool LogViewWindow::goToTime(const QString& text)
         return false;
     }
     // In the log's own time: its offset from UTC is that of its first row.
-    const QByteArrayView firstTime = [&] {
-        WireLogReader::Row row;
-        const WireLogEntry& e = index.at(0);
-        WireLogReader::parse(m_text.sliced(e.offset, e.lineBytes), row);
-        return row.time;
-    }();
-    const QByteArray offset = firstTime.size() == 29 ? firstTime.sliced(23).toByteArray() : QByteArray("Z");
+    const QByteArray firstTime = m_model.timeTextOf(0);
+    if (firstTime.size() < 24) {
+        showStatus(m_model.changedText());
+        return false;
+    }
+    const QByteArray offset = firstTime.size() == 29 ? firstTime.sliced(23) : QByteArray("Z");
     static const QRegularExpression Pattern(
         QStringLiteral("^\\s*(?:(\\d{4}-\\d{2}-\\d{2})[ T])?(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?\\s*$"));
     const QRegularExpressionMatch m = Pattern.match(text);

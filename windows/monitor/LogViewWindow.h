@@ -30,7 +30,7 @@ class StatisticsPane;
 // same engine on the log's own clock, jumps to the next or previous fault or
 // moment, and a strip beside the scroll bar marking where the faults lie.
 //
-// The file is mapped, never read whole, and indexed on a thread of its own:
+// The file is read in pieces, never whole, and indexed on a thread of its own:
 // the first rows show at once, the rest follow with a progress bar and a
 // cancel. Lines that cannot be read are named (file and line) once the index
 // is done; every row that can be read is shown.
@@ -48,7 +48,7 @@ public:
     // Opens a window on `path` and shows it; nullptr (after a message naming
     // the file) when the file cannot be opened at all.
     static LogViewWindow* openLog(const QString& path, QWidget* messageParent = nullptr);
-    // True when the file could be mapped and indexing began.
+    // True when the file could be opened and indexing began.
     bool open(const QString& path);
 
     // Waits (running the event loop) until the index is complete; for tests and
@@ -103,7 +103,7 @@ private:
     void selectId(qint64 id);
 
     QFile m_file;
-    QByteArrayView m_text;
+    qint64 m_fileSize = 0;  // when opened
     LogRecordModel m_model;
     std::shared_ptr<SharedLinkStatistics> m_statistics;
     QThread* m_thread = nullptr;

@@ -1,6 +1,7 @@
 #include "MonitorWindow.h"
 
 #include "RecordDelegate.h"
+#include "RecordReuse.h"
 #include "RecordViewParts.h"
 #include "StatisticsPane.h"
 #include "ElidedLabel.h"
@@ -213,6 +214,7 @@ void MonitorWindow::buildView()
 
     m_view->addAction(m_copyAction);
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    RecordReuse::addActions(this, m_view, m_model, findChild<QToolBar*>(QStringLiteral("fileToolbar")));
 
     QScrollBar* scroll = m_view->verticalScrollBar();
     connect(scroll, &QScrollBar::valueChanged, this, &MonitorWindow::onScrollValue);
