@@ -16,7 +16,6 @@ struct BridgeEmulator::Private
     std::unique_ptr<EmulatorEngine> engine;
     QString devicePath;
     QString errorString;
-    bool logging = false;
 
     QMutex notesMutex;
     std::deque<EmulatorEngine::Note> notes;
@@ -89,7 +88,6 @@ void BridgeEmulator::takeNotes()
             emit portLost(note.text);
             break;
         case EmulatorEngine::Note::Kind::LogFailed:
-            d->logging = false;
             emit logFailed(note.text);
             break;
         case EmulatorEngine::Note::Kind::Status:
@@ -186,7 +184,6 @@ bool BridgeEmulator::startLog(const QString& path)
     QString error;
     EmulatorEngine* engine = d->engine.get();
     onLine([&] { started = engine->startLog(path, error); });
-    d->logging = started;
     if (!started)
         d->errorString = error;
     return started;
@@ -197,13 +194,23 @@ QString BridgeEmulator::stopLog()
     QString failure;
     EmulatorEngine* engine = d->engine.get();
     onLine([&] { failure = engine->stopLog(); });
-    d->logging = false;
     return failure;
 }
 
 bool BridgeEmulator::isLogging() const
 {
-    return d->logging;
+    bool active = false;
+    EmulatorEngine* engine = d->engine.get();
+    onLine([&] { active = engine->logActive(); });
+    return active;
+}
+
+QString BridgeEmulator::logFileName() const
+{
+    QString name;
+    EmulatorEngine* engine = d->engine.get();
+    onLine([&] { name = engine->logFileName(); });
+    return name;
 }
 
 QString BridgeEmulator::sourceName() const

@@ -52,10 +52,17 @@ public:
     Status status() const;
     void resetCounts();
 
-    // The log file of the emulator's line (WireLog's format).
+    // The log file of the emulator's line (WireLog's format), kept across
+    // open() and close(). A file that cannot be started is false, the reason
+    // in errorString(); one that fails later is told once by logFailed() and
+    // the line goes on without it.
     bool startLog(const QString& path);
+    // Writes what is collected and closes the file; returns why the log
+    // failed, if it did (already told by logFailed()).
     QString stopLog();
+    // False once the file failed, as well as after stopLog().
     bool isLogging() const;
+    QString logFileName() const;
 
     QString sourceName() const override;
     std::shared_ptr<SharedLinkStatistics> statistics() const override;

@@ -448,9 +448,10 @@ bool EmulatorEngine::startLog(const QString& path, QString& error)
         m_log.reset();
         return false;
     }
+    m_logFailure.clear();
+    // A failed log stays here, closed, until stopLog(): its rows stop, the line goes on.
     connect(m_log.get(), &WireLog::failed, this, [this](const QString& text) {
-        // Not inside the log's own signal.
-        QMetaObject::invokeMethod(this, [this] { m_log.reset(); }, Qt::QueuedConnection);
+        m_logFailure = text;
         Note note;
         note.kind = Note::Kind::LogFailed;
         note.text = text;
@@ -465,10 +466,15 @@ QString EmulatorEngine::stopLog()
         return {};
     m_log->stop();
     m_log.reset();
-    return {};
+    return std::exchange(m_logFailure, QString());
 }
 
 bool EmulatorEngine::logActive() const
 {
-    return m_log != nullptr;
+    return m_log && m_log->isActive();
+}
+
+QString EmulatorEngine::logFileName() const
+{
+    return m_log ? m_log->fileName() : QString();
 }

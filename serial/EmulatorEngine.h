@@ -53,8 +53,10 @@ public:
     void resetCounts();
 
     bool startLog(const QString& path, QString& error);
+    // Returns why the log failed, if it did (also posted as LogFailed when it happened).
     QString stopLog();
     bool logActive() const;
+    QString logFileName() const;
 
     // What the window shows, published after every change under a lock of its own.
     struct Status
@@ -103,6 +105,7 @@ private:
     Post m_post;
     std::shared_ptr<SharedLinkStatistics> m_statistics;
     std::unique_ptr<WireLog> m_log;
+    QString m_logFailure;
     BridgeModel m_model;
 
     QSerialPort* m_port = nullptr;  // child: lives on this thread

@@ -200,7 +200,10 @@ void WireLog::fail(const QString& text)
 {
     m_flushTimer.stop();
     m_pending.clear();
-    if (m_file.isOpen())
+    if (m_file.isOpen()) {
+        // A write cut short leaves part of a row: the file keeps whole rows only.
+        m_file.resize(m_fileBytes);
         m_file.close();
+    }
     emit failed(text);
 }

@@ -32,7 +32,8 @@ struct WireLogRow
 //
 // A file that cannot be opened or written (no such folder, no permission, a
 // full disk) is reported once by failed() with a Chinese text fit to show;
-// logging then stops and the rest of the tool goes on.
+// logging then stops and the rest of the tool goes on. The file keeps the
+// whole rows written before; a row cut by the failing write is taken back.
 class WireLog : public QObject
 {
     Q_OBJECT

@@ -4,10 +4,14 @@
 #include "InitMessageHints.h"
 #include "MSComm.h"
 #include "MessageBoxRecorder.h"
+#include "ModalDriver.h"
 #include "MonitorWindow.h"
 #include "PortMap.h"
 #include "PseudoTerminal.h"
 #include "PubType.h"
+#include "WireLog.h"
+#include "WireLogReader.h"
+#include "ElidedLabel.h"
 #include "frmEmulator.h"
 #include "frmMain.h"
 
@@ -15,17 +19,24 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
 #include <memory>
 #include <vector>
+
+#include <csignal>
+#include <sys/resource.h>
 
 // The window 模拟总线桥 in the tool, on port 2, and the tool's own serial side
 // (MSComm and BridgeSteps) on port 1 as the host. Ports 1 and 2 are the slaves
@@ -88,6 +99,62 @@ QByteArray counting(int k, int m)
     return reply;
 }
 
+struct LoggedRow
+{
+    WireRecord::Direction direction;
+    WireRecord::Kind kind;
+    QByteArray bytes;
+    bool operator==(const LoggedRow&) const = default;
+};
+
+// The rows of a log file, or a failure naming the line that is not one.
+QList<LoggedRow> loggedRows(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = file.readAll();
+    QList<LoggedRow> rows;
+    WireLogReader::Line line = WireLogReader::lineAt(text, 0);
+    if (QByteArrayView(text).sliced(line.begin, line.end - line.begin) != WireLogReader::headerLine())
+        qWarning("%s: no header", qPrintable(path));
+    for (line = WireLogReader::lineAt(text, line.next); line.begin < text.size();
+         line = WireLogReader::lineAt(text, line.next)) {
+        WireLogReader::Row row;
+        QString why;
+        if (!line.complete || !WireLogReader::parse(QByteArrayView(text).sliced(line.begin, line.end - line.begin), row, &why)) {
+            qWarning("%s: not a row at %lld: %s", qPrintable(path), qlonglong(line.begin), qPrintable(why));
+            return {};
+        }
+        rows.append({row.direction, row.kind, WireLogReader::bytesOf(row)});
+    }
+    return rows;
+}
+
+// The next file dialog gets `path` and is accepted, or is cancelled when `path` is empty.
+void answerFileDialog(const QString& path)
+{
+    whenModalShows([path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        // Typed as a user types it: selectFile() keeps a suggested name of a file not there yet.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            dialog->reject();
+            return;
+        }
+        name->setText(path);
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept() checks the name as a click on 保存 does
+    });
+}
+
 template <typename T>
 T* child(QWidget* window, const char* name)
 {
@@ -112,6 +179,9 @@ private slots:
     void defaultFlowAsTheWindowShowsIt();
     void faultSetInTheWindowTakesEffectAtTheNextMessage();
     void typedReplyData();
+    void logStartedAndStoppedInTheWindow();
+    void logThatCannotBeStarted();
+    void logThatFailsWhileRunning();
 
 private:
     frmEmulator* openWindow();
@@ -333,6 +403,124 @@ void TestEmulatorWindow::typedReplyData()
 
     mode->setCurrentIndex(mode->findData(int(BridgeModel::ReplyMode::Loopback)));
     QCOMPARE(sendFrame(QByteArray::fromHex("1122334455")).reply.toHex(' '), QByteArray("11 22 33 44 55"));
+}
+
+void TestEmulatorWindow::logStartedAndStoppedInTheWindow()
+{
+    frmEmulator* window = openWindow();
+    QVERIFY(window);
+    QVERIFY(start(window));
+    auto* logButton = child<QPushButton>(window, "LogButton");
+    auto* logLabel = child<ElidedLabel>(window, "lblLog");
+    QCOMPARE(logLabel->fullText(), QStringLiteral("未记录到文件"));
+
+    // Cancelled: nothing starts.
+    answerFileDialog({});
+    logButton->click();
+    QVERIFY(!window->emulator().isLogging());
+    QCOMPARE(logButton->text(), QStringLiteral("开始记录到文件..."));
+
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("emulator.csv"));
+    answerFileDialog(path);
+    logButton->click();
+    QVERIFY(window->emulator().isLogging());
+    QCOMPARE(logButton->text(), QStringLiteral("停止记录"));
+    QCOMPARE(logLabel->fullText(), QStringLiteral("正在记录到 %1").arg(QDir::toNativeSeparators(path)));
+
+    QCOMPARE(sendInit().verdict, InitReplyVerdict::ReplyAccepted);
+    const QByteArray first = QByteArray::fromHex("0102030405");
+    const QByteArray second = QByteArray::fromHex("A1A2A3A4A5");
+    QCOMPARE(sendFrame(first).outcome, ReplyTransaction::Outcome::Ready);
+    QCOMPARE(sendFrame(second).outcome, ReplyTransaction::Outcome::Ready);
+    // The emulator's own line goes on across a stop of its log; no row after it.
+    logButton->click();
+    QVERIFY(!window->emulator().isLogging());
+    QCOMPARE(logLabel->fullText(), QStringLiteral("未记录到文件"));
+    QCOMPARE(sendFrame(first).outcome, ReplyTransaction::Outcome::Ready);
+
+    using WireRecord::Direction;
+    using WireRecord::Kind;
+    const PubType::InitBlock block = initBlock(N, M);
+    const QByteArray init(reinterpret_cast<const char*>(block.data()), PubType::InitBlockLength);
+    const auto frame = [](const QByteArray& data) {
+        const std::vector<std::uint8_t> bytes = frameOf(data);
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    };
+    const QList<LoggedRow> rows = loggedRows(path);
+    QCOMPARE(rows.size(), 6);
+    QCOMPARE(rows[0], (LoggedRow{Direction::Tx, Kind::Init, init}));
+    QCOMPARE(rows[1].kind, Kind::InitReply);
+    QCOMPARE(rows[1].bytes.size(), PubType::InitBlockLength);
+    QCOMPARE(rows[2], (LoggedRow{Direction::Tx, Kind::Frame, frame(first)}));
+    QCOMPARE(rows[3], (LoggedRow{Direction::Rx, Kind::Reply, counting(0, M)}));
+    QCOMPARE(rows[4], (LoggedRow{Direction::Tx, Kind::Frame, frame(second)}));
+    QCOMPARE(rows[5], (LoggedRow{Direction::Rx, Kind::Reply, counting(1, M)}));
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void TestEmulatorWindow::logThatCannotBeStarted()
+{
+    frmEmulator* window = openWindow();
+    QVERIFY(window);
+    QVERIFY(start(window));
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("no such folder/emulator.csv"));
+    answerFileDialog(path);
+    child<QPushButton>(window, "LogButton")->click();
+
+    QCOMPARE(m_boxes->count(), 1);
+    QVERIFY2(m_boxes->last().text.startsWith(QStringLiteral("无法打开通讯记录文件")), qPrintable(m_boxes->last().text));
+    QVERIFY2(m_boxes->last().text.contains(path), qPrintable(m_boxes->last().text));
+    QVERIFY(!window->emulator().isLogging());
+    QCOMPARE(child<ElidedLabel>(window, "lblLog")->fullText(), m_boxes->last().text);
+    QCOMPARE(child<QPushButton>(window, "LogButton")->text(), QStringLiteral("开始记录到文件..."));
+    // The emulator answers as before.
+    QCOMPARE(sendInit().verdict, InitReplyVerdict::ReplyAccepted);
+    QCOMPARE(sendFrame(QByteArray(N - 1, '\1')).outcome, ReplyTransaction::Outcome::Ready);
+    QCOMPARE(m_boxes->count(), 1);
+}
+
+void TestEmulatorWindow::logThatFailsWhileRunning()
+{
+    frmEmulator* window = openWindow();
+    QVERIFY(window);
+    QVERIFY(start(window));
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("emulator.csv"));
+    answerFileDialog(path);
+    child<QPushButton>(window, "LogButton")->click();
+    QVERIFY(window->emulator().isLogging());
+
+    // A file that may not grow past its header stands for a full disk: the
+    // write fails (EFBIG) instead of the process being stopped.
+    rlimit before {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = rlim_t(QFileInfo(path).size() + 16);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const BridgeSteps::InitResult init = sendInit();
+    QTRY_COMPARE(m_boxes->count(), 1);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(init.verdict, InitReplyVerdict::ReplyAccepted);
+    QVERIFY2(m_boxes->last().text.contains(QStringLiteral("写入失败")), qPrintable(m_boxes->last().text));
+    QVERIFY2(m_boxes->last().text.endsWith(QStringLiteral("（模拟继续，不再记录到文件）")), qPrintable(m_boxes->last().text));
+    QVERIFY(!window->emulator().isLogging());
+    QCOMPARE(child<QPushButton>(window, "LogButton")->text(), QStringLiteral("开始记录到文件..."));
+    QVERIFY2(child<ElidedLabel>(window, "lblLog")->fullText().contains(QStringLiteral("写入失败")),
+             qPrintable(child<ElidedLabel>(window, "lblLog")->fullText()));
+    // Told once; the emulator goes on, and the file keeps whole rows only (here: the header).
+    for (char k = 1; k <= 3; ++k)
+        QCOMPARE(sendFrame(QByteArray(N - 1, k)).outcome, ReplyTransaction::Outcome::Ready);
+    QTest::qWait(2 * int(WireLog::FlushInterval.count()));
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(loggedRows(path), QList<LoggedRow>{});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), WireLog::header());
 }
 
 QTEST_MAIN(TestEmulatorWindow)

@@ -1,5 +1,7 @@
 #include "frmEmulator.h"
 
+#include "ElidedLabel.h"
+#include "FileDialogs.h"
 #include "HexByte.h"
 #include "InitMessageHints.h"
 #include "MessageBoxes.h"
@@ -7,6 +9,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,6 +26,7 @@
 
 namespace {
 
+const QString Title = QStringLiteral("模拟总线桥");
 constexpr int GridColumns = 16;
 constexpr int DefaultReplyFields = 0x32;
 const int BaudRates[] = { 9600, 19200, 38400, 57600, 115200 };
@@ -70,7 +76,7 @@ frmEmulator::frmEmulator(PortMap portMap, std::function<bool(int)> portInUse, QW
     , m_portInUse(std::move(portInUse))
 {
     setObjectName(QStringLiteral("frmEmulator"));
-    setWindowTitle(QStringLiteral("模拟总线桥"));
+    setWindowTitle(Title);
     buildControls();
     sizeReplyGrid(DefaultReplyFields);
     connect(&m_emulator, &BridgeEmulator::statusChanged, this, &frmEmulator::refresh);
@@ -78,7 +84,14 @@ frmEmulator::frmEmulator(PortMap portMap, std::function<bool(int)> portInUse, QW
         MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, text});
         refresh();
     });
+    connect(&m_emulator, &WireSource::logFailed, this, [this](const QString& text) {
+        m_logFailure = text;
+        showLogState();
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Title,
+                            text + QStringLiteral("（模拟继续，不再记录到文件）")});
+    });
     refresh();
+    showLogState();
 }
 
 frmEmulator::~frmEmulator() = default;
@@ -116,6 +129,16 @@ void frmEmulator::buildControls()
     line->addWidget(m_stopButton);
     line->addWidget(m_lblState, 1);
     top->addLayout(line);
+
+    auto* logLine = new QHBoxLayout;
+    m_logButton = new QPushButton;
+    m_logButton->setObjectName(QStringLiteral("LogButton"));
+    connect(m_logButton, &QPushButton::clicked, this, &frmEmulator::LogButton_Click);
+    m_lblLog = new ElidedLabel(Qt::ElideMiddle);
+    m_lblLog->setObjectName(QStringLiteral("lblLog"));
+    logLine->addWidget(m_logButton);
+    logLine->addWidget(m_lblLog, 1);
+    top->addLayout(logLine);
 
     auto* received = new QGroupBox(QStringLiteral("收到的报文"));
     auto* receivedLayout = new QVBoxLayout(received);
@@ -286,6 +309,48 @@ void frmEmulator::OfflineButton_Click()
 {
     m_emulator.setSetup(setupShown());
     m_emulator.goOffline();
+}
+
+void frmEmulator::LogButton_Click()
+{
+    if (m_emulator.isLogging()) {
+        // A failure of the last rows comes as logFailed(), told there once.
+        m_emulator.stopLog();
+        showLogState();
+        return;
+    }
+    const QString caption = QStringLiteral("记录到文件");
+    const QString suggested
+        = QDir(m_logFolder.isEmpty() ? QDir::currentPath() : m_logFolder)
+              .filePath(QStringLiteral("lorvik-emulator-%1.csv")
+                            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString path = FileDialogs::ask({this, FileDialogs::Mode::Save, caption, suggested,
+                                           QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv")});
+    if (path.isEmpty() || !FileDialogs::confirmReplace(this, caption, path))
+        return;
+    m_logFolder = QFileInfo(path).absolutePath();
+    m_logFailure.clear();
+    if (!m_emulator.startLog(path)) {
+        m_logFailure = m_emulator.errorString();
+        showLogState();
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Title, m_logFailure});
+        return;
+    }
+    showLogState();
+}
+
+void frmEmulator::showLogState()
+{
+    const bool logging = m_emulator.isLogging();
+    m_logButton->setText(logging ? QStringLiteral("停止记录") : QStringLiteral("开始记录到文件..."));
+    if (logging) {
+        m_lblLog->setStyleSheet(QString());
+        m_lblLog->setFullText(
+            QStringLiteral("正在记录到 %1").arg(QDir::toNativeSeparators(m_emulator.logFileName())));
+    } else {
+        m_lblLog->setStyleSheet(m_logFailure.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
+        m_lblLog->setFullText(m_logFailure.isEmpty() ? QStringLiteral("未记录到文件") : m_logFailure);
+    }
 }
 
 void frmEmulator::refresh()

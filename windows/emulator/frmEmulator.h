@@ -15,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QGridLayout;
+class ElidedLabel;
 
 // 模拟总线桥: picks a port of its own and a baud rate, answers there as the
 // bridge would (BridgeEmulator), and shows what it took and how it answered.
@@ -37,12 +38,17 @@ public:
     void StartButton_Click();
     void StopButton_Click();
     void OfflineButton_Click();
+    // 开始记录到文件... asks for a file (the tool's file dialog) and starts the
+    // emulator's log there; 停止记录 writes what is collected and closes it.
+    // The log goes on across 开始 and 停止 of the line.
+    void LogButton_Click();
 
 private:
     void buildControls();
     void applySetup();
     void refresh();
     void sizeReplyGrid(int length);
+    void showLogState();
 
     PortMap m_portMap;
     std::function<bool(int)> m_portInUse;
@@ -54,6 +60,10 @@ private:
     QPushButton* m_startButton = nullptr;
     QPushButton* m_stopButton = nullptr;
     QLabel* m_lblState = nullptr;
+    QPushButton* m_logButton = nullptr;
+    ElidedLabel* m_lblLog = nullptr;
+    QString m_logFailure;  // shown in place of the file until the next log starts
+    QString m_logFolder;   // where the last log went: the next is suggested there
     QLabel* m_lblInit = nullptr;
     QLabel* m_lblFrame = nullptr;
     QLabel* m_lblCounts = nullptr;
