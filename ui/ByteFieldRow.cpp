@@ -54,6 +54,15 @@ ByteFieldRow::ByteFieldRow(QList<QLineEdit*> fields, QWidget* window)
         field->installEventFilter(this);
 }
 
+void ByteFieldRow::setFields(QList<QLineEdit*> fields)
+{
+    for (QLineEdit* field : std::as_const(m_fields))
+        field->removeEventFilter(this);
+    m_fields = std::move(fields);
+    for (QLineEdit* field : std::as_const(m_fields))
+        field->installEventFilter(this);
+}
+
 int ByteFieldRow::indexOf(QObject* field) const
 {
     for (int i = 0; i < m_fields.size(); ++i) {
@@ -90,6 +99,7 @@ bool ByteFieldRow::paste(int first, const QString& text, QString* why)
     }
     for (int i = 0; i < int(bytes->size()); ++i)
         show(m_fields[first + i], FormatHexByte((*bytes)[std::size_t(i)]));
+    emit pasted(first, int(bytes->size()));
     return true;
 }
 

@@ -25,6 +25,10 @@ class ByteFieldRow : public QObject
 public:
     ByteFieldRow(QList<QLineEdit*> fields, QWidget* window);
 
+    // For a row whose fields come and go (the emulator's reply grid follows
+    // SD_out_len): these fields from now on.
+    void setFields(QList<QLineEdit*> fields);
+
     // Spreads `text` from field `first` on. False, changing nothing, with the
     // reason in `why`, when it is not a dump of hex bytes or does not fit.
     bool paste(int first, const QString& text, QString* why = nullptr);
@@ -33,6 +37,11 @@ public:
     QString hexLine(QString* why = nullptr) const;
     // hexLine() to the clipboard, or the reason shown.
     bool copyToClipboard();
+
+signals:
+    // Fields first.. first + count - 1 took a paste. Shown as typed bytes are,
+    // but a field's textEdited() is not emitted for it.
+    void pasted(int first, int count);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

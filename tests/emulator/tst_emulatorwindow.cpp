@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -179,6 +180,7 @@ private slots:
     void defaultFlowAsTheWindowShowsIt();
     void faultSetInTheWindowTakesEffectAtTheNextMessage();
     void typedReplyData();
+    void pasteAndCopyTheReplyGrid();
     void logStartedAndStoppedInTheWindow();
     void logThatCannotBeStarted();
     void logThatFailsWhileRunning();
@@ -403,6 +405,42 @@ void TestEmulatorWindow::typedReplyData()
 
     mode->setCurrentIndex(mode->findData(int(BridgeModel::ReplyMode::Loopback)));
     QCOMPARE(sendFrame(QByteArray::fromHex("1122334455")).reply.toHex(' '), QByteArray("11 22 33 44 55"));
+}
+
+// The reply grid takes a pasted dump as the other byte rows do, also in the
+// fields it grew to follow SD_out_len, and what it copies is what the emulator
+// answers.
+void TestEmulatorWindow::pasteAndCopyTheReplyGrid()
+{
+    constexpr int Long = 0x40;  // past the grid's first 0x32 fields
+    frmEmulator* window = openWindow();
+    QVERIFY(window);
+    QVERIFY(start(window));
+    auto* mode = child<QComboBox>(window, "cmbMode");
+    mode->setCurrentIndex(mode->findData(int(BridgeModel::ReplyMode::Typed)));
+    QCOMPARE(sendInit(N, Long).verdict, InitReplyVerdict::ReplyAccepted);
+    QTRY_VERIFY(window->findChild<QLineEdit*>(QStringLiteral("txtReply_%1").arg(Long - 1)));
+    const auto field = [window](int i) {
+        return child<QLineEdit>(window, qPrintable(QStringLiteral("txtReply_%1").arg(i)));
+    };
+    QByteArray expected(Long, '\0');
+
+    QApplication::clipboard()->setText(QStringLiteral("0xA1, 0xB2\nC3"));
+    field(Long - 4)->setFocus();
+    QTest::keySequence(field(Long - 4), QKeySequence::Paste);
+    QCOMPARE(m_boxes->count(), 0);
+    expected.replace(Long - 4, 3, QByteArray::fromHex("A1B2C3"));
+    QCOMPARE(sendFrame(QByteArray(N - 1, '\1'), Long).reply.toHex(' '), expected.toHex(' '));
+
+    QApplication::clipboard()->setText(QStringLiteral("01 02 03"));
+    field(Long - 2)->setFocus();
+    QTest::keySequence(field(Long - 2), QKeySequence::Paste);  // two fields left
+    QCOMPARE(m_boxes->count(), 1);
+    QVERIFY2(m_boxes->last().text.contains(QStringLiteral("未粘贴")), qPrintable(m_boxes->last().text));
+    QCOMPARE(sendFrame(QByteArray(N - 1, '\2'), Long).reply.toHex(' '), expected.toHex(' '));
+
+    QTest::keyClick(field(0), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QString::fromLatin1(expected.toHex(' ').toUpper()));
 }
 
 void TestEmulatorWindow::logStartedAndStoppedInTheWindow()

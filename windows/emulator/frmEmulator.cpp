@@ -1,5 +1,6 @@
 #include "frmEmulator.h"
 
+#include "ByteFieldRow.h"
 #include "ElidedLabel.h"
 #include "FileDialogs.h"
 #include "HexByte.h"
@@ -215,8 +216,14 @@ void frmEmulator::sizeReplyGrid(int length)
     if (length == m_txtReply.size())
         return;
     const QByteArray typed = setupShown().typedData;
-    while (m_txtReply.size() > length)
-        delete m_txtReply.takeLast();
+    while (m_txtReply.size() > length) {
+        // Later: this may run inside an event of the field itself (its context menu is up).
+        QLineEdit* field = m_txtReply.takeLast();
+        m_replyGrid->removeWidget(field);
+        field->setObjectName(QString());
+        field->hide();
+        field->deleteLater();
+    }
     while (m_txtReply.size() < length) {
         const int i = int(m_txtReply.size());
         auto* field = new QLineEdit;
@@ -228,6 +235,12 @@ void frmEmulator::sizeReplyGrid(int length)
         connect(field, &QLineEdit::textEdited, this, &frmEmulator::applySetup);
         m_replyGrid->addWidget(field, i / GridColumns, i % GridColumns);
         m_txtReply.append(field);
+    }
+    if (!m_replyRow) {
+        m_replyRow = new ByteFieldRow(m_txtReply, this);
+        connect(m_replyRow, &ByteFieldRow::pasted, this, &frmEmulator::applySetup);
+    } else {
+        m_replyRow->setFields(m_txtReply);
     }
 }
 

@@ -15,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QGridLayout;
+class ByteFieldRow;
 class ElidedLabel;
 
 // 模拟总线桥: picks a port of its own and a baud rate, answers there as the
@@ -70,6 +71,7 @@ private:
     QComboBox* m_cmbMode = nullptr;
     QGridLayout* m_replyGrid = nullptr;
     QList<QLineEdit*> m_txtReply;
+    ByteFieldRow* m_replyRow = nullptr;  // paste and Ctrl+Shift+C over m_txtReply
     QCheckBox* m_chkReject = nullptr;
     QCheckBox* m_chkChecksum = nullptr;
     QCheckBox* m_chkSilent = nullptr;
