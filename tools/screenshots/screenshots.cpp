@@ -9,6 +9,7 @@
 // gives the high-DPI pictures.
 
 #include "BridgeSimulator.h"
+#include "Checksum.h"
 #include "DlgAssistant.h"
 #include "Fonts.h"
 #include "MSComm.h"
@@ -17,9 +18,13 @@
 #include "PseudoTerminal.h"
 #include "PubType.h"
 #include "ExchangeFrames.h"
+#include "HexByte.h"
 #include "InitMessage.h"
+#include "LogViewWindow.h"
 #include "MessageBoxes.h"
 #include "StatisticsPane.h"
+#include "TapSource.h"
+#include "TapWindow.h"
 #include "frmEmulator.h"
 #include "frmExchange.h"
 #include "frmInit.h"
@@ -28,6 +33,10 @@
 #include "frmSetup.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QSpinBox>
 #include <QListWidget>
@@ -35,6 +44,7 @@
 #include <QTreeWidget>
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +54,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -533,6 +544,134 @@ void emulatorWindow()
     click(&window, "StopButton");
 }
 
+namespace {
+
+QByteArray sealedBlock(QByteArray block)
+{
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(block.constData()),
+                                              std::size_t(block.size()));
+    block[block.size() - 1] = char(ByteSumChecksum(bytes, 0, int(block.size()) - 2));
+    return block;
+}
+
+} // namespace
+
+// 线路监听 listening passively on ports 2 and 3 (pseudo-terminals the picture
+// plays both ends of): a host initialising twice (the first answer rejected),
+// then a few hundred frames, among them a short reply, stray bytes, a reply
+// that never comes and one with surplus bytes. Pictured: 通讯记录 with the
+// tapped rows beside the tool's own, the tap's window, and the tap's log file
+// opened afterwards, its fault strip beside the scroll bar.
+void tapRun()
+{
+    PubType::Reset();
+    PseudoTerminal own;
+    PseudoTerminal host;
+    PseudoTerminal bridge;
+    if (!own.isValid() || !host.isValid() || !bridge.isValid()) {
+        fail(QStringLiteral("tap: no pseudo-terminals"));
+        return;
+    }
+    QTemporaryDir logDir;
+    const QString logPath = logDir.filePath(QStringLiteral("line.csv"));
+    PortMap portMap;
+    portMap.setDevice(1, own.slavePath());
+    portMap.setDevice(2, host.slavePath());
+    portMap.setDevice(3, bridge.slavePath());
+    frmMain main(portMap);
+    main.move(0, 0);
+    main.show();
+    main.findChild<QAction*>(QStringLiteral("mnuTap"))->trigger();
+    auto* tap = qobject_cast<TapWindow*>(topLevel(QStringLiteral("TapWindow")));
+    if (!tap) {
+        fail(QStringLiteral("tap: no 线路监听 window"));
+        return;
+    }
+    tap->move(60, 60);
+    child<QComboBox>(tap, QStringLiteral("cmbHostPort"))->setCurrentText(QStringLiteral("端口 2"));
+    child<QComboBox>(tap, QStringLiteral("cmbBridgePort"))->setCurrentText(QStringLiteral("端口 3"));
+    child<QCheckBox>(tap, QStringLiteral("chkLog"))->setChecked(true);
+    child<QLineEdit>(tap, QStringLiteral("txtLogFile"))->setText(logPath);
+    click(tap, "cmdStart");
+    if (!tap->source().isRunning()) {
+        fail(QStringLiteral("tap: the capture did not start"));
+        return;
+    }
+
+    QStringList texts = DefaultInitTexts();
+    constexpr int n = 8;  // frame with its checksum byte
+    constexpr int m = 6;
+    texts[PubType::SD_in_len] = FormatHexByte(n);
+    texts[PubType::SD_out_len] = FormatHexByte(m);
+    ConfirmInitMessage(texts);
+    const QByteArray init(reinterpret_cast<const char*>(PubType::InitMessage.data()), PubType::InitBlockLength);
+    const auto answer = [](char verdict) {
+        QByteArray block(PubType::InitBlockLength, '\0');
+        block[3] = verdict;
+        return sealedBlock(block);
+    };
+    const auto pause = [] { QTest::qWait(4); };  // longer than the gap that ends a message
+    host.write(init);
+    pause();
+    bridge.write(answer(char(0x55)));
+    QTest::qWait(60);
+    host.write(init);
+    pause();
+    bridge.write(answer(char(0xAA)));
+    QTest::qWait(60);
+
+    MonitorWindow* monitor = main.monitor();
+    for (int k = 0; k < 300; ++k) {
+        QByteArray frame(n - 1, '\0');
+        for (int i = 0; i < n - 1; ++i)
+            frame[i] = char(i == 2 ? k / 16 : i == 3 ? k % 16 : 0x10 + i);
+        host.write(sealedBlock(frame + '\0'));
+        pause();
+        QByteArray reply(m, '\0');
+        for (int i = 0; i < m; ++i)
+            reply[i] = char((k + i) % 256);
+        if (k == 40)
+            reply.chop(2);                  // short
+        else if (k == 230)
+            reply += QByteArray(2, char(0xEE));  // surplus
+        if (k != 150)                        // no answer: a time-out
+            bridge.write(reply);
+        QTest::qWait(k == 150 ? 1300 : 6);
+        if (k == 44) {
+            bridge.write(QByteArray::fromHex("FF00FF"));  // stray
+            QTest::qWait(6);
+        }
+        if (k == 59 && monitor) {
+            monitor->resize(1100, 560);
+            monitor->move(40, 40);
+            monitor->show();
+            monitor->setPaused(true);
+            monitor->raise();
+            save(monitor, QStringLiteral("monitor-tap"));
+            monitor->setPaused(false);
+            monitor->hide();
+        }
+    }
+    if (!monitor)
+        fail(QStringLiteral("tap: no 通讯记录"));
+    tap->raise();
+    QTest::qWait(600);  // the status line's next tick
+    save(tap, QStringLiteral("tap-window"));
+    click(tap, "cmdStop");
+
+    LogViewWindow* log = LogViewWindow::openLog(logPath);
+    if (!log || !log->waitIndexed()) {
+        fail(QStringLiteral("tap: the log %1 did not open").arg(logPath));
+        return;
+    }
+    log->resize(1100, 560);
+    log->move(40, 40);
+    log->setCurrentRow(0);
+    log->jump(LogViewWindow::Jump::Timeout, LogViewWindow::Direction::Forward);
+    save(log, QStringLiteral("log-window"));
+    log->close();  // deletes itself
+}
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -558,6 +697,7 @@ int main(int argc, char* argv[])
     exchangeChecksumGuard();
     statisticsAfterFaults();
     emulatorWindow();
+    tapRun();
 
     return g_failures == 0 ? 0 : 1;
 }
