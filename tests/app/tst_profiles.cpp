@@ -646,14 +646,14 @@ void ProfilesTest::launcherOpensProfile()
     m_tool.reset();
     writeProfile("station7.lorvik.json", station7());
     {
-        Launcher launcher({}, {.profile = path("station7.lorvik.json"), .log = {}});
+        Launcher launcher({}, {.profile = path("station7.lorvik.json"), .log = {}, .openLog = {}});
         launcher.showMainWindow();
         QTRY_COMPARE(launcher.mainWindow()->profiles().path(), path("station7.lorvik.json"));
         QCOMPARE(launcher.mainWindow()->MSComm1().Settings(), QStringLiteral("9600,e,8,1"));
         QCOMPARE(m_boxes->count(), 0);
     }
     {
-        Launcher launcher({}, {.profile = path("missing.lorvik.json"), .log = {}});
+        Launcher launcher({}, {.profile = path("missing.lorvik.json"), .log = {}, .openLog = {}});
         launcher.showMainWindow();
         QTRY_COMPARE(m_boxes->count(), 1);
         QVERIFY(m_boxes->last().text.contains(path("missing.lorvik.json")));
