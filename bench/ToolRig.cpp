@@ -193,6 +193,28 @@ MonitorWindow* ToolRig::monitor() const
     return m_setup.monitor == Monitor::Closed ? nullptr : m_main->monitor();
 }
 
+// 停止, and the wait for the frame the line had already sent: the next run
+// starts from a quiet line, as a user's next click would.
+void ToolRig::stopAndSettle()
+{
+    button("StopButton")->click();
+    ExchangeSession& session = m_window->session();
+    if (!session.exchangeInProgress())
+        return;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!session.exchangeInProgress())
+            loop.quit();
+    });
+    poll.start(1);
+    limit.start(5000);
+    loop.exec();
+}
+
 QPushButton* ToolRig::button(const char* name) const
 {
     return m_window->findChild<QPushButton*>(QLatin1String(name));
@@ -272,7 +294,7 @@ std::optional<ToolRig::Span> ToolRig::continuous(int warmUp, int count, QString*
         failure = QStringLiteral("the run did not start");
     if (!finished && failure.isEmpty())
         loop.exec();
-    button("StopButton")->click();
+    stopAndSettle();
 
     if (!finished) {
         *error = failure;
@@ -380,7 +402,7 @@ std::optional<ToolRig::SilentWait> ToolRig::silentWait(int warmUp, double second
         failure = QStringLiteral("the run did not start");
     if (failure.isEmpty() && phase != Phase::Done)
         loop.exec();
-    button("StopButton")->click();
+    stopAndSettle();
 
     if (phase != Phase::Done) {
         *error = failure.isEmpty() ? QStringLiteral("the silent-bridge measurement stopped early") : failure;

@@ -83,6 +83,7 @@ public:
 private:
     bool initialiseBridge(QString* error);
     QPushButton* button(const char* name) const;
+    void stopAndSettle();
 
     Setup m_setup;
     SimProcess m_sim;

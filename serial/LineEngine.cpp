@@ -1,5 +1,7 @@
 #include "LineEngine.h"
 
+#include "ExchangeFrames.h"
+
 #include "LineTime.h"
 #include "SerialLatencyControl.h"
 #include "SharedLinkStatistics.h"
@@ -629,7 +631,11 @@ void LineEngine::writeTransactionFrame()
     // at once, whatever the line carries (a pseudo-terminal has no line time,
     // and kept surplus grows by every reply). The next frame is then held for
     // the line time of this frame and its reply, as a real answer would be.
+    const quint64 id = transaction.id;
     drainPort();
+    // The read may have found the device gone; the close ended the transaction.
+    if (m_transactions.empty() || m_transactions.front().id != id)
+        return;
     const bool replyStartsEarly = !m_received.isEmpty();
     const qint64 writeUs = WireEvent::nowUs();
     m_holdFramesUntilUs = -1;
@@ -673,9 +679,15 @@ void LineEngine::endTransaction(End end)
     if (m_transactions.empty())
         return;
     m_replyTimer.stop();
-    const ReplyTransaction::Request& request = m_transactions.front().request;
+    // A read may find the device gone, and the close that follows ends the
+    // transaction itself (as PortLost): nothing is left to end here then.
+    const quint64 id = m_transactions.front().id;
+    const auto endedMeanwhile = [this, id] { return m_transactions.empty() || m_transactions.front().id != id; };
     // Still awaiting: whatever the port holds came during this wait.
     drainPort();
+    if (endedMeanwhile())
+        return;
+    const ReplyTransaction::Request request = m_transactions.front().request;
     const qint64 now = WireEvent::nowUs();
     ReplyTransaction::Result result;
     switch (end) {
@@ -717,6 +729,8 @@ void LineEngine::endTransaction(End end)
         result.error = m_closeDescription;
         break;
     }
+    if (endedMeanwhile())
+        return;
     finishTransaction(std::move(result));
 }
 
@@ -727,7 +741,59 @@ void LineEngine::finishTransaction(ReplyTransaction::Result result)
     note.id = m_transactions.front().id;
     note.result = std::move(result);
     m_transactions.pop_front();
+    // A run goes on past a missing reply, as the bridge may answer the next frame.
+    const bool runGoesOn = note.result.outcome == ReplyTransaction::Outcome::Ready
+        || note.result.outcome == ReplyTransaction::Outcome::TimedOut;
+    if (isRunStep(note.id) && !runGoesOn)
+        m_run.reset();
     m_post(std::move(note));
     if (!m_transactions.empty())
         beginTransaction();
+    else
+        startRunStep();
+}
+
+// --- The run ----------------------------------------------------------------
+
+void LineEngine::startRun(const RunPlan& plan)
+{
+    m_run = plan;
+    if (m_transactions.empty())
+        startRunStep();
+}
+
+quint64 LineEngine::stopRun()
+{
+    m_run.reset();
+    return !m_transactions.empty() && isRunStep(m_transactions.front().id) ? m_transactions.front().id : 0;
+}
+
+void LineEngine::startRunStep()
+{
+    if (!m_run || !m_transactions.empty())
+        return;
+    RunPlan& run = *m_run;
+    AdvanceTestPattern(std::span(reinterpret_cast<std::uint8_t*>(run.frame.data()), std::size_t(run.frame.size())),
+                       run.count);
+    // Saturates: a count that cannot grow any further stays at its maximum.
+    if (run.count < std::numeric_limits<std::int32_t>::max())
+        ++run.count;
+
+    Transaction transaction;
+    transaction.id = RunStepIds + ++m_runSteps;
+    transaction.request.frame = run.frame;
+    transaction.request.replyLength = run.replyLength;
+    transaction.request.purpose = WireEvent::Purpose::ExchangeFrame;
+    transaction.request.sequence = run.count;
+
+    Note note;
+    note.kind = Note::Kind::RunStep;
+    note.id = transaction.id;
+    note.event.bytes = run.frame;
+    note.event.sequence = run.count;
+    note.generation = run.generation;
+    m_post(std::move(note));
+
+    m_transactions.push_back(std::move(transaction));
+    beginTransaction();
 }

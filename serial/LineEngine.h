@@ -12,9 +12,11 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class SerialLatencyControl;
 class SharedLinkStatistics;
@@ -43,13 +45,16 @@ public:
             BytesArrived,  // received bytes wait (coalesced)
             Written,       // transaction `id` wrote its frame
             Ended,         // transaction `id` ended with `result`
-            LogFailed      // `text` says why the log file stopped
+            LogFailed,     // `text` says why the log file stopped
+            RunStep        // the run started transaction `id`: `event.bytes` its frame,
+                           // `event.sequence` its count, `generation` the frame it came from
         };
         Kind kind = Kind::Wire;
         WireEvent event;
         QString text;
         quint64 id = 0;
         ReplyTransaction::Result result;
+        quint64 generation = 0;
     };
     using Post = std::function<void(Note&&)>;
 
@@ -91,6 +96,26 @@ public:
     bool startTransaction(quint64 id, const ReplyTransaction::Request& request);
     // True when its frame had gone out.
     bool abandonTransaction(quint64 id);
+
+    // A continuous run, paced here so that no window can hold it up: while it
+    // is armed, whenever no transaction is left the next frame is made from
+    // the last one by the test pattern's step and sent as a transaction of its
+    // own (a RunStep note first). A missing reply does not end it; a refused
+    // write, a lost port or an abandoned step does.
+    struct RunPlan
+    {
+        QByteArray frame;        // the frame the first step advances from
+        int replyLength = 0;
+        std::int32_t count = 0;  // exchanges counted before the first step
+        quint64 generation = 0;  // the caller's number for `frame`
+    };
+    void startRun(const RunPlan& plan);
+    // No further step starts. Returns the step still under way (written or
+    // about to be), or 0.
+    quint64 stopRun();
+    // Run steps are numbered apart from the callers' transactions.
+    static constexpr quint64 RunStepIds = quint64(1) << 62;
+    static bool isRunStep(quint64 id) { return id >= RunStepIds; }
 
     // Whether anybody takes wire events on the other side; none are sent while nobody does.
     void setObserved(bool observed) { m_observed.store(observed, std::memory_order_relaxed); }
@@ -140,6 +165,7 @@ private:
     void checkReply();
     void endTransaction(End end);
     void finishTransaction(ReplyTransaction::Result result);
+    void startRunStep();
 
     Post m_post;
     std::shared_ptr<SharedLinkStatistics> m_statistics;
@@ -198,6 +224,8 @@ private:
     // with bytes of an earlier reply waiting, so nothing paced it (see
     // writeTransactionFrame). -1: no hold.
     qint64 m_holdFramesUntilUs = -1;
+    std::optional<RunPlan> m_run;  // armed: the frame and count of the last step
+    quint64 m_runSteps = 0;
     bool m_starting = false;      // inside startTransaction(): a write is told by its return
     bool m_writtenAtStart = false;
 };

@@ -65,6 +65,14 @@ struct MSComm::Private
     // Transactions started and neither ended nor abandoned, and whether their
     // written() has been told.
     QHash<quint64, bool> running;
+    // Steps of the run not yet told written: their frame, count and generation.
+    struct RunStep
+    {
+        QByteArray frame;
+        qint64 sequence = 0;
+        quint64 generation = 0;
+    };
+    QHash<quint64, RunStep> runSteps;
 };
 
 MSComm::MSComm(PortMap portMap, QObject* parent)
@@ -141,11 +149,16 @@ void MSComm::takeNotes(Take take)
                 d->logFileName.clear();
                 emit logFailed(note.text);
                 break;
+            case LineEngine::Note::Kind::RunStep:
+                d->running.insert(note.id, false);
+                d->runSteps.insert(note.id, {note.event.bytes, note.event.sequence, note.generation});
+                break;
             case LineEngine::Note::Kind::Written:
                 if (d->running.contains(note.id) && !std::exchange(d->running[note.id], true))
-                    emit transactionWritten(note.id);
+                    tellWritten(note.id);
                 break;
             case LineEngine::Note::Kind::Ended:
+                d->runSteps.remove(note.id);
                 if (!d->running.remove(note.id))
                     break;
                 // As a refused Output() would: the reason stays the component's error.
@@ -458,7 +471,57 @@ void MSComm::abandonTransaction(quint64 id)
     // A frame that went out counts, even if the news of it had not come yet.
     const bool told = d->running.take(id);
     if (written && !told)
+        tellWritten(id);
+    d->runSteps.remove(id);
+}
+
+void MSComm::tellWritten(quint64 id)
+{
+    if (const auto step = d->runSteps.constFind(id); step != d->runSteps.cend()) {
+        const Private::RunStep told = *step;
+        emit runStepWritten(id, told.frame, told.sequence, told.generation);
+    } else {
         emit transactionWritten(id);
+    }
+}
+
+void MSComm::startRun(const QByteArray& frame, int replyLength, std::int32_t count, quint64 generation)
+{
+    LineEngine* engine = d->engine.get();
+    const LineEngine::RunPlan plan{frame, replyLength, count, generation};
+    onLine([&] { engine->startRun(plan); });
+}
+
+quint64 MSComm::stopRun()
+{
+    LineEngine* engine = d->engine.get();
+    quint64 underWay = 0;
+    onLine([&] { underWay = engine->stopRun(); });
+    return underWay;
+}
+
+void MSComm::abandonRunStep(quint64 id)
+{
+    // Also when its RunStep note has not been taken yet: nothing is told then
+    // but the notes that follow in their turn.
+    LineEngine* engine = d->engine.get();
+    bool written = false;
+    onLine([&] { written = engine->abandonTransaction(id); });
+    takeNotes(Take::WireEvents);
+    const bool told = d->running.take(id);
+    if (written && !told)
+        tellWritten(id);
+    d->runSteps.remove(id);
+}
+
+bool MSComm::isRunStep(quint64 id)
+{
+    return LineEngine::isRunStep(id);
+}
+
+void MSComm::deliverNotes()
+{
+    takeNotes(Take::All);
 }
 
 std::chrono::milliseconds MSComm::replyTimeLimit(int bytes) const

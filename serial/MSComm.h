@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -82,6 +83,21 @@ public:
     bool isLogging() const;
     QString logFileName() const;
 
+    // A continuous run of exchange frames, paced on the line's own thread (see
+    // LineEngine::startRun): each step is told by runStepWritten() once its
+    // frame is out and ends by transactionEnded() with its id.
+    void startRun(const QByteArray& frame, int replyLength, std::int32_t count, quint64 generation);
+    // No further step starts. Returns the step still under way, or 0; its
+    // runStepWritten() may still be to come.
+    quint64 stopRun();
+    // Ends a step of the run now; a frame that went out is told (runStepWritten)
+    // first if its step was already known here.
+    void abandonRunStep(quint64 id);
+    static bool isRunStep(quint64 id);
+    // Tells now what the line has done so far (the notes that would otherwise
+    // come with the next turn of the event loop).
+    void deliverNotes();
+
     // Line time of `bytes` bytes at the baud rate in force (11 bits a byte) plus one second.
     std::chrono::milliseconds replyTimeLimit(int bytes) const;
 
@@ -99,6 +115,9 @@ signals:
     // For ReplyTransaction: a transaction wrote its frame, or ended.
     void transactionWritten(quint64 id);
     void transactionEnded(quint64 id, const ReplyTransaction::Result& result);
+    // A step of the run wrote `frame`, the exchange counted `sequence`, made
+    // from the frame the caller numbered `generation`.
+    void runStepWritten(quint64 id, const QByteArray& frame, qint64 sequence, quint64 generation);
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;
@@ -109,6 +128,8 @@ private:
     // The frame goes out before this returns when the line is free (`writtenNow`).
     quint64 startTransaction(const ReplyTransaction::Request& request, bool& writtenNow);
     void abandonTransaction(quint64 id);
+    // transactionWritten() or, for a step of the run, runStepWritten().
+    void tellWritten(quint64 id);
 
     QString portLabel(int port, const QString& device) const;
     QString currentLabel() const;

@@ -185,7 +185,12 @@ void SoakTest::problem(const QString& text)
 
 void SoakTest::checkPortShown(const char* when)
 {
-    const QString mismatch = portStateMismatch(*m_main);
+    // A port lost on the line's thread is closed there at once; the windows
+    // hear of it with the next turn of the event loop, so they may be a
+    // moment behind.
+    QString mismatch = portStateMismatch(*m_main);
+    if (!mismatch.isEmpty() && QTest::qWaitFor([&] { return portStateMismatch(*m_main).isEmpty(); }, 2000))
+        mismatch.clear();
     if (!mismatch.isEmpty())
         problem(QStringLiteral("%1: %2").arg(QLatin1String(when), mismatch));
 }

@@ -1,5 +1,7 @@
 #include "ExchangeSession.h"
 
+#include <QSignalBlocker>
+
 #include "ExchangeFrames.h"
 #include "MSComm.h"
 #include "PubType.h"
@@ -116,6 +118,8 @@ ExchangeSession::ExchangeSession(MSComm& comm, QObject* parent)
 {
     connect(&m_steps, &BridgeSteps::written, this, &ExchangeSession::onWritten);
     connect(&m_steps, &BridgeSteps::frameEnded, this, &ExchangeSession::onFrameEnded);
+    connect(&m_comm, &MSComm::runStepWritten, this, &ExchangeSession::onRunStepWritten);
+    connect(&m_comm, &MSComm::transactionEnded, this, &ExchangeSession::onRunStepEnded);
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     // The default coarse timer may fire several milliseconds late, which would
     // hold the run below the line's pace.
@@ -130,7 +134,11 @@ ExchangeSession::ExchangeSession(MSComm& comm, QObject* parent)
 }
 
 // A waiting exchange is abandoned with m_steps and never reported.
-ExchangeSession::~ExchangeSession() = default;
+ExchangeSession::~ExchangeSession()
+{
+    const QSignalBlocker quiet(this);
+    leave();
+}
 
 std::int32_t ExchangeSession::exchangeCount()
 {
@@ -165,19 +173,7 @@ void ExchangeSession::schedule(Phase from)
     case Phase::Running:
         m_timer1.setInterval(1);
         m_timer1.start();
-        // The next frame goes out ahead of the repaint the reply just caused (a
-        // queued call outranks it), so painting overlaps the next line time
-        // instead of adding to it.
-        if (from == Phase::RunExchanging && !m_nextTickQueued) {
-            m_nextTickQueued = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_nextTickQueued = false;
-                    tick();
-                },
-                Qt::QueuedConnection);
-        }
+        continueRun(from);
         break;
     case Phase::RunExchanging:
         // A tick falling into the wait would only be dropped, so the timer is
@@ -191,19 +187,116 @@ void ExchangeSession::schedule(Phase from)
     case Phase::StartingRun:
     case Phase::Left:
         m_timer1.stop();
+        disarmRun();
         break;
     }
+}
+
+void ExchangeSession::continueRun(Phase from)
+{
+    if (m_runArmed)
+        return;
+    if (m_sendButtonsEnabled) {
+        // A confirm during the run enabled the send buttons: a click may put a
+        // single exchange between two of the run, so the run's frames go out
+        // from here, one tick at a time. The next one goes out ahead of the
+        // repaint the reply just caused (a queued call outranks it).
+        if (from == Phase::RunExchanging && !m_nextTickQueued) {
+            m_nextTickQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_nextTickQueued = false;
+                    tick();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    // Otherwise the line sends them, from the next turn of the event loop on
+    // (what the reply that ended the wait caused is shown first).
+    if (!std::exchange(m_armQueued, true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_armQueued = false;
+                if (m_phase == Phase::Running && !m_sendButtonsEnabled)
+                    armRun();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void ExchangeSession::armRun()
+{
+    if (m_runArmed || !lengthsDefined())
+        return;
+    m_runArmed = true;
+    const std::vector<std::uint8_t>& frame = PubType::ExchangeOutput;
+    m_comm.startRun(QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())),
+                    PubType::ReplyFrameLength(), exchangeCount(), m_generation);
+}
+
+void ExchangeSession::disarmRun()
+{
+    if (std::exchange(m_runArmed, false))
+        m_comm.stopRun();
+}
+
+void ExchangeSession::pauseRun()
+{
+    if (!std::exchange(m_runArmed, false))
+        return;
+    const quint64 underWay = m_comm.stopRun();
+    m_comm.deliverNotes();
+    // A step the line started whose news has not come: it is the tick under way.
+    if (underWay > m_lastEndedStep && m_runStep == 0 && m_phase == Phase::Running) {
+        m_runStep = underWay;
+        m_kind = Kind::Tick;
+        apply(Event::Tick);
+    }
+}
+
+void ExchangeSession::onRunStepWritten(quint64 id, const QByteArray& frame, qint64 sequence, quint64 generation)
+{
+    if (m_phase == Phase::Left)
+        return;
+    m_runStep = id;
+    m_kind = Kind::Tick;
+    m_sequence = sequence;
+    // The step is the run's tick: in a run between two exchanges it starts one;
+    // after 停止 it is the exchange that finishes first.
+    apply(Event::Tick);
+    if (generation == m_generation)
+        PubType::ExchangeOutput.assign(frame.cbegin(), frame.cend());
+    onWritten();
+}
+
+void ExchangeSession::onRunStepEnded(quint64 id, const ReplyTransaction::Result& result)
+{
+    if (!MSComm::isRunStep(id) || m_phase == Phase::Left)
+        return;
+    m_lastEndedStep = std::max(m_lastEndedStep, id);
+    if (id == m_runStep)
+        m_runStep = 0;
+    m_kind = Kind::Tick;
+    onFrameEnded(result);
 }
 
 ConfirmOutcome ExchangeSession::confirm(const QStringList& sendFieldTexts)
 {
     if (!lengthsDefined())
         return ConfirmOutcome::zeroLength();
+    // The line's steps so far are taken in before the frame changes.
+    pauseRun();
     const ConfirmOutcome outcome = BuildSendFrame(sendFieldTexts);
-    // Also while a run ticks: the timer is left alone, so the next tick carries
-    // the pattern on from the newly built frame.
-    if (outcome.ok())
+    // Also during a run: the run goes on from here, one tick at a time, and
+    // its next frame carries the pattern on from the newly built one; a step
+    // the line had made before does not show its frame over it.
+    if (outcome.ok()) {
+        ++m_generation;
         setSendButtonsEnabled(true);
+    }
     return outcome;
 }
 
@@ -220,6 +313,9 @@ ExchangeSession::StartResult ExchangeSession::startContinuous(bool checksumField
 // What stops a click on 单次发送 or 连续发送 before anything is written.
 ExchangeSession::StartResult ExchangeSession::start(Kind kind, bool checksumFieldEmpty)
 {
+    // Between two steps of a run the line may be sending the next one already.
+    if (m_runArmed && transition(m_phase, kind == Kind::Single ? Event::SingleRequested : Event::RunRequested))
+        pauseRun();
     if (!transition(m_phase, kind == Kind::Single ? Event::SingleRequested : Event::RunRequested))
         return StartResult::Busy;
     if (checksumFieldEmpty)
@@ -235,16 +331,20 @@ ExchangeSession::StartResult ExchangeSession::start(Kind kind, bool checksumFiel
 
 void ExchangeSession::stop()
 {
+    pauseRun();
     if (apply(Event::StopRequested))
         setSendButtonsEnabled(true);
 }
 
 void ExchangeSession::exit()
 {
+    pauseRun();
     apply(Event::StopRequested);
     // 退出 leaves the window: a frame under way is abandoned now, so that one
     // which went out is counted before the count goes back to 0.
     m_steps.abandon();
+    if (const quint64 step = std::exchange(m_runStep, 0))
+        m_comm.abandonRunStep(step);
     exchangeCountRef() = 0;
     // A closed port has nothing buffered to discard.
     if (m_comm.PortOpen())
@@ -253,15 +353,23 @@ void ExchangeSession::exit()
 
 void ExchangeSession::leave()
 {
+    // Nothing the line did after this is reported.
+    const quint64 underWay = m_runArmed ? m_comm.stopRun() : 0;
+    m_runArmed = false;
     apply(Event::Leave);
     m_steps.abandon();
+    for (const quint64 step : {std::exchange(m_runStep, 0), underWay}) {
+        if (step != 0)
+            m_comm.abandonRunStep(step);
+    }
 }
 
 void ExchangeSession::tick()
 {
-    // A tick that falls into a wait is dropped rather than nested: with a
-    // silent bridge nested exchanges would pile up without bound.
-    if (transition(m_phase, Event::Tick))
+    // While the line runs the steps, they are the ticks. A tick that falls
+    // into a wait is dropped rather than nested: with a silent bridge nested
+    // exchanges would pile up without bound.
+    if (!m_runArmed && transition(m_phase, Event::Tick))
         exchange(Kind::Tick);
 }
 
@@ -347,6 +455,9 @@ void ExchangeSession::setSendButtonsEnabled(bool enabled)
         return;
     m_sendButtonsEnabled = enabled;
     emit sendButtonsEnabledChanged(enabled);
+    // A run whose buttons went off again is the line's to send.
+    if (!enabled && m_phase == Phase::Running)
+        continueRun(Phase::Running);
 }
 
 bool ExchangeSession::lengthsDefined()

@@ -95,7 +95,7 @@ public:
     Phase phase() const { return m_phase; }
     State state() const;
     bool sendButtonsEnabled() const { return m_sendButtonsEnabled; }
-    bool exchangeInProgress() const { return m_steps.isBusy(); }
+    bool exchangeInProgress() const { return m_steps.isBusy() || m_runStep != 0; }
     const QTimer& timer() const { return m_timer1; }
 
     // 发送数据确认: builds ExchangeOutput from the texts of send fields 0..n-2.
@@ -146,6 +146,16 @@ private:
     StartResult exchange(Kind kind);
     void onWritten();
     void onFrameEnded(const ReplyTransaction::Result& result);
+    // The run's steps, sent by the line itself (see MSComm::startRun).
+    void onRunStepWritten(quint64 id, const QByteArray& frame, qint64 sequence, quint64 generation);
+    void onRunStepEnded(quint64 id, const ReplyTransaction::Result& result);
+    // Where a run's next frame comes from once an exchange of it ended.
+    void continueRun(Phase from);
+    void armRun();
+    // No further step; what the line did so far is taken in first. A step
+    // still on its way becomes the exchange under way.
+    void pauseRun();
+    void disarmRun();
     // Moves to the phase `event` leads to; false (nothing changed) when the phase does not take it.
     bool apply(Event event);
     // The one place that decides when a run's next exchange goes out: the run
@@ -164,7 +174,16 @@ private:
     Phase m_phase = Phase::Idle;
     bool m_sendButtonsEnabled = false;
     QTimer m_timer1;
-    // Set when a run's exchange ended: the next one goes out before anything
-    // else the event loop has queued (a repaint included), not a timer period later.
+    // The run's next frames are sent by the line's thread while it is armed,
+    // so that a busy window never holds the run up; the window takes each
+    // step as the tick that sent it. While a confirm has the send buttons
+    // enabled, the window's own ticks send them instead.
+    bool m_runArmed = false;
+    bool m_armQueued = false;
+    // Set when a run's exchange ended while the send buttons are enabled: the
+    // next one goes out before anything else the event loop has queued.
     bool m_nextTickQueued = false;
+    quint64 m_runStep = 0;     // the step under way, or 0
+    quint64 m_lastEndedStep = 0;  // steps are numbered in order: those up to this one have ended
+    quint64 m_generation = 0;  // counts the confirms: a step made from an older frame does not show its frame
 };
