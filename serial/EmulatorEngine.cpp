@@ -1,7 +1,6 @@
 #include "EmulatorEngine.h"
 
 #include "SharedLinkStatistics.h"
-#include "WireLog.h"
 
 #include <QMutexLocker>
 #include <QSocketNotifier>
@@ -398,8 +397,7 @@ void EmulatorEngine::flushMaster()
 void EmulatorEngine::postEvent(WireEvent&& event)
 {
     m_statistics->add(event);
-    if (m_log)
-        m_log->record(event);
+    m_log.record(event);
     Note note;
     note.kind = Note::Kind::Wire;
     note.event = std::move(event);
@@ -436,45 +434,20 @@ EmulatorEngine::Status EmulatorEngine::status() const
 
 bool EmulatorEngine::startLog(const QString& path, QString& error)
 {
-    stopLog();
-    m_log = std::make_unique<WireLog>();
-    QString failure;
-    const QMetaObject::Connection starting
-        = connect(m_log.get(), &WireLog::failed, this, [&failure](const QString& text) { failure = text; });
-    const bool started = m_log->start(path);
-    disconnect(starting);
-    if (!started) {
-        error = failure;
-        m_log.reset();
-        return false;
-    }
-    m_logFailure.clear();
-    // A failed log stays here, closed, until stopLog(): its rows stop, the line goes on.
-    connect(m_log.get(), &WireLog::failed, this, [this](const QString& text) {
-        m_logFailure = text;
-        Note note;
-        note.kind = Note::Kind::LogFailed;
-        note.text = text;
-        m_post(std::move(note));
-    });
-    return true;
+    return m_log.start(path, 0, error);
 }
 
 QString EmulatorEngine::stopLog()
 {
-    if (!m_log)
-        return {};
-    m_log->stop();
-    m_log.reset();
-    return std::exchange(m_logFailure, QString());
+    return m_log.stop();
 }
 
 bool EmulatorEngine::logActive() const
 {
-    return m_log && m_log->isActive();
+    return m_log.isActive();
 }
 
 QString EmulatorEngine::logFileName() const
 {
-    return m_log ? m_log->fileName() : QString();
+    return m_log.fileName();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BridgeModel.h"
+#include "EngineLog.h"
 #include "WireEvent.h"
 
 #include <QByteArray>
@@ -16,7 +17,6 @@
 
 class QSocketNotifier;
 class SharedLinkStatistics;
-class WireLog;
 
 // The line of the bridge emulator, on a thread of its own: it owns the port
 // (a serial device, or the master of a pseudo-terminal), reads each chunk as
@@ -104,8 +104,12 @@ private:
 
     Post m_post;
     std::shared_ptr<SharedLinkStatistics> m_statistics;
-    std::unique_ptr<WireLog> m_log;
-    QString m_logFailure;
+    EngineLog m_log{[this](const QString& text) {
+        Note note;
+        note.kind = Note::Kind::LogFailed;
+        note.text = text;
+        m_post(std::move(note));
+    }};
     BridgeModel m_model;
 
     QSerialPort* m_port = nullptr;  // child: lives on this thread

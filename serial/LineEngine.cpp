@@ -5,7 +5,6 @@
 #include "LineTime.h"
 #include "SerialLatencyControl.h"
 #include "SharedLinkStatistics.h"
-#include "WireLog.h"
 
 #include <QFileInfo>
 #include <QScopedValueRollback>
@@ -260,8 +259,7 @@ WireEvent LineEngine::event(WireEvent::Kind kind, qint64 timeUs) const
 void LineEngine::postEvent(WireEvent&& event)
 {
     m_statistics->add(event);
-    if (m_log)
-        m_log->record(event);
+    m_log.record(event);
     if (!m_observed.load(std::memory_order_relaxed))
         return;
     Note note;
@@ -488,47 +486,22 @@ bool LineEngine::output(const QByteArray& bytes, QString& error)
 
 bool LineEngine::startLog(const QString& path, QString& error)
 {
-    stopLog();
-    m_log = std::make_unique<WireLog>();
-    // The reason of a file that cannot be started is the caller's to tell.
-    QString failure;
-    const QMetaObject::Connection starting
-        = connect(m_log.get(), &WireLog::failed, this, [&failure](const QString& text) { failure = text; });
-    const bool started = m_log->start(path);
-    disconnect(starting);
-    if (!started) {
-        error = failure;
-        m_log.reset();
-        return false;
-    }
-    m_logFailure.clear();
-    connect(m_log.get(), &WireLog::failed, this, [this](const QString& text) {
-        m_logFailure = text;
-        Note note;
-        note.kind = Note::Kind::LogFailed;
-        note.text = text;
-        m_post(std::move(note));
-    });
-    return true;
+    return m_log.start(path, 0, error);
 }
 
 QString LineEngine::stopLog()
 {
-    if (!m_log)
-        return {};
-    m_log->stop();
-    m_log.reset();
-    return std::exchange(m_logFailure, QString());
+    return m_log.stop();
 }
 
 bool LineEngine::logActive() const
 {
-    return m_log && m_log->isActive();
+    return m_log.isActive();
 }
 
 QString LineEngine::logFileName() const
 {
-    return m_log ? m_log->fileName() : QString();
+    return m_log.fileName();
 }
 
 int LineEngine::inBufferCount() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineLog.h"
 #include "LineSettings.h"
 #include "PortLoss.h"
 #include "ReplyTransaction.h"
@@ -20,7 +21,6 @@
 
 class SerialLatencyControl;
 class SharedLinkStatistics;
-class WireLog;
 
 // The serial line of one port, on a thread of its own: it owns the
 // QSerialPort, takes received bytes as they arrive and stamps them there, and
@@ -169,8 +169,12 @@ private:
 
     Post m_post;
     std::shared_ptr<SharedLinkStatistics> m_statistics;
-    std::unique_ptr<WireLog> m_log;
-    QString m_logFailure;
+    EngineLog m_log{[this](const QString& text) {
+        Note note;
+        note.kind = Note::Kind::LogFailed;
+        note.text = text;
+        m_post(std::move(note));
+    }};
     QSerialPort m_port{this};
     LineSettings m_settings;
     QString m_label;

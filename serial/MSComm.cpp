@@ -461,7 +461,9 @@ quint64 MSComm::startTransaction(const ReplyTransaction::Request& request, bool&
 
 void MSComm::abandonTransaction(quint64 id)
 {
-    if (!d->running.contains(id))
+    // A step of the run is ended also when its RunStep note has not been
+    // taken yet: nothing is told then but the notes that follow in their turn.
+    if (!d->running.contains(id) && !isRunStep(id))
         return;
     // At once: a frame still waiting its turn must not go out after this.
     LineEngine* engine = d->engine.get();
@@ -502,16 +504,7 @@ quint64 MSComm::stopRun()
 
 void MSComm::abandonRunStep(quint64 id)
 {
-    // Also when its RunStep note has not been taken yet: nothing is told then
-    // but the notes that follow in their turn.
-    LineEngine* engine = d->engine.get();
-    bool written = false;
-    onLine([&] { written = engine->abandonTransaction(id); });
-    takeNotes(Take::WireEvents);
-    const bool told = d->running.take(id);
-    if (written && !told)
-        tellWritten(id);
-    d->runSteps.remove(id);
+    abandonTransaction(id);
 }
 
 bool MSComm::isRunStep(quint64 id)

@@ -4,7 +4,6 @@
 #include "PortLoss.h"
 #include "Profile.h"
 #include "SharedLinkStatistics.h"
-#include "WireLog.h"
 
 #include <QFileInfo>
 #include <QSerialPort>
@@ -201,29 +200,10 @@ bool TapEngine::start(const TapSettings& settings, QString& error)
     if (options.sendLength > 0 && options.replyLength > 0)
         m_statistics->setFrameLengths(options.sendLength, options.replyLength);
 
-    if (!settings.logPath.isEmpty()) {
-        m_log = std::make_unique<WireLog>();
-        m_log->setRotation(settings.rotateBytes);
-        QString failure;
-        const QMetaObject::Connection starting
-            = connect(m_log.get(), &WireLog::failed, this, [&failure](const QString& text) { failure = text; });
-        const bool started = m_log->start(settings.logPath);
-        disconnect(starting);
-        if (!started) {
-            error = failure;
-            m_log.reset();
-            m_decoder.reset();
-            return false;
-        }
-        m_logFailure.clear();
-        // A full disk is told once; the capture goes on without the file.
-        connect(m_log.get(), &WireLog::failed, this, [this](const QString& text) {
-            m_logFailure = text;
-            Note note;
-            note.kind = Note::Kind::LogFailed;
-            note.text = text;
-            m_post(std::move(note));
-        });
+    // A full disk is told once; the capture goes on without the file.
+    if (!settings.logPath.isEmpty() && !m_log.start(settings.logPath, settings.rotateBytes, error)) {
+        m_decoder.reset();
+        return false;
     }
 
     for (const Side side : {Side::Host, Side::Bridge}) {
@@ -257,11 +237,7 @@ QString TapEngine::stop()
     }
     m_running = false;
     m_decoder.reset();
-    if (m_log) {
-        m_log->stop();
-        m_log.reset();
-    }
-    return std::exchange(m_logFailure, QString());
+    return m_log.stop();
 }
 
 QString TapEngine::pseudoTerminalPath() const
@@ -272,7 +248,7 @@ QString TapEngine::pseudoTerminalPath() const
 
 QString TapEngine::logFileName() const
 {
-    return m_log && m_log->isActive() ? m_log->fileName() : QString();
+    return m_log.isActive() ? m_log.fileName() : QString();
 }
 
 // --- The ports ---------------------------------------------------------------
@@ -512,8 +488,7 @@ void TapEngine::schedule()
 void TapEngine::postEvent(WireEvent&& event)
 {
     m_statistics->add(event);
-    if (m_log)
-        m_log->record(event);
+    m_log.record(event);
     Note note;
     note.kind = Note::Kind::Wire;
     note.event = std::move(event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineLog.h"
 #include "LineSettings.h"
 #include "TapDecoder.h"
 #include "WireEvent.h"
@@ -16,7 +17,6 @@
 
 class Profile;
 class SharedLinkStatistics;
-class WireLog;
 
 // What a line tap watches and how.
 struct TapSettings
@@ -130,8 +130,12 @@ private:
     Post m_post;
     std::shared_ptr<SharedLinkStatistics> m_statistics;
     std::shared_ptr<SharedTapFigures> m_figures;
-    std::unique_ptr<WireLog> m_log;
-    QString m_logFailure;
+    EngineLog m_log{[this](const QString& text) {
+        Note note;
+        note.kind = Note::Kind::LogFailed;
+        note.text = text;
+        m_post(std::move(note));
+    }};
     TapSettings m_settings;
     std::unique_ptr<TapDecoder> m_decoder;
     std::array<std::unique_ptr<Port>, 2> m_ports;
