@@ -1,25 +1,8 @@
 #include "RunOptions.h"
 
-#include "LineSettings.h"
+#include "ConsoleArguments.h"
 #include "PortMap.h"
 #include "Version.h"
-
-#include <cmath>
-
-namespace {
-
-// Far beyond any bench test, and small enough that the deadline cannot overflow.
-constexpr double LongestDurationSeconds = 1e8;
-
-QString offeredRatesText()
-{
-    QStringList rates;
-    for (const qint32 rate : LineSettings::offeredBaudRates())
-        rates << QString::number(rate);
-    return rates.join(QStringLiteral(", "));
-}
-
-} // namespace
 
 std::optional<RunOptions> RunOptions::parse(const QStringList& arguments, QString* error)
 {
@@ -30,107 +13,80 @@ std::optional<RunOptions> RunOptions::parse(const QStringList& arguments, QStrin
     };
 
     RunOptions result;
-    QStringList given;  // single-valued options seen, so a repeat is refused rather than silently overriding
-    for (int i = 0; i < arguments.size(); ++i) {
-        QString option = arguments[i];
-        std::optional<QString> value;
-        if (const qsizetype equals = option.indexOf(u'='); option.startsWith(QLatin1String("--")) && equals > 2) {
-            value = option.mid(equals + 1);
-            option.truncate(equals);
-        }
-
-        if (option == QLatin1String("--quiet")) {
-            if (value)
-                return fail(QStringLiteral("--quiet takes no value"));
-            result.quiet = true;
-            continue;
-        }
-        // As in GNU programs, --help or --version answers at once and what follows is not read.
-        if (option == QLatin1String("--help") || option == QLatin1String("-h")
-            || option == QLatin1String("--version")) {
-            if (value)
-                return fail(QStringLiteral("%1 takes no value").arg(option));
-            result.action = option == QLatin1String("--version") ? Action::ShowVersion : Action::ShowUsage;
-            return result;
-        }
-
-        static const QStringList valued{QStringLiteral("--device"),    QStringLiteral("--com"),
-                                        QStringLiteral("--baud"),      QStringLiteral("--profile"),
-                                        QStringLiteral("--exchanges"), QStringLiteral("--duration"),
-                                        QStringLiteral("--send"),      QStringLiteral("--log"),
-                                        QStringLiteral("--report")};
-        if (!valued.contains(option)) {
-            return fail(option.startsWith(u'-') ? QStringLiteral("unknown option: %1").arg(arguments[i])
-                                                : QStringLiteral("unexpected argument: %1").arg(arguments[i]));
-        }
-        if (!value) {
-            if (i + 1 >= arguments.size())
-                return fail(QStringLiteral("%1 needs a value").arg(option));
-            value = arguments[++i];
-        }
-        if (value->isEmpty())
-            return fail(QStringLiteral("%1: empty value").arg(option));
+    ConsoleArguments reader(arguments,
+        {QStringLiteral("--device"), QStringLiteral("--com"), QStringLiteral("--baud"), QStringLiteral("--profile"),
+         QStringLiteral("--exchanges"), QStringLiteral("--duration"), QStringLiteral("--send"), QStringLiteral("--log"),
+         QStringLiteral("--report")});
+    while (const std::optional<ConsoleArguments::Option> next = reader.next()) {
+        const QString& option = next->name;
+        const QString& value = next->value;
 
         if (option == QLatin1String("--device") || option == QLatin1String("--com")) {
             Device device;
             if (option == QLatin1String("--device")) {
-                device.path = *value;
+                device.path = value;
             } else {
                 bool ok = false;
-                device.port = value->toInt(&ok);
+                device.port = value.toInt(&ok);
                 if (!ok || device.port < PortMap::FirstPort || device.port > PortMap::LastPort)
                     return fail(QStringLiteral("--com: port number must be %1 to %2: %3")
                                     .arg(PortMap::FirstPort)
                                     .arg(PortMap::LastPort)
-                                    .arg(*value));
+                                    .arg(value));
             }
             if (result.devices.contains(device))
-                return fail(QStringLiteral("%1 %2 given twice").arg(option, *value));
+                return fail(QStringLiteral("%1 %2 given twice").arg(option, value));
             if (result.devices.size() == MaxDevices)
                 return fail(QStringLiteral("at most %1 devices (--device and --com together)").arg(MaxDevices));
             result.devices << device;
             continue;
         }
 
-        if (given.contains(option))
+        // Single-valued: a repeat is refused rather than silently overriding.
+        if (!reader.once(option))
             return fail(QStringLiteral("%1 given twice").arg(option));
-        given << option;
 
+        QString why;
         if (option == QLatin1String("--baud")) {
-            bool ok = false;
-            const qint32 rate = value->toInt(&ok);
-            if (!ok || !LineSettings::offeredBaudRates().contains(rate))
-                return fail(QStringLiteral("--baud: %1 is not one of the offered rates (%2)")
-                                .arg(*value, offeredRatesText()));
-            result.baudRate = rate;
+            const auto rate = ConsoleArguments::baudRate(value, &why);
+            if (!rate)
+                return fail(why);
+            result.baudRate = *rate;
         } else if (option == QLatin1String("--profile")) {
-            result.profilePath = *value;
+            result.profilePath = value;
         } else if (option == QLatin1String("--exchanges")) {
             bool ok = false;
-            const qint64 count = value->toLongLong(&ok);
+            const qint64 count = value.toLongLong(&ok);
             if (!ok || count < 0)
-                return fail(QStringLiteral("--exchanges: not a count: %1").arg(*value));
+                return fail(QStringLiteral("--exchanges: not a count: %1").arg(value));
             result.exchanges = count;
         } else if (option == QLatin1String("--duration")) {
-            bool ok = false;
-            const double seconds = value->toDouble(&ok);
-            if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > LongestDurationSeconds)
-                return fail(QStringLiteral("--duration: not a number of seconds above 0: %1").arg(*value));
-            result.durationSeconds = seconds;
+            const auto seconds = ConsoleArguments::seconds(option, value, &why);
+            if (!seconds)
+                return fail(why);
+            result.durationSeconds = *seconds;
         } else if (option == QLatin1String("--send")) {
-            if (*value == QLatin1String("pattern"))
+            if (value == QLatin1String("pattern"))
                 result.sendMode = SendMode::Pattern;
-            else if (*value == QLatin1String("profile"))
+            else if (value == QLatin1String("profile"))
                 result.sendMode = SendMode::Profile;
             else
-                return fail(QStringLiteral("--send: profile or pattern, not %1").arg(*value));
+                return fail(QStringLiteral("--send: profile or pattern, not %1").arg(value));
         } else if (option == QLatin1String("--log")) {
-            result.logPath = *value;
+            result.logPath = value;
         } else if (option == QLatin1String("--report")) {
-            result.reportPath = *value;
+            result.reportPath = value;
         }
     }
 
+    if (!reader.error().isEmpty())
+        return fail(reader.error());
+    result.quiet = reader.quiet();
+    if (reader.answer() != ConsoleArguments::Answer::Run) {
+        result.action = reader.answer() == ConsoleArguments::Answer::ShowVersion ? Action::ShowVersion
+                                                                                      : Action::ShowUsage;
+        return result;
+    }
     if (result.profilePath.isEmpty())
         return fail(QStringLiteral("--profile FILE is required"));
     if (result.exchanges && result.durationSeconds)

@@ -1,5 +1,6 @@
 #include "TapOptions.h"
 
+#include "ConsoleArguments.h"
 #include "LineSettings.h"
 #include "Version.h"
 
@@ -7,16 +8,7 @@
 
 namespace {
 
-constexpr double LongestDurationSeconds = 1e8;
 constexpr qint64 SmallestRotation = 1024;
-
-QString offeredRatesText()
-{
-    QStringList rates;
-    for (const qint32 rate : LineSettings::offeredBaudRates())
-        rates << QString::number(rate);
-    return rates.join(QStringLiteral(", "));
-}
 
 } // namespace
 
@@ -57,101 +49,76 @@ std::optional<TapOptions> TapOptions::parse(const QStringList& arguments, QStrin
     };
 
     TapOptions result;
-    QStringList given;
-    for (int i = 0; i < arguments.size(); ++i) {
-        QString option = arguments[i];
-        std::optional<QString> value;
-        if (const qsizetype equals = option.indexOf(u'='); option.startsWith(QLatin1String("--")) && equals > 2) {
-            value = option.mid(equals + 1);
-            option.truncate(equals);
-        }
-        if (option == QLatin1String("--quiet")) {
-            if (value)
-                return fail(QStringLiteral("--quiet takes no value"));
-            result.quiet = true;
-            continue;
-        }
-        if (option == QLatin1String("--help") || option == QLatin1String("-h")
-            || option == QLatin1String("--version")) {
-            if (value)
-                return fail(QStringLiteral("%1 takes no value").arg(option));
-            result.action = option == QLatin1String("--version") ? Action::ShowVersion : Action::ShowUsage;
-            return result;
-        }
-        static const QStringList valued{
-            QStringLiteral("--host-rx"), QStringLiteral("--bridge-rx"), QStringLiteral("--host"),
-            QStringLiteral("--bridge"),  QStringLiteral("--baud"),      QStringLiteral("--profile"),
-            QStringLiteral("--lengths"), QStringLiteral("--gap"),       QStringLiteral("--duration"),
-            QStringLiteral("--log"),     QStringLiteral("--rotate"),    QStringLiteral("--report")};
-        if (!valued.contains(option)) {
-            return fail(option.startsWith(u'-') ? QStringLiteral("unknown option: %1").arg(arguments[i])
-                                                : QStringLiteral("unexpected argument: %1").arg(arguments[i]));
-        }
-        if (!value) {
-            if (i + 1 >= arguments.size())
-                return fail(QStringLiteral("%1 needs a value").arg(option));
-            value = arguments[++i];
-        }
-        if (value->isEmpty())
-            return fail(QStringLiteral("%1: empty value").arg(option));
-        if (given.contains(option))
+    ConsoleArguments reader(arguments,
+        {QStringLiteral("--host-rx"), QStringLiteral("--bridge-rx"), QStringLiteral("--host"),
+         QStringLiteral("--bridge"), QStringLiteral("--baud"), QStringLiteral("--profile"), QStringLiteral("--lengths"),
+         QStringLiteral("--gap"), QStringLiteral("--duration"), QStringLiteral("--log"), QStringLiteral("--rotate"),
+         QStringLiteral("--report")});
+    while (const std::optional<ConsoleArguments::Option> next = reader.next()) {
+        const QString& option = next->name;
+        const QString& value = next->value;
+        if (!reader.once(option))
             return fail(QStringLiteral("%1 given twice").arg(option));
-        given << option;
 
+        QString why;
         if (option == QLatin1String("--host-rx")) {
-            result.hostDevice = *value;
+            result.hostDevice = value;
         } else if (option == QLatin1String("--bridge-rx")) {
-            result.bridgeDevice = *value;
+            result.bridgeDevice = value;
         } else if (option == QLatin1String("--host")) {
-            result.hostDevice = *value;
+            result.hostDevice = value;
         } else if (option == QLatin1String("--bridge")) {
-            result.bridgeDevice = *value;
+            result.bridgeDevice = value;
         } else if (option == QLatin1String("--baud")) {
-            bool ok = false;
-            const qint32 rate = value->toInt(&ok);
-            if (!ok || !LineSettings::offeredBaudRates().contains(rate)) {
-                return fail(QStringLiteral("--baud: %1 is not one of the offered rates (%2)")
-                                .arg(*value, offeredRatesText()));
-            }
-            result.baudRate = rate;
+            const auto rate = ConsoleArguments::baudRate(value, &why);
+            if (!rate)
+                return fail(why);
+            result.baudRate = *rate;
         } else if (option == QLatin1String("--profile")) {
-            result.profilePath = *value;
+            result.profilePath = value;
         } else if (option == QLatin1String("--lengths")) {
-            const QStringList parts = value->split(u',');
+            const QStringList parts = value.split(u',');
             bool okSend = false;
             bool okReply = false;
             const int send = parts.size() == 2 ? parts[0].trimmed().toInt(&okSend) : 0;
             const int reply = parts.size() == 2 ? parts[1].trimmed().toInt(&okReply) : 0;
             if (!okSend || !okReply || send < 1 || send > 255 || reply < 1 || reply > 255)
-                return fail(QStringLiteral("--lengths: not two lengths of 1 to 255 as N,M: %1").arg(*value));
+                return fail(QStringLiteral("--lengths: not two lengths of 1 to 255 as N,M: %1").arg(value));
             result.sendLength = send;
             result.replyLength = reply;
         } else if (option == QLatin1String("--gap")) {
             bool ok = false;
-            const double characters = value->toDouble(&ok);
+            const double characters = value.toDouble(&ok);
             if (!ok || !std::isfinite(characters) || characters <= 0 || characters > 10000)
-                return fail(QStringLiteral("--gap: not a number of character times above 0: %1").arg(*value));
+                return fail(QStringLiteral("--gap: not a number of character times above 0: %1").arg(value));
             result.gapCharacters = characters;
         } else if (option == QLatin1String("--duration")) {
-            bool ok = false;
-            const double seconds = value->toDouble(&ok);
-            if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > LongestDurationSeconds)
-                return fail(QStringLiteral("--duration: not a number of seconds above 0: %1").arg(*value));
-            result.durationSeconds = seconds;
+            const auto seconds = ConsoleArguments::seconds(option, value, &why);
+            if (!seconds)
+                return fail(why);
+            result.durationSeconds = *seconds;
         } else if (option == QLatin1String("--log")) {
-            result.logPath = *value;
+            result.logPath = value;
         } else if (option == QLatin1String("--rotate")) {
-            const auto size = parseSize(*value);
+            const auto size = parseSize(value);
             if (!size)
-                return fail(QStringLiteral("--rotate: not a size of at least 1K such as 100M: %1").arg(*value));
+                return fail(QStringLiteral("--rotate: not a size of at least 1K such as 100M: %1").arg(value));
             result.rotateBytes = *size;
         } else if (option == QLatin1String("--report")) {
-            result.reportPath = *value;
+            result.reportPath = value;
         }
     }
 
-    const bool passive = given.contains(QStringLiteral("--host-rx")) || given.contains(QStringLiteral("--bridge-rx"));
-    const bool through = given.contains(QStringLiteral("--host")) || given.contains(QStringLiteral("--bridge"));
+    if (!reader.error().isEmpty())
+        return fail(reader.error());
+    result.quiet = reader.quiet();
+    if (reader.answer() != ConsoleArguments::Answer::Run) {
+        result.action = reader.answer() == ConsoleArguments::Answer::ShowVersion ? Action::ShowVersion
+                                                                                  : Action::ShowUsage;
+        return result;
+    }
+    const bool passive = reader.wasGiven(QStringLiteral("--host-rx")) || reader.wasGiven(QStringLiteral("--bridge-rx"));
+    const bool through = reader.wasGiven(QStringLiteral("--host")) || reader.wasGiven(QStringLiteral("--bridge"));
     if (passive && through)
         return fail(QStringLiteral("--host-rx/--bridge-rx (passive) and --host/--bridge (pass-through) do not mix"));
     if (!passive && !through)
@@ -204,7 +171,7 @@ QString TapOptions::usage()
         "\n"
         "Exit status: 0 a clean line, 1 faults seen on the line, 2 bad usage or an output file\n"
         "not written in full, 3 a port not opened, 130/143 stopped by Ctrl+C/SIGTERM.\n")
-        .arg(offeredRatesText());
+        .arg(ConsoleArguments::offeredRatesText());
 }
 
 QString TapOptions::versionText()
