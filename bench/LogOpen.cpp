@@ -45,7 +45,7 @@ bool writeLog(const QString& path, qint64 rows, QString* error)
         } else if (i % 20'011 == 1) {
             row.direction = WireRecord::Direction::Rx;
             row.kind = WireRecord::Kind::Timeout;
-            row.bytes = answer.first(7);
+            row.bytes = QByteArrayView(answer).first(7);  // a view of `answer`, not of a temporary copy
         } else if (i % 50'021 == 3) {
             row.direction = WireRecord::Direction::Rx;
             row.kind = WireRecord::Kind::Stray;
