@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <vector>
@@ -105,7 +106,7 @@ std::optional<LogOpenFigures> measureLogOpen(qint64 rows, QString* error)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         window.view()->viewport()->repaint();
         figures.firstRowsMs = double(clock.nsecsElapsed()) / 1e6;
-        if (!window.waitIndexed(600'000)) {
+        if (!QTest::qWaitFor([&] { return !window.isIndexing(); }, 600'000)) {
             *error = QStringLiteral("the index was not complete after 10 minutes");
             return std::nullopt;
         }

@@ -354,7 +354,7 @@ void LogViewTest::windowShowsAndFinds()
     LogViewWindow window;
     QVERIFY(window.open(path));
     window.show();
-    QVERIFY(window.waitIndexed());
+    QVERIFY(QTest::qWaitFor([&] { return !window.isIndexing(); }, 30000));
     QCOMPARE(boxes.count(), 0);
     QCOMPARE(window.model().rowCount(), 45);
     QCOMPARE(window.model().displayText(2, RecordTableModel::NoteColumn), QStringLiteral("接受"));
@@ -388,7 +388,7 @@ void LogViewTest::windowJumpsPastFilteredRowsAndGoesToTime()
     MessageBoxRecorder boxes;
     LogViewWindow window;
     QVERIFY(window.open(path));
-    QVERIFY(window.waitIndexed());
+    QVERIFY(QTest::qWaitFor([&] { return !window.isIndexing(); }, 30000));
     QVERIFY(window.jump(LogViewWindow::Jump::AnyFault, LogViewWindow::Direction::Forward));
     QCOMPARE(window.model().displayText(window.currentRow(), RecordTableModel::KindColumn), QStringLiteral("超时"));
 
@@ -422,7 +422,7 @@ void LogViewTest::windowNamesFileAndLineOfProblems()
     MessageBoxRecorder boxes;
     LogViewWindow window;
     QVERIFY(window.open(path));
-    QVERIFY(window.waitIndexed());
+    QVERIFY(QTest::qWaitFor([&] { return !window.isIndexing(); }, 30000));
     QCOMPARE(window.model().rowCount(), 2);
     QCOMPARE(boxes.count(), 1);
     QVERIFY(boxes.last().text.contains(path));
@@ -432,7 +432,7 @@ void LogViewTest::windowNamesFileAndLineOfProblems()
     const QString notLog = write(QStringLiteral("notes.txt"), "just some notes\nnothing else\n");
     LogViewWindow other;
     QVERIFY(other.open(notLog));
-    QVERIFY(other.waitIndexed());
+    QVERIFY(QTest::qWaitFor([&] { return !other.isIndexing(); }, 30000));
     QVERIFY(other.isNotALog());
     QCOMPARE(boxes.count(), 1);
     QVERIFY(boxes.last().text.contains(notLog));
@@ -492,7 +492,7 @@ void LogViewTest::fileShrunkAfterIndexingIsAMessage()
     LogViewWindow window;
     QVERIFY(window.open(path));
     window.show();
-    QVERIFY(window.waitIndexed());
+    QVERIFY(QTest::qWaitFor([&] { return !window.isIndexing(); }, 30000));
     const int rows = window.model().rowCount();
     QCOMPARE(rows, events.size());
     const QString before = window.model().displayText(rows / 4, RecordTableModel::BytesColumn);
@@ -550,7 +550,7 @@ void LogViewTest::faultStripClickGoesToTheFault()
     window.resize(900, 400);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.waitIndexed());
+    QVERIFY(QTest::qWaitFor([&] { return !window.isIndexing(); }, 30000));
     FaultStrip* strip = window.faultStrip();
     const int rows = window.model().rowCount();
     QVERIFY2(rows > strip->height() * 3, qPrintable(QStringLiteral("%1 rows, %2 pixels").arg(rows).arg(strip->height())));  // several rows a pixel

@@ -460,7 +460,7 @@ void MonitorLiveTest::loadFromARecordedRow()
     }
     LogViewWindow logWindow;
     QVERIFY(logWindow.open(path));
-    QVERIFY(logWindow.waitIndexed());
+    QVERIFY(QTest::qWaitFor([&] { return !logWindow.isIndexing(); }, 30000));
     QCOMPARE(logWindow.model().rowCount(), 6);
     logWindow.show();
     logWindow.setCurrentRow(row);

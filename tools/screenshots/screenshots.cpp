@@ -660,7 +660,7 @@ void tapRun()
     click(tap, "cmdStop");
 
     LogViewWindow* log = LogViewWindow::openLog(logPath);
-    if (!log || !log->waitIndexed()) {
+    if (!log || !QTest::qWaitFor([&] { return !log->isIndexing(); }, 30000)) {
         fail(QStringLiteral("tap: the log %1 did not open").arg(logPath));
         return;
     }

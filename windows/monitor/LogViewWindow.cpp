@@ -14,9 +14,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -430,14 +428,6 @@ void LogViewWindow::reportProblems()
                    .arg(lines.join(u'\n'));
     }
     MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, text, MessageBoxes::Buttons::Ok});
-}
-
-bool LogViewWindow::waitIndexed(int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (m_thread && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return m_thread == nullptr;
 }
 
 void LogViewWindow::cancelIndexing()

@@ -51,9 +51,6 @@ public:
     // True when the file could be opened and indexing began.
     bool open(const QString& path);
 
-    // Waits (running the event loop) until the index is complete; for tests and
-    // the benchmark. False if `timeoutMs` ran out first.
-    bool waitIndexed(int timeoutMs = 30'000);
     bool isIndexing() const { return m_thread != nullptr; }
     void cancelIndexing();
     bool wasCancelled() const { return m_cancelled; }
