@@ -11,6 +11,11 @@ bool PortLossFilter::ignorable(QSerialPort& port, QSerialPort::SerialPortError e
     if (error == QSerialPort::ResourceError
         && (port.errorString() == qt_error_string(EAGAIN) || port.errorString() == qt_error_string(EWOULDBLOCK))) {
         port.clearError();
+        // A read that found nothing (the bytes went with a clear between the
+        // notification and the read) is told the same way, and Qt then stops
+        // watching the port for input: setting the buffer size starts it again.
+        // Without this the port stays deaf until it is opened anew.
+        port.setReadBufferSize(port.readBufferSize());
         return true;
     }
     if (error == QSerialPort::ReadError && !hungUp(port) && ++m_emptyReads < MaxEmptyReads) {
