@@ -66,6 +66,20 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
             continue;
         }
 
+        if (argument == QLatin1String("--lang") || argument.startsWith(QLatin1String("--lang="))) {
+            if (argument == QLatin1String("--lang")) {
+                if (i + 1 >= arguments.size())
+                    return fail(QStringLiteral("--lang needs en or zh"));
+                value = arguments[++i];
+            } else {
+                value = argument.mid(7);
+            }
+            result.language = Languages::fromCode(value);
+            if (!result.language)
+                return fail(QStringLiteral("--lang: en or zh, not %1").arg(value));
+            continue;
+        }
+
         if (argument == QLatin1String("--com")) {
             if (i + 1 >= arguments.size())
                 return fail(QStringLiteral("--com needs N=DEVICE"));
@@ -92,6 +106,7 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
 QString CommandLine::usage()
 {
     return QStringLiteral("usage: lorvik [--com N=DEVICE]... [--profile FILE] [--log FILE] [--open-log FILE]\n"
+                          "              [--lang en|zh]\n"
                           "       lorvik --help | --version\n"
                           "  --com N=DEVICE  use DEVICE (for example /dev/ttyUSB0) as port N, N from 1 to 4;\n"
                           "                  may be given once for each port\n"
@@ -100,6 +115,8 @@ QString CommandLine::usage()
                           "                  see docs/wire-log.md); an existing FILE is replaced\n"
                           "  --open-log FILE show the recorded log FILE in a window of its own once the\n"
                           "                  main window is up\n"
+                          "  --lang en|zh    the interface in English or Chinese, whatever was chosen\n"
+                          "                  in the Language menu (without either: Chinese)\n"
                           "  -h, --help      show this text\n"
                           "  --version       show the version number\n"
                           "Without --com, port N is the N-th serial port the system reports\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Language.h"
 #include "PortMap.h"
 
 #include <QString>
@@ -9,7 +10,8 @@
 
 // The launch options: --com N=DEVICE (repeatable, N from 1 to 4) names the
 // device behind port N; --profile FILE opens a profile at start-up; --log FILE
-// logs the line to FILE from start-up; --open-log FILE shows a recorded log. Anything unknown is refused with the
+// logs the line to FILE from start-up; --open-log FILE shows a recorded log; --lang en|zh sets the interface
+// language for this run. Anything unknown is refused with the
 // usage text.
 struct CommandLine
 {
@@ -21,6 +23,7 @@ struct CommandLine
     QString profilePath;  // empty: none
     QString logFile;      // empty: no log until the user starts one
     QString openLog;      // --open-log: a recorded log to show once the main window is up
+    std::optional<Language> language;  // --lang; none: the saved choice, else Chinese
 
     // arguments without the program name; nullopt on anything unusable
     static std::optional<CommandLine> parse(const QStringList& arguments, QString* error = nullptr);

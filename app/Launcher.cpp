@@ -102,5 +102,5 @@ void Launcher::reportStartupProblems()
         return;
     const QString text = QStringLiteral("启动选项有问题，程序照常运行：\n\n") + m_problems.join(QStringLiteral("\n\n"));
     m_problems.clear();
-    MessageBoxes::show({m_main.get(), MessageBoxes::Icon::Warning, Texts::AppTitle, text, MessageBoxes::Buttons::Ok});
+    MessageBoxes::show({m_main.get(), MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok});
 }

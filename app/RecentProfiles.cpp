@@ -1,5 +1,7 @@
 #include "RecentProfiles.h"
 
+#include "SettingsLocation.h"
+
 #include <QFileInfo>
 #include <QSettings>
 
@@ -7,14 +9,11 @@ namespace {
 
 const QString RecentKey = QStringLiteral("profiles/recent");
 
-const QString Organization = QStringLiteral("Lorvik");
-const QString Application = QStringLiteral("lorvik");
-
 } // namespace
 
 QStringList RecentProfiles::files() const
 {
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, Organization, Application);
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, SettingsLocation::Organization, SettingsLocation::Application);
     return settings.value(RecentKey).toStringList().mid(0, MaxCount);
 }
 
@@ -24,6 +23,6 @@ void RecentProfiles::add(const QString& path)
     QStringList list = files();
     list.removeAll(absolute);
     list.prepend(absolute);
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, Organization, Application);
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, SettingsLocation::Organization, SettingsLocation::Application);
     settings.setValue(RecentKey, list.mid(0, MaxCount));
 }

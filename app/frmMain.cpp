@@ -7,6 +7,7 @@
 #include "DlgAssistant.h"
 #include "HexByte.h"
 #include "InitMessage.h"
+#include "LanguageMenu.h"
 #include "DlgPortSet.h"
 #include "FileDialogs.h"
 #include "LineSettings.h"
@@ -93,7 +94,7 @@ void frmMain::loadInitMessage(const QByteArray& message, QWidget* from)
     else if (!m_mnuInit->isEnabled())
         why = QStringLiteral("端口没有打开，初始化窗口不能打开：请先打开端口，再载入初始化报文。");
     if (!why.isEmpty()) {
-        MessageBoxes::show({from, MessageBoxes::Icon::Warning, Texts::AppTitle, why, MessageBoxes::Buttons::Ok});
+        MessageBoxes::show({from, MessageBoxes::Icon::Warning, Texts::AppTitle(), why, MessageBoxes::Buttons::Ok});
         return;
     }
     // Opened as 初始化 opens it, once the record's menu has closed.
@@ -113,7 +114,7 @@ void frmMain::loadSendData(const QByteArray& frame, QWidget* from)
     else if (frame.size() != length)
         why = QStringLiteral("这一帧有 %1 个字节，当前发送长度是 %2 个字节，未载入。").arg(frame.size()).arg(length);
     if (!why.isEmpty()) {
-        MessageBoxes::show({from, MessageBoxes::Icon::Warning, Texts::AppTitle, why, MessageBoxes::Buttons::Ok});
+        MessageBoxes::show({from, MessageBoxes::Icon::Warning, Texts::AppTitle(), why, MessageBoxes::Buttons::Ok});
         return;
     }
     // The last byte is the frame's checksum, which the window computes itself.
@@ -131,7 +132,7 @@ MonitorWindow& frmMain::ensureMonitor()
         m_monitor = std::make_unique<MonitorWindow>();
         m_monitor->attach(m_comm);
         connect(m_monitor.get(), &MonitorWindow::logFailed, this, [this](const QString& text) {
-            m_status->setPanelText(StatusPanel::Comm, Texts::NoticePrefix + text);
+            m_status->setPanelText(StatusPanel::Comm, Texts::NoticePrefix() + text);
         });
     }
     return *m_monitor;
@@ -221,6 +222,9 @@ void frmMain::buildMenus()
     addItem(view, "mnuTap", QStringLiteral("线路监听(&T)…"), &frmMain::mnuTap_Click);
     addItem(view, "mnuEmulator", QStringLiteral("模拟总线桥(&B)…"), &frmMain::mnuEmulator_Click);
 
+    // 语言: the interface language for the next start.
+    menuBar()->addMenu(new LanguageMenu(this));
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     help->addAction(QStringLiteral("内容(&C)"))->setObjectName(QStringLiteral("mnuContent"));  // no action
@@ -283,8 +287,8 @@ void frmMain::buildToolbar()
 void frmMain::buildStatusBar()
 {
     m_status = new KeyedStatusBar({
-                                      {StatusPanel::Status, Texts::PortSelectionLabel, QStringLiteral("通讯端口状态"), 2540},
-                                      {StatusPanel::Settings, Texts::SettingsPanelInitial, QStringLiteral("通讯端口设置"), 3600},
+                                      {StatusPanel::Status, Texts::PortSelectionLabel(), QStringLiteral("通讯端口状态"), 2540},
+                                      {StatusPanel::Settings, Texts::SettingsPanelInitial(), QStringLiteral("通讯端口设置"), 3600},
                                       {StatusPanel::Comm, QString(), QString(), 6138},
                                       {StatusPanel::Comm1, QString(), QString(), 6138},
                                       {StatusPanel::RunTime, QString(), QStringLiteral("运行时间"), 1958},
@@ -377,7 +381,7 @@ void frmMain::Timer1_Timer()
 void frmMain::TogglePort(ToggleVariant variant)
 {
     if (!m_comm.SetPortOpen(!m_comm.PortOpen())) {
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, m_comm.ErrorDescription(),
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(), m_comm.ErrorDescription(),
                             MessageBoxes::Buttons::Ok});
     }
     showPortState(variant);
@@ -395,8 +399,8 @@ void frmMain::showPortState(ToggleVariant variant)
 
     if (open) {
         m_imgConnected->raise();
-        m_status->setPanelText(StatusPanel::Settings, Texts::SettingsLabel + m_comm.Settings());
-        m_status->setPanelText(StatusPanel::Status, Texts::PortSelectionLabel + QString::number(m_comm.CommPort()));
+        m_status->setPanelText(StatusPanel::Settings, Texts::SettingsLabel() + m_comm.Settings());
+        m_status->setPanelText(StatusPanel::Status, Texts::PortSelectionLabel() + QString::number(m_comm.CommPort()));
         if (variant == ToggleVariant::Menu) {
             toolbarButton(ToolbarButton::Init)->setEnabled(true);
             toolbarButton(ToolbarButton::Exchange)->setEnabled(true);
@@ -404,8 +408,8 @@ void frmMain::showPortState(ToggleVariant variant)
         StartRunClock();
     } else {
         m_imgNotConnected->raise();
-        m_status->setPanelText(StatusPanel::Settings, Texts::SettingsLabel);
-        m_status->setPanelText(StatusPanel::Status, Texts::PortSelectionLabel);
+        m_status->setPanelText(StatusPanel::Settings, Texts::SettingsLabel());
+        m_status->setPanelText(StatusPanel::Status, Texts::PortSelectionLabel());
         if (variant == ToggleVariant::Menu) {
             toolbarButton(ToolbarButton::Init)->setEnabled(false);
             toolbarButton(ToolbarButton::Exchange)->setEnabled(false);
@@ -422,7 +426,7 @@ void frmMain::onPortLost(const QString& description)
     QMetaObject::invokeMethod(
         this,
         [this, description] {
-            MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, description,
+            MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(), description,
                                 MessageBoxes::Buttons::Ok});
         },
         Qt::QueuedConnection);
@@ -482,7 +486,7 @@ void frmMain::exchangeGate()
         openExchangeWindow();
         return;
     }
-    MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::ExchangeGateTitle, Texts::ExchangeGateText,
+    MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::ExchangeGateTitle(), Texts::ExchangeGateText(),
                         MessageBoxes::Buttons::Ok});
     openInitWindow();
 }
@@ -501,7 +505,7 @@ void frmMain::openInitWindow()
     if (m_pendingAssistant) {
         window.applyAssistantSettings(*m_pendingAssistant);
         m_pendingAssistant.reset();
-        if (m_status->panelText(StatusPanel::Comm) == Texts::PendingAssistantNotice)
+        if (m_status->panelText(StatusPanel::Comm) == Texts::PendingAssistantNotice())
             m_status->setPanelText(StatusPanel::Comm, QString());
     }
     connect(&window, &frmInit::monitorRequested, this, &frmMain::mnuMonitor_Click);
@@ -545,7 +549,7 @@ void frmMain::openAssistant()
         openInitWindow();
         return;
     }
-    m_status->setPanelText(StatusPanel::Comm, Texts::PendingAssistantNotice);
+    m_status->setPanelText(StatusPanel::Comm, Texts::PendingAssistantNotice());
 }
 
 void frmMain::openExchangeWindow()

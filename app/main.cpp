@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "Fonts.h"
+#include "Language.h"
 #include "Launcher.h"
 #include "QtTranslations.h"
 
@@ -35,7 +36,13 @@ int main(int argc, char* argv[])
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Lorvik"));
     InstallFontSubstitutions();
-    InstallQtTranslations();  // Qt's own words in its dialogs; without it they stay English
+    const Language language = Languages::choose(commandLine->language, Languages::saved());
+    QString problem;
+    if (!Languages::install(language, &problem))
+        std::fprintf(stderr, "lorvik: %s\n", qPrintable(problem));
+    // Qt's own words in its dialogs: Chinese beside a Chinese interface; without it they stay English.
+    if (Languages::current() == Language::Chinese)
+        InstallQtTranslations();
 
     Launcher launcher(commandLine->portMap, {commandLine->profilePath, commandLine->logFile, commandLine->openLog});
     launcher.start();

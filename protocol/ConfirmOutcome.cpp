@@ -10,7 +10,7 @@ QString ConfirmNotice(const ConfirmOutcome& outcome)
     case ConfirmOutcome::Error::FieldOutOfRange:
         return Texts::FieldOutOfRangeNotice(outcome.fieldIndex);
     case ConfirmOutcome::Error::ZeroLength:
-        return Texts::ZeroLengthNotice;
+        return Texts::ZeroLengthNotice();
     }
     return {};
 }

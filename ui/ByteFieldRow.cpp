@@ -113,7 +113,7 @@ QString ByteFieldRow::hexLine(QString* why) const
         const auto byte = ParseHexByte(shownText(m_fields[i]));
         if (!byte) {
             if (why)
-                *why = Texts::FieldOutOfRangeNotice(i).mid(Texts::NoticePrefix.size());
+                *why = Texts::FieldOutOfRangeNotice(i).mid(Texts::NoticePrefix().size());
             return {};
         }
         bytes.push_back(*byte);
@@ -151,7 +151,7 @@ bool ByteFieldRow::pasteInto(int field)
 
 void ByteFieldRow::refuse(const QString& why)
 {
-    MessageBoxes::show({m_window, MessageBoxes::Icon::Warning, Texts::AppTitle, why, MessageBoxes::Buttons::Ok});
+    MessageBoxes::show({m_window, MessageBoxes::Icon::Warning, Texts::AppTitle(), why, MessageBoxes::Buttons::Ok});
 }
 
 bool ByteFieldRow::eventFilter(QObject* watched, QEvent* event)

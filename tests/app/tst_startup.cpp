@@ -232,7 +232,7 @@ void StartupTest::failedOptionsAreSaid()
     }
     if (!said.isEmpty()) {
         QCOMPARE(boxes.last().parent, static_cast<QWidget*>(launcher.mainWindow()));
-        QCOMPARE(boxes.last().title, Texts::AppTitle);
+        QCOMPARE(boxes.last().title, Texts::AppTitle());
         QCOMPARE(boxes.last().icon, MessageBoxes::Icon::Warning);
     }
     QVERIFY(launcher.mainWindow()->isVisible());

@@ -193,7 +193,7 @@ void AssistantTest::applyWritesExactlyItsFields()
     // Said where it can be seen: a send still writes the message confirmed before.
     QVERIFY(m_window->unconfirmedHint().isShown());
     const QString notice = m_tool->status().panelText(StatusPanel::Comm);
-    QCOMPARE(notice == Texts::AssistantUnconfirmedNotice, ending == Ending::Apply);
+    QCOMPARE(notice == Texts::AssistantUnconfirmedNotice(), ending == Ending::Apply);
 }
 
 void AssistantTest::applyNoticeSaysWhatASendWrites()
@@ -207,7 +207,7 @@ void AssistantTest::applyNoticeSaysWhatASendWrites()
     });
     clickButton(m_window.get(), "AssistantButton");
     // Nothing confirmed in this process yet: a send writes zeros.
-    QCOMPARE(m_tool->status().panelText(StatusPanel::Comm), Texts::AssistantUnconfirmedNoticeNever);
+    QCOMPARE(m_tool->status().panelText(StatusPanel::Comm), Texts::AssistantUnconfirmedNoticeNever());
 
     // Applying what was just confirmed changes nothing a send writes: no notice.
     QTest::mouseClick(child<QPushButton>(m_window.get(), QStringLiteral("Okbutton")), Qt::LeftButton);

@@ -497,8 +497,8 @@ void InitWindowTest::unconfirmedEdits()
     QCOMPARE(unconfirmedHint()->isVisible(), shown);
     QCOMPARE(m_window->unconfirmedHint().isShown(), shown);
     if (shown) {
-        QCOMPARE(unconfirmedHint()->toolTip(), Texts::UnconfirmedText);
-        QCOMPARE(unconfirmedHint()->accessibleDescription(), Texts::UnconfirmedText);
+        QCOMPARE(unconfirmedHint()->toolTip(), Texts::UnconfirmedText());
+        QCOMPARE(unconfirmedHint()->accessibleDescription(), Texts::UnconfirmedText());
     }
 }
 
@@ -507,7 +507,7 @@ void InitWindowTest::unconfirmedHintFollowsTypingAndConfirm()
     openWindow();
     // Nothing confirmed yet in this process: a send would write 49 bytes 00.
     QVERIFY(unconfirmedHint()->isVisible());
-    QCOMPARE(unconfirmedHint()->toolTip(), Texts::UnconfirmedTextNever);
+    QCOMPARE(unconfirmedHint()->toolTip(), Texts::UnconfirmedTextNever());
 
     click("Okbutton");
     QVERIFY(!unconfirmedHint()->isVisible());
@@ -517,7 +517,7 @@ void InitWindowTest::unconfirmedHintFollowsTypingAndConfirm()
     QTest::keyClick(text1(24), Qt::Key_End);
     QTest::keyClick(text1(24), Qt::Key_Backspace);
     QVERIFY(unconfirmedHint()->isVisible());
-    QCOMPARE(unconfirmedHint()->toolTip(), Texts::UnconfirmedText);
+    QCOMPARE(unconfirmedHint()->toolTip(), Texts::UnconfirmedText());
     QTest::keyClicks(text1(24), QStringLiteral("2"));
     QVERIFY(!unconfirmedHint()->isVisible());
     QTest::keyClicks(text1(24), QStringLiteral("1"));  // "321": no byte
@@ -533,7 +533,7 @@ void InitWindowTest::unconfirmedHintFollowsTypingAndConfirm()
     // Reopened, the window shows the defaults while InitMessage holds 40 in byte 24.
     reopenWindow();
     QVERIFY(unconfirmedHint()->isVisible());
-    QCOMPARE(unconfirmedHint()->toolTip(), Texts::UnconfirmedText);
+    QCOMPARE(unconfirmedHint()->toolTip(), Texts::UnconfirmedText());
     text1(24)->setText(QStringLiteral("40"));
     QVERIFY(!unconfirmedHint()->isVisible());
     QCOMPARE(m_boxes->count(), 0);
@@ -908,7 +908,7 @@ void InitWindowTest::portLostDuringWait()
     int boxes = 0;
     if (end == PortEnd::FarEndHungUp) {
         QTRY_COMPARE(m_boxes->count(), 1);  // the main window's port-lost box
-        QCOMPARE(m_boxes->last().title, Texts::AppTitle);
+        QCOMPARE(m_boxes->last().title, Texts::AppTitle());
         QVERIFY2(m_boxes->last().text.contains(QStringLiteral("已断开")), qPrintable(m_boxes->last().text));
         QCOMPARE(panel(StatusPanel::Comm), QStringLiteral("信息提示:") + m_boxes->last().text);
         boxes = 1;

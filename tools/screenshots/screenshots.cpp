@@ -20,11 +20,13 @@
 #include "ExchangeFrames.h"
 #include "HexByte.h"
 #include "InitMessage.h"
+#include "Language.h"
 #include "LogViewWindow.h"
 #include "MessageBoxes.h"
 #include "StatisticsPane.h"
 #include "TapSource.h"
 #include "TapWindow.h"
+#include "TextAudit.h"
 #include "frmEmulator.h"
 #include "frmExchange.h"
 #include "frmInit.h"
@@ -53,6 +55,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <span>
 
@@ -60,6 +63,9 @@ namespace {
 
 QDir g_outDir;
 int g_failures = 0;
+// --audit: every window pictured is also read for texts left in Chinese and
+// texts wider than their control (the English interface's check).
+bool g_audit = false;
 
 void fail(const QString& what)
 {
@@ -76,6 +82,12 @@ void save(QWidget* window, const QString& name)
     if (!QTest::qWaitForWindowExposed(window))
         fail(QStringLiteral("%1 was never exposed").arg(name));
     QTest::qWait(150);  // let it paint, timers tick once
+    if (g_audit) {
+        for (const QString& text : TextAudit::chineseTexts(window))
+            fail(QStringLiteral("%1: left in Chinese: %2").arg(name, text));
+        for (const QString& text : TextAudit::overflowingTexts(window))
+            fail(QStringLiteral("%1: does not fit: %2").arg(name, text));
+    }
     const QString path = g_outDir.filePath(name + QStringLiteral(".png"));
     if (!window->grab().save(path))
         fail(QStringLiteral("cannot write %1").arg(path));
@@ -676,11 +688,27 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     InstallFontSubstitutions();
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: lorvik-screenshots <output folder>\n");
+    std::optional<Language> language;
+    QString outDir;
+    const QStringList arguments = QApplication::arguments().mid(1);
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--audit"))
+            g_audit = true;
+        else if (arguments[i] == QLatin1String("--lang") && i + 1 < arguments.size())
+            language = Languages::fromCode(arguments[++i]);
+        else
+            outDir = arguments[i];
+    }
+    if (outDir.isEmpty()) {
+        std::fprintf(stderr, "usage: lorvik-screenshots [--lang en|zh] [--audit] <output folder>\n");
         return 2;
     }
-    g_outDir = QDir(QString::fromLocal8Bit(argv[argc - 1]));
+    QString problem;
+    if (!Languages::install(language.value_or(Language::Chinese), &problem)) {
+        std::fprintf(stderr, "lorvik-screenshots: %s\n", qPrintable(problem));
+        return 1;
+    }
+    g_outDir = QDir(outDir);
     if (!g_outDir.mkpath(QStringLiteral(".")))
         return 1;
 

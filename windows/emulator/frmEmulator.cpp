@@ -82,7 +82,7 @@ frmEmulator::frmEmulator(PortMap portMap, std::function<bool(int)> portInUse, QW
     sizeReplyGrid(DefaultReplyFields);
     connect(&m_emulator, &BridgeEmulator::statusChanged, this, &frmEmulator::refresh);
     connect(&m_emulator, &BridgeEmulator::portLost, this, [this](const QString& text) {
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, text});
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(), text});
         refresh();
     });
     connect(&m_emulator, &WireSource::logFailed, this, [this](const QString& text) {
@@ -293,13 +293,13 @@ void frmEmulator::StartButton_Click()
 {
     const int port = m_cmbPort->currentData().toInt();
     if (m_portInUse && m_portInUse(port)) {
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle,
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(),
             QStringLiteral("端口 %1 正由本工具作为主站使用，模拟总线桥请选择另一个端口。").arg(port)});
         return;
     }
     const QString device = m_portMap.deviceFor(port);
     if (device.isEmpty()) {
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle,
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(),
             QStringLiteral("端口 %1 没有对应的设备。").arg(port)});
         return;
     }
@@ -308,7 +308,7 @@ void frmEmulator::StartButton_Click()
         : m_portMap.labelFor(port);
     m_emulator.setSetup(setupShown());
     if (!m_emulator.open(device, label, m_cmbBaud->currentData().toInt()))
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, m_emulator.errorString()});
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(), m_emulator.errorString()});
     refresh();
 }
 

@@ -422,7 +422,7 @@ void ExchangeSession::onFrameEnded(const ReplyTransaction::Result& result)
     case ReplyTransaction::Outcome::TimedOut:
         // The last good reply stays shown.
         apply(Event::ReplyMissing);
-        emit notice(Texts::ReplyTimedOutNotice);
+        emit notice(Texts::ReplyTimedOutNotice());
         emit replyTimedOut();
         finished(StartResult::TimedOut);
         return;

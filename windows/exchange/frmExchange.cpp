@@ -366,7 +366,7 @@ GridField* frmExchange::checksumField() const
 void frmExchange::showChecksumGuard()
 {
     // Either answer ends the handler: nothing is sent.
-    MessageBoxes::show({this, MessageBoxes::Icon::None, Texts::ChecksumGuardTitle, Texts::ChecksumGuardText,
+    MessageBoxes::show({this, MessageBoxes::Icon::None, Texts::ChecksumGuardTitle(), Texts::ChecksumGuardText(),
                         MessageBoxes::Buttons::OkCancel});
 }
 
@@ -443,7 +443,7 @@ void frmExchange::dropPending()
 
 void frmExchange::showCount(std::int32_t count)
 {
-    m_status.setPanelText(StatusPanel::Comm1, Texts::ExchangeCountLabel + QString::number(count));
+    m_status.setPanelText(StatusPanel::Comm1, Texts::ExchangeCountLabel() + QString::number(count));
 }
 
 void frmExchange::showNotice(const QString& text)

@@ -16,7 +16,7 @@ std::int16_t NextSendCount(std::int16_t count)
 
 QString SendCountText(std::int16_t count)
 {
-    return Texts::SendCountLabel + QString::number(count);
+    return Texts::SendCountLabel() + QString::number(count);
 }
 
 QString FieldDescription(int index)

@@ -58,8 +58,8 @@ void UnconfirmedHint::refresh()
         return;
     }
     const bool confirmed = InitMessageConfirmed();
-    m_label->setFullText(confirmed ? Texts::UnconfirmedHint : Texts::UnconfirmedHintNever);
-    const QString whole = confirmed ? Texts::UnconfirmedText : Texts::UnconfirmedTextNever;
+    m_label->setFullText(confirmed ? Texts::UnconfirmedHint() : Texts::UnconfirmedHintNever());
+    const QString whole = confirmed ? Texts::UnconfirmedText() : Texts::UnconfirmedTextNever();
     m_label->setToolTip(whole);
     m_label->setAccessibleDescription(whole);
     m_label->show();

@@ -310,7 +310,7 @@ void frmInit::Form_Load()
     for (int i = 0; i < ChecksumIndex; ++i)
         m_text1[i]->setText(defaults.value(i));
 
-    m_status.setPanelText(StatusPanel::Comm1, Texts::SendCountLabel);
+    m_status.setPanelText(StatusPanel::Comm1, Texts::SendCountLabel());
     showIndicator(Indicator::Err);
     // InitMessage keeps what was last confirmed: after a reopening the fields
     // show the defaults while a send still writes the confirmed bytes.
@@ -425,7 +425,7 @@ void frmInit::SendButton_Click()
 
 void frmInit::onSent()
 {
-    m_status.setPanelText(StatusPanel::Comm, Texts::InitSentNotice);
+    m_status.setPanelText(StatusPanel::Comm, Texts::InitSentNotice());
     std::int16_t& sends = ToolState::current().initSendCount;
     sends = NextSendCount(sends);
     m_status.setPanelText(StatusPanel::Comm, SendCountText(sends));
@@ -438,11 +438,11 @@ void frmInit::onReplyEnded(const BridgeSteps::InitResult& result)
         return;  // the window is closing: leave it as it is
     case ReplyTransaction::Outcome::WriteRefused:
         // The window opens only with the port open, so the port went away while it was up.
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, result.transaction.error,
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(), result.transaction.error,
                             MessageBoxes::Buttons::Ok});
         return;
     case ReplyTransaction::Outcome::TimedOut:
-        endWithoutReply(Texts::ReplyTimedOutNotice);
+        endWithoutReply(Texts::ReplyTimedOutNotice());
         return;
     case ReplyTransaction::Outcome::PortLost:
         // Named as the main window's box names it, not as a missing reply.
@@ -467,7 +467,7 @@ void frmInit::judgeReply(InitReplyVerdict verdict)
     switch (verdict) {
     case InitReplyVerdict::ReplyChecksumError: {
         const QPointer<frmInit> self(this);
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::InitChecksumErrorTitle, Texts::InitChecksumErrorText,
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::InitChecksumErrorTitle(), Texts::InitChecksumErrorText(),
                             MessageBoxes::Buttons::Ok});
         if (self)
             m_exButton->setEnabled(true);
@@ -484,7 +484,7 @@ void frmInit::judgeReply(InitReplyVerdict verdict)
         showIndicator(Indicator::Err);
         break;
     }
-    m_status.setPanelText(StatusPanel::Comm, Texts::ReceivingNotice);
+    m_status.setPanelText(StatusPanel::Comm, Texts::ReceivingNotice());
 }
 
 void frmInit::endWithoutReply(const QString& notice)
@@ -534,8 +534,8 @@ bool frmInit::applyAssistantSettings(const AssistantSettings& settings)
         m_text1[index]->setModified(true);
     }
     if (m_unconfirmed->isShown())
-        m_status.setPanelText(StatusPanel::Comm, InitMessageConfirmed() ? Texts::AssistantUnconfirmedNotice
-                                                                        : Texts::AssistantUnconfirmedNoticeNever);
+        m_status.setPanelText(StatusPanel::Comm, InitMessageConfirmed() ? Texts::AssistantUnconfirmedNotice()
+                                                                        : Texts::AssistantUnconfirmedNoticeNever());
     return !texts.isEmpty();
 }
 

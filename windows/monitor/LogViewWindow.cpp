@@ -133,7 +133,7 @@ LogViewWindow* LogViewWindow::openLog(const QString& path, QWidget* messageParen
     if (!window->open(path)) {
         const QString text = window->statusText();
         delete window;
-        MessageBoxes::show({messageParent, MessageBoxes::Icon::Warning, Texts::AppTitle, text, MessageBoxes::Buttons::Ok});
+        MessageBoxes::show({messageParent, MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok});
         return nullptr;
     }
     window->show();
@@ -181,7 +181,7 @@ void LogViewWindow::buildControls()
     connect(&m_model, &QAbstractItemModel::modelReset, this, &LogViewWindow::updateCounts);
     connect(&m_model, &LogRecordModel::fileChanged, this, [this](const QString& text) {
         showStatus(text);
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, text, MessageBoxes::Buttons::Ok});
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok});
     });
     m_tabs->addTab(page, QStringLiteral("记录"));
     m_statisticsPane = new StatisticsPane(m_tabs);
@@ -427,7 +427,7 @@ void LogViewWindow::reportProblems()
                    .arg(m_model.logIndex().size())
                    .arg(lines.join(u'\n'));
     }
-    MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle, text, MessageBoxes::Buttons::Ok});
+    MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok});
 }
 
 void LogViewWindow::cancelIndexing()

@@ -550,7 +550,7 @@ bool MonitorWindow::writeExport(const QString& path, const QByteArray& heading,
                                  .arg(path, file.errorString(QStringLiteral("写入不完整（磁盘已满？）")));
         showStatus(text);
         MessageBoxes::show(
-            {this, MessageBoxes::Icon::Warning, Texts::AppTitle, text, MessageBoxes::Buttons::Ok});
+            {this, MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok});
         return false;
     }
     showStatus(QStringLiteral("已导出 %1 行到 %2。").arg(rows).arg(path));
