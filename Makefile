@@ -20,7 +20,7 @@ FUZZ_SECONDS ?= 60
 CMAKE_ARGS ?=
 
 PACKAGES := g++ cmake ninja-build make pkg-config ccache \
-            qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev \
+            qt6-base-dev qt6-serialport-dev qt6-translations-l10n qt6-l10n-tools qt6-tools-dev libgl-dev \
             fonts-arphic-uming fonts-dejavu-core xvfb xauth x11-utils \
             clang libclang-rt-14-dev imagemagick python3-jsonschema \
             dpkg-dev lintian desktop-file-utils appstream librsvg2-bin file
@@ -135,6 +135,7 @@ fuzz: fuzz-build
 screenshots: build
 	scripts/with-xvfb.sh $(BUILD_DIR)/tools/screenshots/lorvik-screenshots docs/screenshots
 	QT_SCALE_FACTOR=2 scripts/with-xvfb.sh $(BUILD_DIR)/tools/screenshots/lorvik-screenshots docs/screenshots/2x
+	scripts/with-xvfb.sh $(BUILD_DIR)/tools/screenshots/lorvik-screenshots --lang en docs/screenshots/en
 
 run: build
 	scripts/run-with-simulator.sh $(BUILD_DIR)
