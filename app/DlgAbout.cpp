@@ -1,5 +1,6 @@
 #include "DlgAbout.h"
 
+#include "FittedText.h"
 #include "Fonts.h"
 #include "Twips.h"
 
@@ -13,7 +14,7 @@ DlgAbout::DlgAbout(QWidget* mainWindow)
     , m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("DlgAbout"));
-    setWindowTitle(QStringLiteral("关于MODBUS通讯系统"));
+    setWindowTitle(tr("关于MODBUS通讯系统"));
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(Twips::size(5220, 1695));
 
@@ -27,13 +28,14 @@ DlgAbout::DlgAbout(QWidget* mainWindow)
     const QFont song = SongFont(9);
     addLabel("Label2", QStringLiteral("Embeded Bridge Communication System"), Twips::rect(120, 120, 4980, 375),
              QFont(QStringLiteral("MS Sans Serif"), 12));
-    addLabel("Label1", QStringLiteral("嵌入式PROFIBUS总线桥调试系统"), Twips::rect(120, 600, 3135, 255), song);
-    addLabel("Label3", QStringLiteral("版本：V2.1"), Twips::rect(3495, 600, 1215, 255), song);
-    addLabel("Label4", QStringLiteral("版权所有 (C) Quillon有限公司"), Twips::rect(120, 960, 3135, 255), song);
+    FittedText::setCaption(addLabel("Label1", QString(), Twips::rect(120, 600, 3135, 255), song),
+                           tr("嵌入式PROFIBUS总线桥调试系统"), tr("嵌入式PROFIBUS总线桥调试系统", "tooltip"));
+    addLabel("Label3", tr("版本：V2.1"), Twips::rect(3495, 600, 1215, 255), song);
+    addLabel("Label4", tr("版权所有 (C) Quillon有限公司"), Twips::rect(120, 960, 3135, 255), song);
     QLabel* web = addLabel("Label5", QStringLiteral("www.quillon.example"), Twips::rect(120, 1320, 3135, 255), song);
     web->setStyleSheet(QStringLiteral("color: red"));
 
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    auto* ok = new QPushButton(tr("确定"), this);
     ok->setObjectName(QStringLiteral("OKButton"));
     ok->setGeometry(Twips::rect(3975, 1200, 1095, 345));
     ok->setDefault(true);

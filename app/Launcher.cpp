@@ -41,7 +41,7 @@ void Launcher::showMainWindow()
         // Before the port can be opened, so the log misses nothing.
         QString failure;
         if (!m_logFile.isEmpty() && !m_main->startLog(m_logFile, &failure))
-            startupProblem(QStringLiteral("--log：") + failure);
+            startupProblem(tr("--log：%1").arg(failure));
     }
     // Maximised: at its designed size the status bar's panels are wider than
     // the window, and the run-time clock at the right end could not be seen.
@@ -62,7 +62,7 @@ void Launcher::showMainWindow()
             [this, path = std::exchange(m_profilePath, QString())] {
                 QString failure;
                 if (!path.isEmpty() && !m_main->openProfile(path, &failure))
-                    startupProblem(QStringLiteral("--profile：") + failure);
+                    startupProblem(tr("--profile：%1").arg(failure));
                 reportStartupProblems();
             },
             Qt::QueuedConnection);
@@ -79,7 +79,7 @@ void Launcher::checkPortDevices()
             continue;
         const QString device = m_portMap.deviceFor(port);
         if (QDir::isAbsolutePath(device) && !QFileInfo::exists(device))
-            startupProblem(QStringLiteral("--com %1=%2：设备 %2 不存在，开启端口 %1 会失败（接上设备后即可开启）。")
+            startupProblem(tr("--com %1=%2：设备 %2 不存在，开启端口 %1 会失败（接上设备后即可开启）。")
                                .arg(port)
                                .arg(device));
     }
@@ -100,7 +100,7 @@ void Launcher::reportStartupProblems()
 {
     if (m_problems.isEmpty())
         return;
-    const QString text = QStringLiteral("启动选项有问题，程序照常运行：\n\n") + m_problems.join(QStringLiteral("\n\n"));
+    const QString text = tr("启动选项有问题，程序照常运行：\n\n%1").arg(m_problems.join(QStringLiteral("\n\n")));
     m_problems.clear();
     MessageBoxes::show({m_main.get(), MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok});
 }

@@ -35,7 +35,7 @@ frmLoad::frmLoad(QWidget* splash, std::function<void()> openMainWindow)
     palette.setColor(QPalette::WindowText, palette.color(QPalette::Highlight));
     m_label->setPalette(palette);
 
-    m_okButton = new QPushButton(QStringLiteral("进  入"), this);
+    m_okButton = new QPushButton(tr("进  入"), this);
     m_okButton->setObjectName(QStringLiteral("Okbutton"));
     m_okButton->setGeometry(Twips::rect(3225, 825, 975, 300));
     connect(m_okButton, &QPushButton::clicked, this, &frmLoad::Okbutton_Click);

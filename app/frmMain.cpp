@@ -33,8 +33,14 @@
 
 namespace {
 
-const QString OpenProfileTitle = QStringLiteral("打开配置");
-const QString SaveProfileTitle = QStringLiteral("保存配置");
+QString openProfileTitle()
+{
+    return frmMain::tr("打开配置");
+}
+QString saveProfileTitle()
+{
+    return frmMain::tr("保存配置");
+}
 
 constexpr int SecondsPerDay = 24 * 60 * 60;
 
@@ -45,7 +51,7 @@ frmMain::frmMain(const PortMap& portMap, QWidget* parent)
     , m_comm(portMap)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("嵌入式总线桥开发调试系统————Quillon有限公司"));
+    setWindowTitle(tr("嵌入式总线桥开发调试系统————Quillon有限公司"));
 
     auto* workspace = new QWidget(this);
     workspace->setObjectName(QStringLiteral("workspace"));
@@ -90,9 +96,9 @@ void frmMain::loadInitMessage(const QByteArray& message, QWidget* from)
     }
     QString why;
     if (m_exchangeWindow)
-        why = QStringLiteral("数据交换窗口打开时不能打开初始化窗口：请先退出数据交换窗口，再载入初始化报文。");
+        why = tr("数据交换窗口打开时不能打开初始化窗口：请先退出数据交换窗口，再载入初始化报文。");
     else if (!m_mnuInit->isEnabled())
-        why = QStringLiteral("端口没有打开，初始化窗口不能打开：请先打开端口，再载入初始化报文。");
+        why = tr("端口没有打开，初始化窗口不能打开：请先打开端口，再载入初始化报文。");
     if (!why.isEmpty()) {
         MessageBoxes::show({from, MessageBoxes::Icon::Warning, Texts::AppTitle(), why, MessageBoxes::Buttons::Ok});
         return;
@@ -110,9 +116,9 @@ void frmMain::loadSendData(const QByteArray& frame, QWidget* from)
     QString why;
     const int length = PubType::SendFrameLength();
     if (!m_exchangeWindow)
-        why = QStringLiteral("数据交换窗口没有打开：请先从主窗口的「控制」菜单或工具栏打开「数据交换」，再载入发送数据。");
+        why = tr("数据交换窗口没有打开：请先从主窗口的「控制」菜单或工具栏打开「数据交换」，再载入发送数据。");
     else if (frame.size() != length)
-        why = QStringLiteral("这一帧有 %1 个字节，当前发送长度是 %2 个字节，未载入。").arg(frame.size()).arg(length);
+        why = tr("这一帧有 %1 个字节，当前发送长度是 %2 个字节，未载入。").arg(frame.size()).arg(length);
     if (!why.isEmpty()) {
         MessageBoxes::show({from, MessageBoxes::Icon::Warning, Texts::AppTitle(), why, MessageBoxes::Buttons::Ok});
         return;
@@ -196,52 +202,52 @@ void frmMain::buildMenus()
     };
     auto addSeparator = [](QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(QLatin1String(name)); };
 
-    QMenu* control = menuBar()->addMenu(QStringLiteral("控制(&C)"));
+    QMenu* control = menuBar()->addMenu(tr("控制(&C)"));
     control->setObjectName(QStringLiteral("mnuControl"));
-    m_mnuInit = addItem(control, "mnuInit", QStringLiteral("初始化(&I)"), &frmMain::mnuInit_Click);
+    m_mnuInit = addItem(control, "mnuInit", tr("初始化(&I)"), &frmMain::mnuInit_Click);
     // Usable with the port closed too: it only prepares the initialisation fields.
-    addItem(control, "mnuAssistant", QStringLiteral("配置助手(&G)…"), &frmMain::mnuAssistant_Click);
+    addItem(control, "mnuAssistant", tr("配置助手(&G)…"), &frmMain::mnuAssistant_Click);
     addSeparator(control, "mnu4");
-    m_mnuExchange = addItem(control, "mnuExchange", QStringLiteral("数据交换(&E)"), &frmMain::mnuExchange_Click);
+    m_mnuExchange = addItem(control, "mnuExchange", tr("数据交换(&E)"), &frmMain::mnuExchange_Click);
     buildProfileMenu(control);
     addSeparator(control, "mnu1");
-    addItem(control, "mnuExit", QStringLiteral("退出(&X)"), &frmMain::mnuExit_Click);
+    addItem(control, "mnuExit", tr("退出(&X)"), &frmMain::mnuExit_Click);
 
-    QMenu* port = menuBar()->addMenu(QStringLiteral("端口(&P)"));
+    QMenu* port = menuBar()->addMenu(tr("端口(&P)"));
     port->setObjectName(QStringLiteral("mnuCommPort"));
-    m_mnuPortOpen = addItem(port, "mnuPortOpen", QStringLiteral("开启端口(&O)"), &frmMain::mnuPortOpen_Click);
+    m_mnuPortOpen = addItem(port, "mnuPortOpen", tr("开启端口(&O)"), &frmMain::mnuPortOpen_Click);
     m_mnuPortOpen->setCheckable(true);
     addSeparator(port, "mnu2");
-    addItem(port, "mnuSettings", QStringLiteral("属性...(&T)"), &frmMain::mnuSettings_Click);
+    addItem(port, "mnuSettings", tr("属性...(&T)"), &frmMain::mnuSettings_Click);
 
     // 查看: what the tool sees of the line, beside the designed menus.
-    QMenu* view = menuBar()->addMenu(QStringLiteral("查看(&V)"));
+    QMenu* view = menuBar()->addMenu(tr("查看(&V)"));
     view->setObjectName(QStringLiteral("mnuView"));
-    QAction* monitor = addItem(view, "mnuMonitor", QStringLiteral("通讯记录(&M)"), &frmMain::mnuMonitor_Click);
+    QAction* monitor = addItem(view, "mnuMonitor", tr("通讯记录(&M)"), &frmMain::mnuMonitor_Click);
     monitor->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    addItem(view, "mnuTap", QStringLiteral("线路监听(&T)…"), &frmMain::mnuTap_Click);
-    addItem(view, "mnuEmulator", QStringLiteral("模拟总线桥(&B)…"), &frmMain::mnuEmulator_Click);
+    addItem(view, "mnuTap", tr("线路监听(&T)…"), &frmMain::mnuTap_Click);
+    addItem(view, "mnuEmulator", tr("模拟总线桥(&B)…"), &frmMain::mnuEmulator_Click);
 
     // 语言: the interface language for the next start.
     menuBar()->addMenu(new LanguageMenu(this));
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    QMenu* help = menuBar()->addMenu(tr("帮助(&H)"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    help->addAction(QStringLiteral("内容(&C)"))->setObjectName(QStringLiteral("mnuContent"));  // no action
+    help->addAction(tr("内容(&C)"))->setObjectName(QStringLiteral("mnuContent"));  // no action
     addSeparator(help, "mnu3");
-    addItem(help, "mnuAbout", QStringLiteral("关于Embeded Sys...(&A)"), &frmMain::mnuAbout_Click);
+    addItem(help, "mnuAbout", tr("关于Embeded Sys...(&A)"), &frmMain::mnuAbout_Click);
 }
 
 void frmMain::buildProfileMenu(QMenu* control)
 {
     control->addSeparator()->setObjectName(QStringLiteral("mnuProfileSeparator"));
-    QAction* open = control->addAction(QStringLiteral("打开配置(&O)…"), this, &frmMain::mnuOpenProfile_Click);
+    QAction* open = control->addAction(tr("打开配置(&O)…"), this, &frmMain::mnuOpenProfile_Click);
     open->setObjectName(QStringLiteral("mnuOpenProfile"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    QAction* save = control->addAction(QStringLiteral("保存配置(&S)…"), this, &frmMain::mnuSaveProfile_Click);
+    QAction* save = control->addAction(tr("保存配置(&S)…"), this, &frmMain::mnuSaveProfile_Click);
     save->setObjectName(QStringLiteral("mnuSaveProfile"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    m_mnuRecentProfiles = control->addMenu(QStringLiteral("最近的配置(&R)"));
+    m_mnuRecentProfiles = control->addMenu(tr("最近的配置(&R)"));
     m_mnuRecentProfiles->setObjectName(QStringLiteral("mnuRecentProfiles"));
     // Read when the menu opens, so a list written by another instance shows too.
     connect(control, &QMenu::aboutToShow, this, &frmMain::refreshRecentProfiles);
@@ -258,14 +264,14 @@ void frmMain::buildToolbar()
         std::function<void()> handler;
     };
     const QList<Button> buttons{
-        {ToolbarButton::Init, QStringLiteral("初始化"), QStringLiteral("ini"), [this] { openInitWindow(); }},
-        {ToolbarButton::Exchange, QStringLiteral("数据交换"), QStringLiteral("exchange"), [this] { exchangeGate(); }},
-        {ToolbarButton::PortSettings, QStringLiteral("端口设置"), QStringLiteral("properties"),
+        {ToolbarButton::Init, tr("初始化"), QStringLiteral("ini"), [this] { openInitWindow(); }},
+        {ToolbarButton::Exchange, tr("数据交换"), QStringLiteral("exchange"), [this] { exchangeGate(); }},
+        {ToolbarButton::PortSettings, tr("端口设置"), QStringLiteral("properties"),
          [this] { openPortSettings(); }},
-        {ToolbarButton::PortOpen, QStringLiteral("开启端口"), QStringLiteral("portopen"),
+        {ToolbarButton::PortOpen, tr("开启端口"), QStringLiteral("portopen"),
          [this] { TogglePort(ToggleVariant::Toolbar); }},
-        {ToolbarButton::Help, QStringLiteral("帮助"), QStringLiteral("help"), [this] { openAbout(); }},
-        {ToolbarButton::Exit, QStringLiteral("退出"), QStringLiteral("exit"), [] { QCoreApplication::exit(0); }},
+        {ToolbarButton::Help, tr("帮助"), QStringLiteral("help"), [this] { openAbout(); }},
+        {ToolbarButton::Exit, tr("退出"), QStringLiteral("exit"), [] { QCoreApplication::exit(0); }},
     };
 
     QToolBar* toolbar = addToolBar(QStringLiteral("Toolbar"));
@@ -287,11 +293,11 @@ void frmMain::buildToolbar()
 void frmMain::buildStatusBar()
 {
     m_status = new KeyedStatusBar({
-                                      {StatusPanel::Status, Texts::PortSelectionLabel(), QStringLiteral("通讯端口状态"), 2540},
-                                      {StatusPanel::Settings, Texts::SettingsPanelInitial(), QStringLiteral("通讯端口设置"), 3600},
+                                      {StatusPanel::Status, Texts::PortSelectionLabel(), tr("通讯端口状态"), 2540},
+                                      {StatusPanel::Settings, Texts::SettingsPanelInitial(), tr("通讯端口设置"), 3600},
                                       {StatusPanel::Comm, QString(), QString(), 6138},
                                       {StatusPanel::Comm1, QString(), QString(), 6138},
-                                      {StatusPanel::RunTime, QString(), QStringLiteral("运行时间"), 1958},
+                                      {StatusPanel::RunTime, QString(), tr("运行时间"), 1958},
                                   },
                                   this);
     setStatusBar(m_status);
@@ -628,11 +634,11 @@ bool frmMain::openProfileFile(const QString& path, QWidget* parent, frmInit* edi
 {
     const ProfileLoadResult result = Profile::load(path);
     if (!result.profile) {
-        const QString text = result.error + QStringLiteral("\n配置没有打开，什么也没有改变。");
+        const QString text = tr("%1\n配置没有打开，什么也没有改变。").arg(result.error);
         if (failure)
             *failure = text;
         else
-            MessageBoxes::show({parent, MessageBoxes::Icon::Warning, OpenProfileTitle, text, MessageBoxes::Buttons::Ok});
+            MessageBoxes::show({parent, MessageBoxes::Icon::Warning, openProfileTitle(), text, MessageBoxes::Buttons::Ok});
         return false;
     }
     const Profile& profile = *result.profile;
@@ -664,8 +670,8 @@ void frmMain::applyProfilePort(const Profile& profile, QWidget* parent)
             m_portDialog = new DlgPortSet(m_comm, this);
         if (m_portDialog->applySettings(profile.port, profile.baudRate))
             return;
-        MessageBoxes::show({parent, MessageBoxes::Icon::Warning, OpenProfileTitle,
-                            QStringLiteral("配置中的端口 %1、波特率 %2 没有能应用：%3\n其余内容已经打开。")
+        MessageBoxes::show({parent, MessageBoxes::Icon::Warning, openProfileTitle(),
+                            tr("配置中的端口 %1、波特率 %2 没有能应用：%3\n其余内容已经打开。")
                                 .arg(profile.port)
                                 .arg(profile.baudRate)
                                 .arg(m_comm.ErrorDescription()),
@@ -676,9 +682,9 @@ void frmMain::applyProfilePort(const Profile& profile, QWidget* parent)
         return;
     // An open link is never switched underneath the user: the port dialog refuses
     // that too.
-    MessageBoxes::show({parent, MessageBoxes::Icon::Information, OpenProfileTitle,
-                        QStringLiteral("端口已开启，配置中的端口 %1、波特率 %2 没有应用，现在仍是端口 %3、波特率 %4。\n"
-                                       "需要时请关闭端口后再打开此配置，或在端口设置中选择。")
+    MessageBoxes::show({parent, MessageBoxes::Icon::Information, openProfileTitle(),
+                        tr("端口已开启，配置中的端口 %1、波特率 %2 没有应用，现在仍是端口 %3、波特率 %4。\n"
+                            "需要时请关闭端口后再打开此配置，或在端口设置中选择。")
                             .arg(profile.port)
                             .arg(profile.baudRate)
                             .arg(m_comm.CommPort())
@@ -702,8 +708,8 @@ void frmMain::saveProfileFrom(frmInit* editor)
                                                        settings ? settings->baudRate : 0, &badField, emulatorShown);
     if (!profile) {
         // Asked before any file is chosen, as 数据确认 would refuse the same field.
-        MessageBoxes::show({parent, MessageBoxes::Icon::Warning, SaveProfileTitle,
-                            QStringLiteral("第 %1 字节超出范围(0-FF)，配置没有保存。").arg(badField),
+        MessageBoxes::show({parent, MessageBoxes::Icon::Warning, saveProfileTitle(),
+                            tr("第 %1 字节超出范围(0-FF)，配置没有保存。").arg(badField),
                             MessageBoxes::Buttons::Ok});
         return;
     }
@@ -714,7 +720,7 @@ void frmMain::saveProfileFrom(frmInit* editor)
     const QString path = m_profileDialogs.saveFileName(parent, suggested);
     if (path.isEmpty() || (editor && !editorAlive))
         return;
-    if (!FileDialogs::confirmReplace(parent, SaveProfileTitle, path))
+    if (!FileDialogs::confirmReplace(parent, saveProfileTitle(), path))
         return;
     if (editor && !editorAlive)
         return;
@@ -726,7 +732,7 @@ void frmMain::saveProfileFrom(frmInit* editor)
 
     QString error;
     if (!profile->save(path, &error)) {
-        MessageBoxes::show({parent, MessageBoxes::Icon::Warning, SaveProfileTitle, error, MessageBoxes::Buttons::Ok});
+        MessageBoxes::show({parent, MessageBoxes::Icon::Warning, saveProfileTitle(), error, MessageBoxes::Buttons::Ok});
         return;
     }
     m_recentProfiles.add(path);

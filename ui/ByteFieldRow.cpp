@@ -78,16 +78,16 @@ bool ByteFieldRow::paste(int first, const QString& text, QString* why)
     const int room = int(m_fields.size()) - first;
     QString reason;
     if (!bytes) {
-        reason = QStringLiteral("粘贴的内容不是十六进制字节，未粘贴。可粘贴的形式如 13 06 FA、1306FA、0x13,0x06。");
+        reason = tr("粘贴的内容不是十六进制字节，未粘贴。可粘贴的形式如 13 06 FA、1306FA、0x13,0x06。");
     } else if (qsizetype(bytes->size()) > room) {
-        reason = QStringLiteral("粘贴的内容有 %1 个字节，从第 %2 字节起只有 %3 个字段，未粘贴。")
+        reason = tr("粘贴的内容有 %1 个字节，从第 %2 字节起只有 %3 个字段，未粘贴。")
                      .arg(bytes->size())
                      .arg(first)
                      .arg(room);
     } else {
         for (int i = 0; i < int(bytes->size()); ++i) {
             if (m_fields[first + i]->isReadOnly() || !m_fields[first + i]->isEnabled()) {
-                reason = QStringLiteral("第 %1 个字段不能编辑，未粘贴。").arg(first + i);
+                reason = tr("第 %1 个字段不能编辑，未粘贴。").arg(first + i);
                 break;
             }
         }
@@ -120,7 +120,7 @@ QString ByteFieldRow::hexLine(QString* why) const
     }
     if (bytes.empty()) {
         if (why)
-            *why = QStringLiteral("这一行字段都是空的，没有可复制的字节。");
+            *why = tr("这一行字段都是空的，没有可复制的字节。");
         return {};
     }
     return FormatHexDump(bytes);
@@ -191,7 +191,7 @@ bool ByteFieldRow::eventFilter(QObject* watched, QEvent* event)
             });
         }
         menu->addSeparator();
-        QAction* copyRow = menu->addAction(QStringLiteral("复制整行字节"), this, &ByteFieldRow::copyToClipboard);
+        QAction* copyRow = menu->addAction(tr("复制整行字节"), this, &ByteFieldRow::copyToClipboard);
         copyRow->setShortcut(CopyRowKey);
         menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;

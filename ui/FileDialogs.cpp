@@ -3,6 +3,7 @@
 #include "Fonts.h"
 #include "MessageBoxes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,12 +26,12 @@ void prepare(QFileDialog& dialog, const Question& question)
         dialog.selectFile(start.fileName());
     }
     // Given here as well as by Qt's translation, which may not be installed.
-    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围："));
-    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("文件名："));
-    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("文件类型："));
+    dialog.setLabelText(QFileDialog::LookIn, QCoreApplication::translate("FileDialogs", "查找范围："));
+    dialog.setLabelText(QFileDialog::FileName, QCoreApplication::translate("FileDialogs", "文件名："));
+    dialog.setLabelText(QFileDialog::FileType, QCoreApplication::translate("FileDialogs", "文件类型："));
     dialog.setLabelText(QFileDialog::Accept,
-                        question.mode == Mode::Save ? QStringLiteral("保存") : QStringLiteral("打开"));
-    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+                        question.mode == Mode::Save ? QCoreApplication::translate("FileDialogs", "保存") : QCoreApplication::translate("FileDialogs", "打开"));
+    dialog.setLabelText(QFileDialog::Reject, QCoreApplication::translate("FileDialogs", "取消"));
     if (question.mode == Mode::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -58,7 +59,7 @@ bool confirmReplace(QWidget* parent, const QString& title, const QString& path)
     if (!QFileInfo::exists(path))
         return true;
     return MessageBoxes::show({parent, MessageBoxes::Icon::Warning, title,
-                               QStringLiteral("“%1”已经存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path)),
+                               QCoreApplication::translate("FileDialogs", "“%1”已经存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path)),
                                MessageBoxes::Buttons::OkCancel})
         == MessageBoxes::Answer::Ok;
 }

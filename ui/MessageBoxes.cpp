@@ -2,6 +2,7 @@
 
 #include "ToolState.h"
 
+#include <QCoreApplication>
 #include <QAbstractButton>
 #include <QMessageBox>
 
@@ -40,9 +41,9 @@ Answer show(const Request& request)
                                                                : QMessageBox::StandardButtons(QMessageBox::Ok);
     QMessageBox box(toQt(request.icon), request.title, request.text, buttons, request.parent);
     box.setObjectName(QStringLiteral("MessageBox"));
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.button(QMessageBox::Ok)->setText(QCoreApplication::translate("MessageBoxes", "确定"));
     if (request.buttons == Buttons::OkCancel)
-        box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+        box.button(QMessageBox::Cancel)->setText(QCoreApplication::translate("MessageBoxes", "取消"));
     return box.exec() == QMessageBox::Cancel ? Answer::Cancel : Answer::Ok;
 }
 

@@ -33,12 +33,14 @@
 #include "frmLoad.h"
 #include "frmMain.h"
 #include "frmSetup.h"
+#include "Launcher.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QSpinBox>
 #include <QListWidget>
@@ -684,6 +686,43 @@ void tapRun()
     log->close();  // deletes itself
 }
 
+// The main window's profile dialogs (file dialogs, the description asked on
+// saving) and the box that reports start-up options that did not take.
+void profileAndStartupDialogs()
+{
+    QTemporaryDir dir;
+    {
+        Tool tool;
+        withModal(QStringLiteral("FileDialog"), [&] { tool.main->mnuOpenProfile_Click(); }, [](QWidget* dialog) {
+            save(dialog, QStringLiteral("profile-open-dialog"));
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        const QString path = dir.filePath(QStringLiteral("bridge.lorvik.json"));
+        const auto saveAndAnswerFileDialog = [&] {
+            withModal(QStringLiteral("FileDialog"), [&] { tool.main->mnuSaveProfile_Click(); }, [path](QWidget* dialog) {
+                save(dialog, QStringLiteral("profile-save-dialog"));
+                auto* files = static_cast<QFileDialog*>(dialog);
+                files->selectFile(path);
+                static_cast<QDialog*>(files)->accept();  // QFileDialog hides it
+            });
+        };
+        withModal(QStringLiteral("ProfileDescriptionDialog"), saveAndAnswerFileDialog, [](QWidget* dialog) {
+            save(dialog, QStringLiteral("profile-description"));
+            static_cast<QDialog*>(dialog)->reject();
+        });
+    }
+    PubType::Reset();
+    PortMap ports;
+    ports.setDevice(1, QStringLiteral("/dev/lorvik-no-such-device"));
+    Launcher::StartFiles files;
+    files.log = QStringLiteral("/proc/lorvik/line.csv");
+    Launcher launcher(ports, files);
+    pictureMessageBox(QStringLiteral("message-startup-problems"), [&] {
+        launcher.showMainWindow();
+        QTest::qWait(1000);  // the box comes while this waits
+    });
+}
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -726,6 +765,7 @@ int main(int argc, char* argv[])
     statisticsAfterFaults();
     emulatorWindow();
     tapRun();
+    profileAndStartupDialogs();
 
     return g_failures == 0 ? 0 : 1;
 }

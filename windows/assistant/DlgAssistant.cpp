@@ -25,7 +25,10 @@ using namespace ConfigIdentifiers;
 
 namespace {
 
-const QString Title = QStringLiteral("配置助手");
+QString title()
+{
+    return DlgAssistant::tr("配置助手");
+}
 // A message box lists this many of a file's problems and counts the rest.
 constexpr int ListedDiagnostics = 8;
 
@@ -39,7 +42,7 @@ QString meaningOf(const QByteArray& identifier)
     QStringList parts;
     for (const Identifier& part : Decode(identifier).identifiers)
         parts << Describe(part);
-    return parts.join(QStringLiteral("；"));
+    return parts.join(DlgAssistant::tr("；", "between the meanings of one module's identifiers"));
 }
 
 } // namespace
@@ -49,7 +52,7 @@ DlgAssistant::DlgAssistant(const AssistantSettings& start, QWidget* parent)
     , m_settings(start)
 {
     setObjectName(QStringLiteral("DlgAssistant"));
-    setWindowTitle(Title);
+    setWindowTitle(title());
     setFont(SongFont(9));
     buildLayout();
 
@@ -90,20 +93,20 @@ void DlgAssistant::buildLayout()
     m_station = new QSpinBox;
     m_station->setObjectName(QStringLiteral("spnStation"));
     m_station->setRange(0, 255);
-    m_station->setAccessibleName(QStringLiteral("站号 (十进制)"));
+    m_station->setAccessibleName(tr("站号 (十进制)"));
     m_stationHint = new QLabel;
     m_stationHint->setObjectName(QStringLiteral("lblStationHint"));
     m_ident = new QLineEdit;
     m_ident->setObjectName(QStringLiteral("txtIdent"));
     m_ident->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,4}")), m_ident));
-    m_ident->setAccessibleName(QStringLiteral("ID号 (十六进制)"));
+    m_ident->setAccessibleName(tr("ID号 (十六进制)"));
     m_ident->setMaximumWidth(80);
     m_identHint = new QLabel;
     m_identHint->setObjectName(QStringLiteral("lblIdentHint"));
-    station->addWidget(new QLabel(QStringLiteral("站号 (十进制):")), 0, 0);
+    station->addWidget(new QLabel(tr("站号 (十进制):")), 0, 0);
     station->addWidget(m_station, 0, 1);
     station->addWidget(m_stationHint, 0, 2);
-    station->addWidget(new QLabel(QStringLiteral("ID号 (十六进制):")), 1, 0);
+    station->addWidget(new QLabel(tr("ID号 (十六进制):")), 1, 0);
     station->addWidget(m_ident, 1, 1);
     station->addWidget(m_identHint, 1, 2);
     station->setColumnStretch(2, 1);
@@ -112,14 +115,14 @@ void DlgAssistant::buildLayout()
     connect(m_ident, &QLineEdit::textChanged, this, &DlgAssistant::showStationHint);
 
     // The device's GSD file and its modules.
-    auto* gsdBox = new QGroupBox(QStringLiteral("GSD 文件的模块"));
+    auto* gsdBox = new QGroupBox(tr("GSD 文件的模块"));
     auto* gsd = new QVBoxLayout(gsdBox);
     auto* gsdRow = new QHBoxLayout;
     m_gsdPath = new QLineEdit;
     m_gsdPath->setObjectName(QStringLiteral("txtGsdFile"));
     m_gsdPath->setReadOnly(true);
-    m_gsdPath->setAccessibleName(QStringLiteral("GSD 文件"));
-    auto* open = new QPushButton(QStringLiteral("打开 GSD(&O)…"));
+    m_gsdPath->setAccessibleName(tr("GSD 文件"));
+    auto* open = new QPushButton(tr("打开 GSD(&O)…"));
     open->setObjectName(QStringLiteral("OpenGsdButton"));
     open->setAutoDefault(false);
     connect(open, &QPushButton::clicked, this, &DlgAssistant::openGsdClicked);
@@ -131,17 +134,17 @@ void DlgAssistant::buildLayout()
     gsd->addWidget(m_gsdDevice);
     m_gsdModules = new QListWidget;
     m_gsdModules->setObjectName(QStringLiteral("lstGsdModules"));
-    m_gsdModules->setAccessibleName(QStringLiteral("GSD 文件的模块"));
+    m_gsdModules->setAccessibleName(tr("GSD 文件的模块"));
     connect(m_gsdModules, &QListWidget::itemDoubleClicked, this, &DlgAssistant::addGsdModuleClicked);
     gsd->addWidget(m_gsdModules, 1);
-    auto* addGsd = new QPushButton(QStringLiteral("加入所选模块(&A)"));
+    auto* addGsd = new QPushButton(tr("加入所选模块(&A)"));
     addGsd->setObjectName(QStringLiteral("AddGsdModuleButton"));
     addGsd->setAutoDefault(false);
     connect(addGsd, &QPushButton::clicked, this, &DlgAssistant::addGsdModuleClicked);
     gsd->addWidget(addGsd);
 
     // A module given by its parts.
-    auto* customBox = new QGroupBox(QStringLiteral("自定义模块"));
+    auto* customBox = new QGroupBox(tr("自定义模块"));
     auto* custom = new QGridLayout(customBox);
     auto addCombo = [this](const char* name, const QString& accessible, const QStringList& items) {
         auto* combo = new QComboBox;
@@ -151,33 +154,33 @@ void DlgAssistant::buildLayout()
         connect(combo, &QComboBox::currentIndexChanged, this, &DlgAssistant::showCustomPreview);
         return combo;
     };
-    m_format = addCombo("cmbFormat", QStringLiteral("格式"), {QStringLiteral("通用格式 (1 字节, 长度 1–16)"),
-                                                             QStringLiteral("特殊格式 (带长度字节, 长度 1–64)")});
-    m_direction = addCombo("cmbDirection", QStringLiteral("方向"),
-                           {QStringLiteral("输入"), QStringLiteral("输出"), QStringLiteral("输入输出")});
-    m_unit = addCombo("cmbUnit", QStringLiteral("单位"), {QStringLiteral("字节"), QStringLiteral("字")});
-    m_consistency = addCombo("cmbConsistency", QStringLiteral("一致性"),
-                             {QStringLiteral("按字节或字一致"), QStringLiteral("整体一致")});
+    m_format = addCombo("cmbFormat", tr("格式"), {tr("通用格式 (1 字节, 长度 1–16)"),
+                                                             tr("特殊格式 (带长度字节, 长度 1–64)")});
+    m_direction = addCombo("cmbDirection", tr("方向"),
+                           {tr("输入"), tr("输出"), tr("输入输出")});
+    m_unit = addCombo("cmbUnit", tr("单位"), {tr("字节"), tr("字")});
+    m_consistency = addCombo("cmbConsistency", tr("一致性"),
+                             {tr("按字节或字一致"), tr("整体一致")});
     m_length = new QSpinBox;
     m_length->setObjectName(QStringLiteral("spnLength"));
-    m_length->setAccessibleName(QStringLiteral("长度"));
+    m_length->setAccessibleName(tr("长度"));
     m_length->setRange(1, 16);
     connect(m_length, &QSpinBox::valueChanged, this, &DlgAssistant::showCustomPreview);
     m_customPreview = new QLabel;
     m_customPreview->setObjectName(QStringLiteral("lblCustomPreview"));
-    auto* addCustom = new QPushButton(QStringLiteral("加入自定义模块(&D)"));
+    auto* addCustom = new QPushButton(tr("加入自定义模块(&D)"));
     addCustom->setObjectName(QStringLiteral("AddCustomModuleButton"));
     addCustom->setAutoDefault(false);
     connect(addCustom, &QPushButton::clicked, this, &DlgAssistant::addCustomModuleClicked);
-    custom->addWidget(new QLabel(QStringLiteral("格式:")), 0, 0);
+    custom->addWidget(new QLabel(tr("格式:")), 0, 0);
     custom->addWidget(m_format, 0, 1, 1, 3);
-    custom->addWidget(new QLabel(QStringLiteral("方向:")), 1, 0);
+    custom->addWidget(new QLabel(tr("方向:")), 1, 0);
     custom->addWidget(m_direction, 1, 1);
-    custom->addWidget(new QLabel(QStringLiteral("长度:")), 1, 2);
+    custom->addWidget(new QLabel(tr("长度:")), 1, 2);
     custom->addWidget(m_length, 1, 3);
-    custom->addWidget(new QLabel(QStringLiteral("单位:")), 2, 0);
+    custom->addWidget(new QLabel(tr("单位:")), 2, 0);
     custom->addWidget(m_unit, 2, 1);
-    custom->addWidget(new QLabel(QStringLiteral("一致性:")), 2, 2);
+    custom->addWidget(new QLabel(tr("一致性:")), 2, 2);
     custom->addWidget(m_consistency, 2, 3);
     custom->addWidget(m_customPreview, 3, 0, 1, 4);
     custom->addWidget(addCustom, 4, 0, 1, 4);
@@ -187,13 +190,13 @@ void DlgAssistant::buildLayout()
     left->addWidget(customBox);
 
     // The configuration being built.
-    auto* modulesBox = new QGroupBox(QStringLiteral("I/O 配置 (按顺序写入配置字段)"));
+    auto* modulesBox = new QGroupBox(tr("I/O 配置 (按顺序写入配置字段)"));
     auto* modules = new QVBoxLayout(modulesBox);
     m_modules = new QTreeWidget;
     m_modules->setObjectName(QStringLiteral("treModules"));
-    m_modules->setAccessibleName(QStringLiteral("配置模块"));
+    m_modules->setAccessibleName(tr("配置模块"));
     m_modules->setRootIsDecorated(false);
-    m_modules->setHeaderLabels({QStringLiteral("模块"), QStringLiteral("标识字节"), QStringLiteral("含义")});
+    m_modules->setHeaderLabels({tr("模块"), tr("标识字节"), tr("含义")});
     m_modules->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     modules->addWidget(m_modules, 1);
     auto* moveRow = new QHBoxLayout;
@@ -204,9 +207,9 @@ void DlgAssistant::buildLayout()
         connect(button, &QPushButton::clicked, this, slot);
         moveRow->addWidget(button);
     };
-    addButton("MoveUpButton", QStringLiteral("上移(&U)"), &DlgAssistant::moveUpClicked);
-    addButton("MoveDownButton", QStringLiteral("下移(&N)"), &DlgAssistant::moveDownClicked);
-    addButton("RemoveButton", QStringLiteral("删除(&R)"), &DlgAssistant::removeClicked);
+    addButton("MoveUpButton", tr("上移(&U)"), &DlgAssistant::moveUpClicked);
+    addButton("MoveDownButton", tr("下移(&N)"), &DlgAssistant::moveDownClicked);
+    addButton("RemoveButton", tr("删除(&R)"), &DlgAssistant::removeClicked);
     moveRow->addStretch(1);
     modules->addLayout(moveRow);
     m_bytes = new QLabel;
@@ -231,14 +234,14 @@ void DlgAssistant::buildLayout()
     layout->addLayout(middle, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto* note = new QLabel(QStringLiteral("应用后数值填入初始化窗口的字段，仍需按“数据确认”；在此之前发送报文仍发送上次确认的报文。"));
+    auto* note = new QLabel(tr("应用后数值填入初始化窗口的字段，仍需按“数据确认”；在此之前发送报文仍发送上次确认的报文。"));
     note->setObjectName(QStringLiteral("lblApplyNote"));
     buttons->addWidget(note, 1);
-    m_apply = new QPushButton(QStringLiteral("应用"));
+    m_apply = new QPushButton(tr("应用"));
     m_apply->setObjectName(QStringLiteral("ApplyButton"));
     m_apply->setDefault(true);
     connect(m_apply, &QPushButton::clicked, this, &DlgAssistant::applyClicked);
-    auto* cancel = new QPushButton(QStringLiteral("取消"));
+    auto* cancel = new QPushButton(tr("取消"));
     cancel->setObjectName(QStringLiteral("CancelButton"));
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -263,17 +266,18 @@ bool DlgAssistant::loadGsd(const QString& path)
     QStringList problems;
     for (const GsdDiagnostic& diagnostic : file.diagnostics) {
         if (problems.size() == ListedDiagnostics) {
-            problems << QStringLiteral("…另有 %1 处").arg(file.diagnostics.size() - ListedDiagnostics);
+            problems << tr("…另有 %1 处").arg(file.diagnostics.size() - ListedDiagnostics);
             break;
         }
         problems << GsdMessage(path, diagnostic);
     }
     const bool usable = file.isGsd;
     if (!problems.isEmpty()) {
-        const QString intro = usable ? QStringLiteral("GSD 文件中有无法读出的内容，其余模块照常列出：\n")
-                                     : QStringLiteral("无法使用这个文件：\n");
-        MessageBoxes::show({this, usable ? MessageBoxes::Icon::Warning : MessageBoxes::Icon::Critical, Title,
-                            intro + problems.join(QLatin1Char('\n')), MessageBoxes::Buttons::Ok});
+        const QString listed = problems.join(QLatin1Char('\n'));
+        const QString text = usable ? tr("GSD 文件中有无法读出的内容，其余模块照常列出：\n%1").arg(listed)
+                                    : tr("无法使用这个文件：\n%1").arg(listed);
+        MessageBoxes::show({this, usable ? MessageBoxes::Icon::Warning : MessageBoxes::Icon::Critical, title(),
+                            text, MessageBoxes::Buttons::Ok});
     }
     if (!usable)
         return false;
@@ -297,8 +301,8 @@ void DlgAssistant::openGsdClicked()
 {
     const QString folder = m_settings.gsdFile.isEmpty() ? QString() : QFileInfo(m_settings.gsdFile).absolutePath();
     const QString path = FileDialogs::ask(
-        {this, FileDialogs::Mode::Open, QStringLiteral("打开 GSD 文件"), folder,
-         QStringLiteral("GSD 文件 (*.gsd *.gse *.gsg *.gsi *.gsf *.gsp *.gss *.gsz *.GSD);;所有文件 (*)"), QString()});
+        {this, FileDialogs::Mode::Open, tr("打开 GSD 文件"), folder,
+         tr("GSD 文件 (*.gsd *.gse *.gsg *.gsi *.gsf *.gsp *.gss *.gsz *.GSD);;所有文件 (*)"), QString()});
     if (!path.isEmpty())
         loadGsd(path);
 }
@@ -334,9 +338,9 @@ AssistantModule DlgAssistant::customModule() const
                                       ? SpecialIdentifier(direction, length)
                                       : QByteArray(1, char(GeneralIdentifier(direction, length.count, length.unit,
                                                                              length.consistency)));
-    QString name = DirectionText(direction) + QLatin1Char(' ') + LengthText(length);
-    if (length.consistency == Consistency::WholeLength)
-        name += QStringLiteral("，整体一致");
+    const QString name = length.consistency == Consistency::WholeLength
+                             ? tr("%1 %2，整体一致").arg(DirectionText(direction), LengthText(length))
+                             : QStringLiteral("%1 %2").arg(DirectionText(direction), LengthText(length));
     return {name, identifier};
 }
 
@@ -349,7 +353,7 @@ void DlgAssistant::showCustomPreview()
 {
     m_length->setMaximum(m_format->currentIndex() == 1 ? 64 : 16);
     const AssistantModule module = customModule();
-    m_customPreview->setText(QStringLiteral("标识字节: %1").arg(HexBytes(module.identifier)));
+    m_customPreview->setText(tr("标识字节: %1").arg(HexBytes(module.identifier)));
 }
 
 void DlgAssistant::removeClicked()
@@ -395,38 +399,39 @@ void DlgAssistant::showSummary()
 {
     const QByteArray configuration = m_settings.configuration();
     const Decoding decoding = Decode(configuration);
-    m_bytes->setText(QStringLiteral("写入: CFG_LEN = %1，配置字节: %2")
+    m_bytes->setText(tr("写入: CFG_LEN = %1，配置字节: %2")
                          .arg(QStringLiteral("%1").arg(configuration.size(), 2, 16, QLatin1Char('0')).toUpper(),
-                              configuration.isEmpty() ? QStringLiteral("(无)") : HexBytes(configuration)));
-    m_totals->setText(QStringLiteral("合计: 输入 %1 字节 (SD_in_len 一侧)，输出 %2 字节 (SD_out_len 一侧)")
+                              configuration.isEmpty() ? tr("(无)") : HexBytes(configuration)));
+    m_totals->setText(tr("合计: 输入 %1 字节 (SD_in_len 一侧)，输出 %2 字节 (SD_out_len 一侧)")
                           .arg(decoding.inputBytes)
                           .arg(decoding.outputBytes));
     QStringList problems;
     if (configuration.size() > ConfigAssistant::MaxConfigurationBytes)
         problems << ConfigAssistant::TooLongText(int(configuration.size()));
     if (decoding.cutOff())
-        problems << QStringLiteral("最后一个标识缺少长度字节或厂商数据。");
+        problems << tr("最后一个标识缺少长度字节或厂商数据。");
     m_problem->setText(problems.join(QLatin1Char('\n')));
 }
 
 void DlgAssistant::showStationHint()
 {
     const int address = m_station->value();
-    QString hint = QStringLiteral("= %1H").arg(QStringLiteral("%1").arg(address, 2, 16, QLatin1Char('0')).toUpper());
+    const QString hex = QStringLiteral("%1").arg(address, 2, 16, QLatin1Char('0')).toUpper();
+    QString hint = QStringLiteral("= %1H").arg(hex);
     if (address == InitMessageHints::DefaultStationAddress)
-        hint += QStringLiteral("，126 是出厂默认地址");
+        hint = tr("= %1H，126 是出厂默认地址").arg(hex);
     else if (address == InitMessageHints::BroadcastAddress)
-        hint += QStringLiteral("，127 是广播地址");
+        hint = tr("= %1H，127 是广播地址").arg(hex);
     else if (address > InitMessageHints::MaxStationAddress)
-        hint += QStringLiteral("，超出从站地址 0–125");
+        hint = tr("= %1H，超出从站地址 0–125").arg(hex);
     m_stationHint->setText(hint);
     const unsigned ident = m_ident->text().toUInt(nullptr, 16);
-    m_identHint->setText(QStringLiteral("= %1 (十进制)").arg(ident));
+    m_identHint->setText(tr("= %1 (十进制)").arg(ident));
 }
 
 void DlgAssistant::refuse(const QString& text)
 {
-    MessageBoxes::show({this, MessageBoxes::Icon::Warning, Title, text, MessageBoxes::Buttons::Ok});
+    MessageBoxes::show({this, MessageBoxes::Icon::Warning, title(), text, MessageBoxes::Buttons::Ok});
 }
 
 void DlgAssistant::applyClicked()

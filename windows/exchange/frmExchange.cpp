@@ -2,6 +2,7 @@
 
 #include "ByteFieldRow.h"
 #include "Controls.h"
+#include "FittedText.h"
 #include "Fonts.h"
 #include "Texts.h"
 
@@ -106,7 +107,7 @@ frmExchange::frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     , m_session(comm)
 {
     setObjectName(QStringLiteral("frmExchange"));
-    setWindowTitle(QStringLiteral("交换数据"));
+    setWindowTitle(tr("交换数据"));
     setFixedSize(Twips::size(ClientWidth, ClientHeight));
 
     buildControls();
@@ -161,18 +162,20 @@ void frmExchange::buildControls()
     m_vScroll1->setPageStep(ScrollPageStep);
     connect(m_vScroll1, &QScrollBar::valueChanged, this, &frmExchange::VScroll1_Change);
 
-    auto heading = [this](const char* name, const QString& text, const QRect& geometry, const QColor& colour) {
-        auto* label = new QLabel(text, m_frame1);
+    auto heading = [this](const char* name, const QRect& geometry, const QColor& colour) {
+        auto* label = new QLabel(m_frame1);
         label->setObjectName(QLatin1String(name));
         label->setGeometry(geometry);
         label->setFont(SongFont(12));
         // Text from the top, so both headings share a line although their heights differ.
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Controls::setTextColour(label, colour);
+        return label;
     };
-    heading("Label1", QStringLiteral("发送数据（PROFIBUS主站接收）："), Twips::rect(240, 240, 3615, 375), Qt::blue);
-    heading("Label2", QStringLiteral("接收数据（PROFIBUS主站输出）："), Twips::rect(5880, 240, 3615, 255),
-            Qt::magenta);
+    FittedText::setCaption(heading("Label1", Twips::rect(240, 240, 3615, 375), Qt::blue),
+                           tr("发送数据（PROFIBUS主站接收）："), tr("发送数据（PROFIBUS主站接收）：", "tooltip"));
+    FittedText::setCaption(heading("Label2", Twips::rect(5880, 240, 3615, 255), Qt::magenta),
+                           tr("接收数据（PROFIBUS主站输出）："), tr("接收数据（PROFIBUS主站输出）：", "tooltip"));
 
     auto* lbladdr0 = new QLabel(QStringLiteral("0"), m_frame1);
     lbladdr0->setObjectName(Controls::elementName("lbladdr", 0));
@@ -205,15 +208,17 @@ void frmExchange::buildControls()
         connect(pushButton, &QPushButton::clicked, this, slot);
         return pushButton;
     };
-    m_okbutton = button("Okbutton", QStringLiteral("发送数据确认"), Twips::rect(2040, 9645, 1335, 345),
+    m_okbutton = button("Okbutton", QString(), Twips::rect(2040, 9645, 1335, 345),
                         &frmExchange::Okbutton_Click);
-    m_singleButton = button("SingleButton", QStringLiteral("单次发送"), Twips::rect(3600, 9645, 1100, 345),
+    m_singleButton = button("SingleButton", tr("单次发送"), Twips::rect(3600, 9645, 1100, 345),
                             &frmExchange::SingleButton_Click);
-    m_continueButton = button("ContinueButton", QStringLiteral("连续发送"), Twips::rect(4920, 9645, 1100, 345),
+    m_continueButton = button("ContinueButton", QString(), Twips::rect(4920, 9645, 1100, 345),
                               &frmExchange::ContinueButton_Click);
-    m_stopButton = button("StopButton", QStringLiteral("停止"), Twips::rect(6360, 9645, 1100, 345),
+    FittedText::setCaption(m_okbutton, tr("发送数据确认"), tr("发送数据确认", "tooltip"));
+    FittedText::setCaption(m_continueButton, tr("连续发送"), tr("连续发送", "tooltip"));
+    m_stopButton = button("StopButton", tr("停止"), Twips::rect(6360, 9645, 1100, 345),
                           &frmExchange::StopButton_Click);
-    m_exitButton = button("ExitButton", QStringLiteral("退出"), Twips::rect(7650, 9645, 1100, 345),
+    m_exitButton = button("ExitButton", tr("退出"), Twips::rect(7650, 9645, 1100, 345),
                           &frmExchange::ExitButton_Click);
 }
 

@@ -16,5 +16,8 @@ QString SendCountText(std::int16_t count);
 
 // The description shown beside message byte `index` (0 to 48) in the editor.
 QString FieldDescription(int index);
+// Its whole wording, where a translation had to shorten the description to fit
+// beside the field (the label's tooltip then); else the description itself.
+QString FieldDescriptionWhole(int index);
 
 } // namespace InitWindowRules

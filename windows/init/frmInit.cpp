@@ -2,6 +2,7 @@
 
 #include "ByteFieldRow.h"
 #include "Controls.h"
+#include "FittedText.h"
 #include "Fonts.h"
 #include "Texts.h"
 #include "ToolState.h"
@@ -118,7 +119,7 @@ frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
     connect(&m_send, &BridgeSteps::written, this, &frmInit::onSent);
     connect(&m_send, &BridgeSteps::initEnded, this, &frmInit::onReplyEnded);
     setObjectName(QStringLiteral("frmInit"));
-    setWindowTitle(QStringLiteral("通讯初始化"));
+    setWindowTitle(tr("通讯初始化"));
     setFont(SongFont(9));
 
     m_frame4 = new QWidget(this);
@@ -158,7 +159,7 @@ frmInit::frmInit(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
 
 void frmInit::buildFrame1()
 {
-    m_frame1 = new QGroupBox(QStringLiteral("初始化报文"), m_frame4);
+    m_frame1 = new QGroupBox(tr("初始化报文"), m_frame4);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
     m_frame1->setGeometry(Twips::rect(Layout::Frame1Left, Layout::FramesTop, Layout::Frame1Width, Layout::FramesHeight));
 
@@ -179,7 +180,8 @@ void frmInit::buildFrame1()
         addAddressLabel(m_frame1, i, fieldLeft, top);
         m_text1 << addByteField(m_frame1, Controls::elementName("Text1", i), fieldLeft, top);
         QLabel* description
-            = addLabel(m_frame1, Controls::elementName("Label1", i), FieldDescription(i), descriptionLeft, top, descriptionWidth);
+            = addLabel(m_frame1, Controls::elementName("Label1", i), QString(), descriptionLeft, top, descriptionWidth);
+        FittedText::setCaption(description, FieldDescription(i), FieldDescriptionWhole(i));
         Controls::setTextColour(description, i == ChecksumIndex ? ChecksumRed : DescriptionBlue);
     }
     // Set last: a style sheet set first hands the children created after it the
@@ -189,7 +191,7 @@ void frmInit::buildFrame1()
 
 void frmInit::buildFrame2()
 {
-    m_frame2 = new QGroupBox(QStringLiteral("接收报文"), m_frame4);
+    m_frame2 = new QGroupBox(tr("接收报文"), m_frame4);
     m_frame2->setObjectName(QStringLiteral("Frame2"));
     m_frame2->setGeometry(Twips::rect(Layout::Frame2Left, Layout::FramesTop, Layout::Frame2Width, Layout::FramesHeight));
 
@@ -203,8 +205,9 @@ void frmInit::buildFrame2()
         addAddressLabel(m_frame2, i, fieldLeft, top);
         m_txtReceive << addByteField(m_frame2, Controls::elementName("txtReceive", i), fieldLeft, top);
     }
-    QLabel* checksum = addLabel(m_frame2, QStringLiteral("LabelReceiveChecksum"), QStringLiteral("校验和:"),
-                                Layout::Frame2LeftField, Layout::ChecksumRowTop, Layout::Frame2ChecksumLabelWidth);
+    QLabel* checksum = addLabel(m_frame2, QStringLiteral("LabelReceiveChecksum"), QString(), Layout::Frame2LeftField,
+                                Layout::ChecksumRowTop, Layout::Frame2ChecksumLabelWidth);
+    FittedText::setCaption(checksum, tr("校验和:"), tr("校验和:", "tooltip"));
     Controls::setTextColour(checksum, ChecksumRed);
 
     auto addDot = [this](const char* name, Pictures::Lamp colour) {
@@ -235,24 +238,26 @@ void frmInit::buildButtons()
         connect(button, &QPushButton::clicked, this, handler);
         return button;
     };
-    m_okButton = addButton("Okbutton", QStringLiteral("数据确认"), Layout::OkLeft, Layout::OkWidth, &frmInit::Okbutton_Click);
-    m_sendButton = addButton("SendButton", QStringLiteral("发送报文"), Layout::SendLeft, Layout::SendWidth,
+    m_okButton = addButton("Okbutton", tr("数据确认"), Layout::OkLeft, Layout::OkWidth, &frmInit::Okbutton_Click);
+    m_sendButton = addButton("SendButton", QString(), Layout::SendLeft, Layout::SendWidth,
                              &frmInit::SendButton_Click);
-    m_clearButton = addButton("ClearButton", QStringLiteral("清除"), Layout::ClearLeft, Layout::ClearWidth,
+    m_clearButton = addButton("ClearButton", tr("清除"), Layout::ClearLeft, Layout::ClearWidth,
                               &frmInit::ClearButton_Click);
-    m_exButton = addButton("exButton", QStringLiteral("数据交换"), Layout::ExLeft, Layout::ExWidth, &frmInit::exButton_Click);
-    m_exitButton = addButton("ExitButton", QStringLiteral("退出"), Layout::ExitLeft, Layout::ExitWidth,
+    m_exButton = addButton("exButton", QString(), Layout::ExLeft, Layout::ExWidth, &frmInit::exButton_Click);
+    FittedText::setCaption(m_sendButton, tr("发送报文"), tr("发送报文", "tooltip"));
+    FittedText::setCaption(m_exButton, tr("数据交换"), tr("数据交换", "tooltip"));
+    m_exitButton = addButton("ExitButton", tr("退出"), Layout::ExitLeft, Layout::ExitWidth,
                              &frmInit::ExitButton_Click);
 }
 
 void frmInit::buildAssistantEntry()
 {
-    m_assistantButton = new QPushButton(QStringLiteral("配置助手..."), m_frame4);
+    m_assistantButton = new QPushButton(tr("配置助手..."), m_frame4);
     m_assistantButton->setObjectName(QStringLiteral("AssistantButton"));
     m_assistantButton->setGeometry(
         Twips::rect(Layout::AssistantLeft, Layout::ButtonTop, Layout::AssistantWidth, Layout::ButtonHeight));
     m_assistantButton->setAutoDefault(false);
-    m_assistantButton->setToolTip(QStringLiteral("由模块或 GSD 文件生成站号、ID号和 I/O 配置 (Ctrl+G)"));
+    m_assistantButton->setToolTip(tr("由模块或 GSD 文件生成站号、ID号和 I/O 配置 (Ctrl+G)"));
     connect(m_assistantButton, &QPushButton::clicked, this, &frmInit::AssistantButton_Click);
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
     connect(shortcut, &QShortcut::activated, this, &frmInit::AssistantButton_Click);
@@ -284,11 +289,12 @@ QLineEdit* frmInit::addByteField(QWidget* frame, const QString& name, int left, 
 
 void frmInit::addHeaders(QWidget* frame, int addressLeft, int dataLeft, int descriptionLeft)
 {
-    addLabel(frame, Controls::elementName("LabelAddr", m_addressLabels++), QStringLiteral("地址"), addressLeft, Layout::HeaderTop,
-             Layout::AddressGap);
-    addLabel(frame, QString(), QStringLiteral("数据"), dataLeft, Layout::HeaderTop, Layout::FieldWidth);
+    QLabel* address = addLabel(frame, Controls::elementName("LabelAddr", m_addressLabels++), QString(), addressLeft,
+                               Layout::HeaderTop, Layout::AddressGap);
+    FittedText::setCaption(address, tr("地址"), tr("地址", "tooltip"));
+    addLabel(frame, QString(), tr("数据"), dataLeft, Layout::HeaderTop, Layout::FieldWidth);
     if (descriptionLeft >= 0)
-        addLabel(frame, QString(), QStringLiteral("说明"), descriptionLeft, Layout::HeaderTop, Layout::FieldWidth);
+        addLabel(frame, QString(), tr("说明"), descriptionLeft, Layout::HeaderTop, Layout::FieldWidth);
 }
 
 void frmInit::addSeparator(QWidget* frame)

@@ -17,7 +17,7 @@ DlgPortSet::DlgPortSet(MSComm& comm, QWidget* parent)
     , m_comm(comm)
 {
     setObjectName(QStringLiteral("DlgPortSet"));
-    setWindowTitle(QStringLiteral("端口设置"));
+    setWindowTitle(tr("端口设置"));
     setFixedSize(Twips::size(4740, 2685));
 
     auto addLabel = [this](const char* name, const QString& text, QRect place) {
@@ -46,18 +46,18 @@ DlgPortSet::DlgPortSet(MSComm& comm, QWidget* parent)
 
     // Left column: port, baud rate, parity; right column: word length, stop bits.
     // Each label has its field's row height, so its text is centred on the field.
-    QLabel* port = addLabel("LblPort", QStringLiteral("通讯端口："), Twips::rect(120, 210, 1095, 330));
+    QLabel* port = addLabel("LblPort", tr("通讯端口："), Twips::rect(120, 210, 1095, 330));
     m_cmbComport = addList("cmbComport", {"1", "2", "3", "4"}, Twips::rect(1260, 210, 1095, 330));
-    QLabel* baud = addLabel("LblBoundary", QStringLiteral("波特率："), Twips::rect(120, 690, 1095, 330));
+    QLabel* baud = addLabel("LblBoundary", tr("波特率："), Twips::rect(120, 690, 1095, 330));
     QStringList baudTexts;
     for (const qint32 rate : LineSettings::offeredBaudRates())
         baudTexts << QString::number(rate);
     m_cmbBoundary = addList("CmbBoundary", baudTexts, Twips::rect(1260, 690, 1095, 330));
-    QLabel* parity = addLabel("Label5", QStringLiteral("校验"), Twips::rect(120, 1170, 1095, 330));
-    m_txtParity = addFixedField("txtParity", QStringLiteral("偶校验"), Twips::rect(1260, 1170, 1095, 330));
-    QLabel* dataBits = addLabel("Label3", QStringLiteral("字长"), Twips::rect(2520, 690, 855, 330));
+    QLabel* parity = addLabel("Label5", tr("校验"), Twips::rect(120, 1170, 1095, 330));
+    m_txtParity = addFixedField("txtParity", tr("偶校验"), Twips::rect(1260, 1170, 1095, 330));
+    QLabel* dataBits = addLabel("Label3", tr("字长"), Twips::rect(2520, 690, 855, 330));
     m_txtDatalen = addFixedField("txtDatalen", QStringLiteral("8"), Twips::rect(3480, 690, 1095, 330));
-    QLabel* stopBits = addLabel("Label4", QStringLiteral("停止位"), Twips::rect(2520, 1170, 855, 330));
+    QLabel* stopBits = addLabel("Label4", tr("停止位"), Twips::rect(2520, 1170, 855, 330));
     m_txtStopbit = addFixedField("txtStopbit", QStringLiteral("1"), Twips::rect(3480, 1170, 1095, 330));
     port->setBuddy(m_cmbComport);
     baud->setBuddy(m_cmbBoundary);
@@ -71,12 +71,12 @@ DlgPortSet::DlgPortSet(MSComm& comm, QWidget* parent)
     line->setFrameShadow(QFrame::Sunken);
     line->setGeometry(Twips::rect(120, 1680, 4500, 30));
 
-    auto* ok = new QPushButton(QStringLiteral("确认"), this);
+    auto* ok = new QPushButton(tr("确认"), this);
     ok->setObjectName(QStringLiteral("OKButton"));
     ok->setGeometry(Twips::rect(1320, 1980, 1095, 375));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &DlgPortSet::OKButton_Click);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    auto* cancel = new QPushButton(tr("取消"), this);
     cancel->setObjectName(QStringLiteral("CancelButton"));
     cancel->setGeometry(Twips::rect(2760, 1980, 1095, 375));
     connect(cancel, &QPushButton::clicked, this, &DlgPortSet::CancelButton_Click);
@@ -119,10 +119,10 @@ void DlgPortSet::refreshPortToolTips()
     for (int i = 0; i < m_cmbComport->count(); ++i) {
         const int port = m_cmbComport->itemText(i).toInt();
         const QString device = m_comm.deviceFor(port);
-        QString tip = device.isEmpty() ? QStringLiteral("没有对应的串口设备") : device;
+        QString tip = device.isEmpty() ? tr("没有对应的串口设备") : device;
         if (m_comm.PortOpen() && port == m_comm.CommPort()) {
-            tip += m_comm.lowLatency() ? QStringLiteral("\n已打开，低延迟模式：开")
-                                       : QStringLiteral("\n已打开，低延迟模式：关（设备不支持）");
+            tip = m_comm.lowLatency() ? tr("%1\n已打开，低延迟模式：开").arg(tip)
+                                      : tr("%1\n已打开，低延迟模式：关（设备不支持）").arg(tip);
         }
         m_cmbComport->setItemData(i, tip, Qt::ToolTipRole);
     }
