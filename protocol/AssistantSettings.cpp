@@ -4,6 +4,7 @@
 #include "HexByte.h"
 #include "InitMessageHints.h"
 #include "PubType.h"
+#include <QCoreApplication>
 
 QByteArray AssistantSettings::configuration() const
 {
@@ -65,14 +66,14 @@ AssistantSettings FromFields(const QStringList& texts, const AssistantSettings& 
     }
     const ConfigIdentifiers::Decoding decoding = ConfigIdentifiers::Decode(configuration);
     for (const ConfigIdentifiers::Identifier& identifier : decoding.identifiers)
-        settings.modules << AssistantModule{QStringLiteral("标识 %1").arg(settings.modules.size() + 1),
+        settings.modules << AssistantModule{QCoreApplication::translate("AssistantSettings", "标识 %1").arg(settings.modules.size() + 1),
                                             configuration.mid(identifier.offset, identifier.size)};
     return settings;
 }
 
 QString TooLongText(int bytes)
 {
-    return QStringLiteral("配置共 %1 字节，超过初始化报文的 20 个 I/O 配置字段 (CFG_LEN<=20)。请删除或换用较短的模块。")
+    return QCoreApplication::translate("AssistantSettings", "配置共 %1 字节，超过初始化报文的 20 个 I/O 配置字段 (CFG_LEN<=20)。请删除或换用较短的模块。")
         .arg(bytes);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <QCoreApplication>
 
 namespace {
 
@@ -44,21 +45,21 @@ QString BridgeModel::faultName(FaultKind kind)
 {
     switch (kind) {
     case FaultKind::Reject:
-        return QStringLiteral("拒绝初始化");
+        return QCoreApplication::translate("BridgeModel", "拒绝初始化");
     case FaultKind::SpoilChecksum:
-        return QStringLiteral("校验和错误");
+        return QCoreApplication::translate("BridgeModel", "校验和错误");
     case FaultKind::Silent:
-        return QStringLiteral("静默");
+        return QCoreApplication::translate("BridgeModel", "静默");
     case FaultKind::Delay:
-        return QStringLiteral("延迟");
+        return QCoreApplication::translate("BridgeModel", "延迟");
     case FaultKind::Short:
-        return QStringLiteral("缺字节");
+        return QCoreApplication::translate("BridgeModel", "缺字节");
     case FaultKind::Surplus:
-        return QStringLiteral("多余字节");
+        return QCoreApplication::translate("BridgeModel", "多余字节");
     case FaultKind::Garbage:
-        return QStringLiteral("干扰字节");
+        return QCoreApplication::translate("BridgeModel", "干扰字节");
     case FaultKind::Offline:
-        return QStringLiteral("离线");
+        return QCoreApplication::translate("BridgeModel", "离线");
     }
     return {};
 }
@@ -106,33 +107,33 @@ QString BridgeModel::Message::note() const
     QString text;
     switch (kind) {
     case MessageKind::InitAccepted:
-        text = QStringLiteral("初始化报文，接受");
+        text = QCoreApplication::translate("BridgeModel", "初始化报文，接受");
         break;
     case MessageKind::InitRejected:
-        text = QStringLiteral("初始化报文，拒绝");
+        text = QCoreApplication::translate("BridgeModel", "初始化报文，拒绝");
         break;
     case MessageKind::InitChecksumWrong:
-        text = QStringLiteral("初始化报文校验和错误，拒绝");
+        text = QCoreApplication::translate("BridgeModel", "初始化报文校验和错误，拒绝");
         break;
     case MessageKind::Frame:
-        text = QStringLiteral("数据帧");
+        text = QCoreApplication::translate("BridgeModel", "数据帧");
         break;
     case MessageKind::FrameChecksumWrong:
-        text = QStringLiteral("数据帧校验和错误，照常应答");
+        text = QCoreApplication::translate("BridgeModel", "数据帧校验和错误，照常应答");
         break;
     case MessageKind::Partial:
-        return QStringLiteral("残缺报文，丢弃，不应答");
+        return QCoreApplication::translate("BridgeModel", "残缺报文，丢弃，不应答");
     case MessageKind::Garbage:
-        return QStringLiteral("报文后多余的字节，丢弃，不应答");
+        return QCoreApplication::translate("BridgeModel", "报文后多余的字节，丢弃，不应答");
     }
     QStringList applied;
     for (FaultKind fault : faults) {
         switch (fault) {
         case FaultKind::Delay:
-            applied << QStringLiteral("延迟 %1 ms").arg(delayMs);
+            applied << QCoreApplication::translate("BridgeModel", "延迟 %1 ms").arg(delayMs);
             break;
         case FaultKind::Garbage:
-            applied << QStringLiteral("先发 %1 个干扰字节").arg(garbage.size());
+            applied << QCoreApplication::translate("BridgeModel", "先发 %1 个干扰字节").arg(garbage.size());
             break;
         default:
             applied << faultName(fault);
@@ -140,11 +141,11 @@ QString BridgeModel::Message::note() const
         }
     }
     if (!randomFault.isEmpty())
-        applied << QStringLiteral("随机故障 %1").arg(randomFault);
+        applied << QCoreApplication::translate("BridgeModel", "随机故障 %1").arg(randomFault);
     if (!applied.isEmpty())
-        text += QStringLiteral("；故障：") + applied.join(QStringLiteral("、"));
+        text += QCoreApplication::translate("BridgeModel", "；故障：%1").arg(applied.join(QCoreApplication::translate("BridgeModel", "、")));
     if (!answered)
-        text += QStringLiteral("；不应答");
+        text += QCoreApplication::translate("BridgeModel", "；不应答");
     return text;
 }
 

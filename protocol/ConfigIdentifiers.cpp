@@ -1,6 +1,7 @@
 #include "ConfigIdentifiers.h"
 
 #include <QStringList>
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -163,33 +164,33 @@ QString DirectionText(Direction direction)
 {
     switch (direction) {
     case Direction::Input:
-        return QStringLiteral("输入");
+        return QCoreApplication::translate("ConfigIdentifiers", "输入");
     case Direction::Output:
-        return QStringLiteral("输出");
+        return QCoreApplication::translate("ConfigIdentifiers", "输出");
     case Direction::InputOutput:
-        return QStringLiteral("输入输出");
+        return QCoreApplication::translate("ConfigIdentifiers", "输入输出");
     case Direction::None:
         break;
     }
-    return QStringLiteral("无数据");
+    return QCoreApplication::translate("ConfigIdentifiers", "无数据");
 }
 
 QString LengthText(const IoLength& length)
 {
-    return QStringLiteral("%1 %2").arg(length.count).arg(length.unit == Unit::Word ? QStringLiteral("字")
-                                                                                 : QStringLiteral("字节"));
+    return QStringLiteral("%1 %2").arg(length.count).arg(length.unit == Unit::Word ? QCoreApplication::translate("ConfigIdentifiers", "字")
+                                                                                 : QCoreApplication::translate("ConfigIdentifiers", "字节"));
 }
 
 QString ConsistencyText(Consistency consistency)
 {
-    return consistency == Consistency::WholeLength ? QStringLiteral("整体一致") : QStringLiteral("按字节或字一致");
+    return consistency == Consistency::WholeLength ? QCoreApplication::translate("ConfigIdentifiers", "整体一致") : QCoreApplication::translate("ConfigIdentifiers", "按字节或字一致");
 }
 
 namespace {
 
 QString describeLength(const QString& direction, const IoLength& length)
 {
-    return QStringLiteral("%1 %2，%3").arg(direction, LengthText(length), ConsistencyText(length.consistency));
+    return QCoreApplication::translate("ConfigIdentifiers", "%1 %2，%3").arg(direction, LengthText(length), ConsistencyText(length.consistency));
 }
 
 } // namespace
@@ -198,7 +199,7 @@ QString Describe(const Identifier& identifier)
 {
     if (identifier.format == Format::General) {
         if (identifier.input && identifier.output)
-            return QStringLiteral("输入输出各 %1，%2")
+            return QCoreApplication::translate("ConfigIdentifiers", "输入输出各 %1，%2")
                 .arg(LengthText(*identifier.input), ConsistencyText(identifier.input->consistency));
         if (identifier.input)
             return describeLength(DirectionText(Direction::Input), *identifier.input);
@@ -212,36 +213,58 @@ QString Describe(const Identifier& identifier)
         parts << describeLength(DirectionText(Direction::Input), *identifier.input);
     // What is missing matters more than the data announced.
     if (identifier.missingLengthBytes > 0)
-        parts << QStringLiteral("缺少 %1 个长度字节").arg(identifier.missingLengthBytes);
+        parts << QCoreApplication::translate("ConfigIdentifiers", "缺少 %1 个长度字节").arg(identifier.missingLengthBytes);
     if (identifier.announcedData > 0) {
-        QString data = QStringLiteral("厂商数据 %1 字节").arg(identifier.announcedData);
+        QString data = QCoreApplication::translate("ConfigIdentifiers", "厂商数据 %1 字节").arg(identifier.announcedData);
         if (!identifier.manufacturerData.isEmpty())
             data += QStringLiteral(" (%1)").arg(HexBytes(identifier.manufacturerData));
         parts << data;
     }
     if (identifier.reservedDataLength)
-        parts << QStringLiteral("厂商数据长度 15 是保留值");
+        parts << QCoreApplication::translate("ConfigIdentifiers", "厂商数据长度 15 是保留值");
     if (identifier.missingDataBytes > 0)
-        parts << QStringLiteral("缺少 %1 个厂商数据字节").arg(identifier.missingDataBytes);
+        parts << QCoreApplication::translate("ConfigIdentifiers", "缺少 %1 个厂商数据字节").arg(identifier.missingDataBytes);
     if (parts.isEmpty())
-        return QStringLiteral("特殊格式：空位，无数据");
-    return QStringLiteral("特殊格式：") + parts.join(QStringLiteral("；"));
+        return QCoreApplication::translate("ConfigIdentifiers", "特殊格式：空位，无数据");
+    return QCoreApplication::translate("ConfigIdentifiers", "特殊格式：%1").arg(parts.join(QCoreApplication::translate("ConfigIdentifiers", "；")));
 }
+
+namespace {
+
+// DirectionText for the narrow column beside the fields.
+QString shortDirectionText(Direction direction)
+{
+    switch (direction) {
+    case Direction::Input:
+        return QCoreApplication::translate("ConfigIdentifiers", "输入", "short");
+    case Direction::Output:
+        return QCoreApplication::translate("ConfigIdentifiers", "输出", "short");
+    case Direction::InputOutput:
+        return QCoreApplication::translate("ConfigIdentifiers", "输入输出", "short");
+    case Direction::None:
+        break;
+    }
+    return DirectionText(direction);
+}
+
+} // namespace
 
 QString DescribeShort(const Identifier& identifier)
 {
     if (identifier.cutOff())
-        return QStringLiteral("缺长度字节");
+        return QCoreApplication::translate("ConfigIdentifiers", "缺长度字节");
     if (identifier.format == Format::Special && !identifier.input && !identifier.output)
-        return identifier.announcedData > 0 ? QStringLiteral("厂商数据") : QStringLiteral("空位");
+        return identifier.announcedData > 0 ? QCoreApplication::translate("ConfigIdentifiers", "厂商数据") : QCoreApplication::translate("ConfigIdentifiers", "空位");
     const IoLength& length = identifier.input ? *identifier.input : *identifier.output;
-    QString text = DirectionText(identifier.direction())
-                   + QStringLiteral("%1%2").arg(length.count).arg(length.unit == Unit::Word ? QStringLiteral("字")
-                                                                                            : QStringLiteral("字节"));
+    // Direction, count and unit: "输入16字节".
+    QString text = QCoreApplication::translate("ConfigIdentifiers", "%1%2%3")
+                       .arg(shortDirectionText(identifier.direction()))
+                       .arg(length.count)
+                       .arg(length.unit == Unit::Word ? QCoreApplication::translate("ConfigIdentifiers", "字") : QCoreApplication::translate("ConfigIdentifiers", "字节"));
     if (identifier.input && identifier.output && !(*identifier.input == *identifier.output))
-        return QStringLiteral("输出%1/输入%2字节").arg(identifier.output->bytes()).arg(identifier.input->bytes());
+        return QCoreApplication::translate("ConfigIdentifiers", "输出%1/输入%2字节").arg(identifier.output->bytes()).arg(identifier.input->bytes());
     if (length.consistency == Consistency::WholeLength)
-        text += QStringLiteral(" 整体");
+        text += QCoreApplication::translate("ConfigIdentifiers", " 整体");
     return text;
 }
 

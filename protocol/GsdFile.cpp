@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QCoreApplication>
 
 namespace {
 
@@ -128,7 +129,7 @@ GsdFile ParseGsd(const QByteArray& content)
 
         if (isKeyword(keyword, "EndModule")) {
             if (openModuleLine == 0)
-                file.diagnostics << GsdDiagnostic{line.number, QStringLiteral("EndModule 之前没有 Module。")};
+                file.diagnostics << GsdDiagnostic{line.number, QCoreApplication::translate("GsdFile", "EndModule 之前没有 Module。")};
             openModuleLine = 0;
             continue;
         }
@@ -136,17 +137,17 @@ GsdFile ParseGsd(const QByteArray& content)
             keywordSeen = true;
             if (openModuleLine != 0)
                 file.diagnostics << GsdDiagnostic{openModuleLine,
-                                                  QStringLiteral("模块“%1”没有 EndModule。").arg(openModuleName)};
+                                                  QCoreApplication::translate("GsdFile", "模块“%1”没有 EndModule。").arg(openModuleName)};
             openModuleLine = line.number;
             openModuleName.clear();
 
             if (!value.startsWith(QLatin1Char('"'))) {
-                file.diagnostics << GsdDiagnostic{line.number, QStringLiteral("Module 后面应是引号中的模块名。")};
+                file.diagnostics << GsdDiagnostic{line.number, QCoreApplication::translate("GsdFile", "Module 后面应是引号中的模块名。")};
                 continue;
             }
             const qsizetype closing = value.indexOf(QLatin1Char('"'), 1);
             if (closing < 0) {
-                file.diagnostics << GsdDiagnostic{line.number, QStringLiteral("模块名缺少结束引号。")};
+                file.diagnostics << GsdDiagnostic{line.number, QCoreApplication::translate("GsdFile", "模块名缺少结束引号。")};
                 continue;
             }
             GsdModule module;
@@ -156,7 +157,7 @@ GsdFile ParseGsd(const QByteArray& content)
             const QString bytes = value.mid(closing + 1).trimmed();
             if (bytes.isEmpty()) {
                 file.diagnostics << GsdDiagnostic{line.number,
-                                                  QStringLiteral("模块“%1”没有标识字节。").arg(module.name)};
+                                                  QCoreApplication::translate("GsdFile", "模块“%1”没有标识字节。").arg(module.name)};
                 continue;
             }
             bool readable = true;
@@ -164,7 +165,7 @@ GsdFile ParseGsd(const QByteArray& content)
                 const auto byte = ParseGsdNumber(token, 0xFF);
                 if (!byte) {
                     file.diagnostics << GsdDiagnostic{line.number,
-                                                      QStringLiteral("模块“%1”的标识字节“%2”无法读出。")
+                                                      QCoreApplication::translate("GsdFile", "模块“%1”的标识字节“%2”无法读出。")
                                                           .arg(module.name, token.trimmed().left(20))};
                     readable = false;
                     break;
@@ -190,20 +191,20 @@ GsdFile ParseGsd(const QByteArray& content)
                 file.identNumber = static_cast<std::uint16_t>(*ident);
             else
                 file.diagnostics << GsdDiagnostic{line.number,
-                                                  QStringLiteral("Ident_Number“%1”无法读出。").arg(value.left(20))};
+                                                  QCoreApplication::translate("GsdFile", "Ident_Number“%1”无法读出。").arg(value.left(20))};
         } else if (isKeyword(keyword, "GSD_Revision")) {
             keywordSeen = true;
         }
     }
     if (openModuleLine != 0)
-        file.diagnostics << GsdDiagnostic{openModuleLine, QStringLiteral("模块“%1”没有 EndModule。").arg(openModuleName)};
+        file.diagnostics << GsdDiagnostic{openModuleLine, QCoreApplication::translate("GsdFile", "模块“%1”没有 EndModule。").arg(openModuleName)};
 
     file.isGsd = header || keywordSeen;
     if (!file.isGsd) {
         file.modules.clear();
-        file.diagnostics = {{1, QStringLiteral("不是 GSD 文件：没有 #Profibus_DP，也没有 GSD 关键字。")}};
+        file.diagnostics = {{1, QCoreApplication::translate("GsdFile", "不是 GSD 文件：没有 #Profibus_DP，也没有 GSD 关键字。")}};
     } else if (!header) {
-        file.diagnostics.prepend({1, QStringLiteral("缺少 #Profibus_DP 开头，其余内容照常读取。")});
+        file.diagnostics.prepend({1, QCoreApplication::translate("GsdFile", "缺少 #Profibus_DP 开头，其余内容照常读取。")});
     }
     return file;
 }
@@ -216,13 +217,13 @@ GsdFile LoadGsd(const QString& path)
     case SmallFile::Problem::None:
         return ParseGsd(read.content);
     case SmallFile::Problem::Unreadable:
-        refusal = QStringLiteral("无法打开：%1").arg(read.systemError);
+        refusal = QCoreApplication::translate("GsdFile", "无法打开：%1").arg(read.systemError);
         break;
     case SmallFile::Problem::NotRegular:
-        refusal = QStringLiteral("不是普通文件，不能作为 GSD 文件读取。");
+        refusal = QCoreApplication::translate("GsdFile", "不是普通文件，不能作为 GSD 文件读取。");
         break;
     case SmallFile::Problem::TooLarge:
-        refusal = QStringLiteral("超过 %1 字节，不是 GSD 文件。").arg(MaxGsdFileSize);
+        refusal = QCoreApplication::translate("GsdFile", "超过 %1 字节，不是 GSD 文件。").arg(MaxGsdFileSize);
         break;
     }
     GsdFile file;
@@ -234,6 +235,6 @@ QString GsdMessage(const QString& path, const GsdDiagnostic& diagnostic)
 {
     const QString name = QFileInfo(path).fileName();
     if (diagnostic.line <= 0)
-        return QStringLiteral("%1：%2").arg(name, diagnostic.text);
-    return QStringLiteral("%1 第 %2 行：%3").arg(name).arg(diagnostic.line).arg(diagnostic.text);
+        return QCoreApplication::translate("GsdFile", "%1：%2").arg(name, diagnostic.text);
+    return QCoreApplication::translate("GsdFile", "%1 第 %2 行：%3").arg(name).arg(diagnostic.line).arg(diagnostic.text);
 }

@@ -16,7 +16,7 @@ std::optional<RunOptions> RunOptions::parse(const QStringList& arguments, QStrin
     ConsoleArguments reader(arguments,
         {QStringLiteral("--device"), QStringLiteral("--com"), QStringLiteral("--baud"), QStringLiteral("--profile"),
          QStringLiteral("--exchanges"), QStringLiteral("--duration"), QStringLiteral("--send"), QStringLiteral("--log"),
-         QStringLiteral("--report")});
+         QStringLiteral("--report"), QStringLiteral("--lang")});
     while (const std::optional<ConsoleArguments::Option> next = reader.next()) {
         const QString& option = next->name;
         const QString& value = next->value;
@@ -76,6 +76,10 @@ std::optional<RunOptions> RunOptions::parse(const QStringList& arguments, QStrin
             result.logPath = value;
         } else if (option == QLatin1String("--report")) {
             result.reportPath = value;
+        } else if (option == QLatin1String("--lang")) {
+            result.language = ConsoleArguments::language(value, &why);
+            if (!result.language)
+                return fail(why);
         }
     }
 
@@ -99,7 +103,7 @@ QString RunOptions::usage()
     return QStringLiteral(
         "usage: lorvik-run [--device PATH | --com N]... --profile FILE [--baud B]\n"
         "                  [--exchanges N | --duration SECONDS] [--send profile|pattern]\n"
-        "                  [--log FILE.csv] [--report FILE.json] [--quiet]\n"
+        "                  [--log FILE.csv] [--report FILE.json] [--quiet] [--lang en|zh]\n"
         "       lorvik-run --help | --version\n"
         "Tests bus bridges without a window: sends the profile's initialisation message,\n"
         "judges the reply as the tool does and, once accepted, runs exchanges back to back.\n"
@@ -122,6 +126,8 @@ QString RunOptions::usage()
         "                      that get one file per device, named after it; the two\n"
         "                      never name one file\n"
         "  --quiet             no progress on standard output\n"
+        "  --lang en|zh        messages in English or Chinese, whatever was chosen in\n"
+        "                      lorvik's Language menu (without either: Chinese)\n"
         "  -h, --help          show this text\n"
         "  --version           show the version number\n"
         "Exit status: 0 initialisation accepted and every exchange answered in full in time;\n"

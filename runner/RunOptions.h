@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Language.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,6 +41,7 @@ struct RunOptions
     QString logPath;
     QString reportPath;
     bool quiet = false;
+    std::optional<Language> language;  // --lang; absent: the saved choice
 
     // Arguments without the program name; nullopt, with the reason in *error, on anything unusable.
     static std::optional<RunOptions> parse(const QStringList& arguments, QString* error = nullptr);

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QCoreApplication>
 
 #include <sys/stat.h>
 
@@ -46,7 +47,7 @@ std::optional<QList<Target>> targetsFor(const RunOptions& options, int profilePo
         Target target;
         if (!device.path.isEmpty()) {
             target.portMap.setDevice(1, device.path);
-            target.portMap.setLabel(1, QStringLiteral("设备 %1").arg(device.path));
+            target.portMap.setLabel(1, QCoreApplication::translate("RunPlan", "设备 %1").arg(device.path));
             target.name = device.path;
             target.fileBase = RunPlan::fileNameFor(device.path);
             target.canonical = canonicalOf(device.path);

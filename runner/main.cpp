@@ -1,5 +1,6 @@
 // lorvik-run: tests bus bridges from the console, without a window.
 
+#include "Language.h"
 #include "RunOptions.h"
 #include "RunPlan.h"
 #include "Runner.h"
@@ -42,6 +43,9 @@ int main(int argc, char* argv[])
 
     int qtArgc = 1;
     QCoreApplication app(qtArgc, argv);
+    QString problem;
+    if (!Languages::install(Languages::choose(options->language, Languages::saved()), &problem))
+        std::fprintf(stderr, "lorvik-run: %s\n", qPrintable(problem));
 
     const auto jobs = RunPlan::make(*options, &error);
     if (!jobs) {

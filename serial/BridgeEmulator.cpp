@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
+#include <QCoreApplication>
 
 #include <deque>
 #include <utility>
@@ -215,7 +216,7 @@ QString BridgeEmulator::logFileName() const
 
 QString BridgeEmulator::sourceName() const
 {
-    return QStringLiteral("模拟总线桥");
+    return QCoreApplication::translate("BridgeEmulator", "模拟总线桥");
 }
 
 std::shared_ptr<SharedLinkStatistics> BridgeEmulator::statistics() const

@@ -89,6 +89,14 @@ std::optional<qint32> ConsoleArguments::baudRate(const QString& value, QString* 
     return rate;
 }
 
+std::optional<Language> ConsoleArguments::language(const QString& value, QString* error)
+{
+    const std::optional<Language> language = Languages::fromCode(value);
+    if (!language && error)
+        *error = QStringLiteral("--lang: en or zh, not %1").arg(value);
+    return language;
+}
+
 std::optional<double> ConsoleArguments::seconds(const QString& option, const QString& value, QString* error)
 {
     bool ok = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Language.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -40,6 +42,8 @@ public:
     static std::optional<qint32> baudRate(const QString& value, QString* error);
     static std::optional<double> seconds(const QString& option, const QString& value, QString* error);
     static QString offeredRatesText();
+    // --lang: "en" or "zh", as lorvik takes it.
+    static std::optional<Language> language(const QString& value, QString* error);
 
 private:
     QStringList m_arguments;

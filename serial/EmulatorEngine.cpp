@@ -4,6 +4,7 @@
 
 #include <QMutexLocker>
 #include <QSocketNotifier>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cerrno>
@@ -73,7 +74,7 @@ bool EmulatorEngine::open(const QString& device, const QString& label, qint32 ba
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port->open(QIODevice::ReadWrite)) {
-        error = QStringLiteral("无法打开%1：%2").arg(label, m_port->errorString());
+        error = QCoreApplication::translate("EmulatorEngine", "无法打开%1：%2").arg(label, m_port->errorString());
         delete std::exchange(m_port, nullptr);
         return false;
     }
@@ -145,7 +146,7 @@ bool EmulatorEngine::openPseudoTerminal(QString& devicePath, QString& error)
     return true;
 #else
     Q_UNUSED(devicePath);
-    error = QStringLiteral("本系统没有伪终端。");
+    error = QCoreApplication::translate("EmulatorEngine", "本系统没有伪终端。");
     return false;
 #endif
 }
@@ -192,7 +193,7 @@ void EmulatorEngine::closeLine(WireEvent::Kind kind, const QString& note)
 
 void EmulatorEngine::lose(const QString& reason)
 {
-    const QString text = QStringLiteral("%1已断开（%2）").arg(m_label, reason);
+    const QString text = QCoreApplication::translate("EmulatorEngine", "%1已断开（%2）").arg(m_label, reason);
     closeLine(WireEvent::Kind::PortLost, reason);
     Note note;
     note.kind = Note::Kind::PortLost;
@@ -267,7 +268,7 @@ void EmulatorEngine::handle(const QList<BridgeModel::Message>& messages, qint64 
             noise.kind = WireEvent::Kind::Stray;
             noise.timeUs = WireEvent::nowUs();
             noise.bytes = message.garbage;
-            noise.note = QStringLiteral("应答前的干扰字节（故障）");
+            noise.note = QCoreApplication::translate("EmulatorEngine", "应答前的干扰字节（故障）");
             postEvent(std::move(noise));
         }
         Reply reply;

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QScopedValueRollback>
+#include <QCoreApplication>
 
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
@@ -102,7 +103,7 @@ QString LineEngine::systemReason() const
 {
     if (m_port.error() == QSerialPort::NoError)
         return {};
-    return QStringLiteral("(%1)").arg(m_port.errorString());
+    return QCoreApplication::translate("LineEngine", "(%1)").arg(m_port.errorString());
 }
 
 QString LineEngine::openFailureText() const
@@ -110,20 +111,20 @@ QString LineEngine::openFailureText() const
     QString problem;
     switch (m_port.error()) {
     case QSerialPort::DeviceNotFoundError:
-        problem = QStringLiteral("设备不存在。");
+        problem = QCoreApplication::translate("LineEngine", "设备不存在。");
         break;
     case QSerialPort::PermissionError:
-        problem = isAccessDenied(m_device) ? QStringLiteral("没有访问该设备的权限。")
-                                           : QStringLiteral("端口正被其他程序占用。");
+        problem = isAccessDenied(m_device) ? QCoreApplication::translate("LineEngine", "没有访问该设备的权限。")
+                                           : QCoreApplication::translate("LineEngine", "端口正被其他程序占用。");
         break;
     case QSerialPort::UnsupportedOperationError:
-        problem = QStringLiteral("设备不接受设置 %1。").arg(m_settings.toText());
+        problem = QCoreApplication::translate("LineEngine", "设备不接受设置 %1。").arg(m_settings.toText());
         break;
     default:
-        problem = QStringLiteral("打开失败。");
+        problem = QCoreApplication::translate("LineEngine", "打开失败。");
         break;
     }
-    return QStringLiteral("无法打开%1：%2%3").arg(m_label, problem, systemReason());
+    return QCoreApplication::translate("LineEngine", "无法打开%1：%2%3").arg(m_label, problem, systemReason());
 }
 
 void LineEngine::close(Report report)
@@ -178,7 +179,7 @@ bool LineEngine::applyToPort(QString& error)
         && accepted(m_port.setStopBits(m_settings.stopBits), false)
         && accepted(m_port.setFlowControl(QSerialPort::NoFlowControl), false);
     if (!ok) {
-        error = QStringLiteral("%1不接受设置 %2。%3").arg(m_label, m_settings.toText(), systemReason());
+        error = QCoreApplication::translate("LineEngine", "%1不接受设置 %2。%3").arg(m_label, m_settings.toText(), systemReason());
     }
     return ok;
 }
@@ -226,7 +227,7 @@ void LineEngine::closePort(WireEvent::Kind kind, const QString& note)
     m_queuedBytes = 0;
     m_writeTimer.stop();
     m_holdFramesUntilUs = -1;
-    m_closeDescription = kind == WireEvent::Kind::PortLost ? note : QStringLiteral("%1已关闭。").arg(m_label);
+    m_closeDescription = kind == WireEvent::Kind::PortLost ? note : QCoreApplication::translate("LineEngine", "%1已关闭。").arg(m_label);
     reportUnshown(kind, note);
     dropReceived();
     // A transaction in progress ends with the port.
@@ -437,9 +438,9 @@ void LineEngine::onPortError(QSerialPort::SerialPortError error)
 
     const QString problem = error == QSerialPort::ResourceError || error == QSerialPort::ReadError
             || error == QSerialPort::WriteError || error == QSerialPort::DeviceNotFoundError
-        ? QStringLiteral("设备已移除或对端已挂断。")
-        : QStringLiteral("端口出错。");
-    const QString text = QStringLiteral("%1已断开：%2%3").arg(m_label, problem, systemReason());
+        ? QCoreApplication::translate("LineEngine", "设备已移除或对端已挂断。")
+        : QCoreApplication::translate("LineEngine", "端口出错。");
+    const QString text = QCoreApplication::translate("LineEngine", "%1已断开：%2%3").arg(m_label, problem, systemReason());
     // Closing here also ends the error storm Qt 6.4 raises after a hang-up.
     closePort(WireEvent::Kind::PortLost, text);
     Note note;
@@ -465,13 +466,13 @@ void LineEngine::onReadyRead()
 bool LineEngine::output(const QByteArray& bytes, QString& error)
 {
     if (!m_port.isOpen()) {
-        error = QStringLiteral("%1未打开，不能发送数据。").arg(m_label);
+        error = QCoreApplication::translate("LineEngine", "%1未打开，不能发送数据。").arg(m_label);
         return false;
     }
     const QScopedValueRollback writing(m_writing, true);
     const qint64 written = m_port.write(bytes);
     if (written != bytes.size()) {
-        error = QStringLiteral("向%1发送数据失败。%2").arg(m_label, systemReason());
+        error = QCoreApplication::translate("LineEngine", "向%1发送数据失败。%2").arg(m_label, systemReason());
         return false;
     }
     queueWritten(bytes);
@@ -515,7 +516,7 @@ bool LineEngine::clear(QString& error)
     reportUnshown(WireEvent::Kind::Cleared);
     // Also what the system holds but the tool has not read yet.
     if (!discardReceived()) {
-        error = QStringLiteral("%1清除接收缓冲区失败。%2").arg(m_label, systemReason());
+        error = QCoreApplication::translate("LineEngine", "%1清除接收缓冲区失败。%2").arg(m_label, systemReason());
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "LineSettings.h"
 
 #include <QStringList>
+#include <QCoreApplication>
 
 namespace {
 
@@ -24,7 +25,7 @@ std::optional<LineSettings> parseOrExplain(const QString& text, QString& problem
 {
     const QStringList fields = text.split(u',');
     if (fields.size() != 4) {
-        problem = QStringLiteral("应有 4 项（波特率,校验,数据位,停止位），实际为 %1 项").arg(fields.size());
+        problem = QCoreApplication::translate("LineSettings", "应有 4 项（波特率,校验,数据位,停止位），实际为 %1 项").arg(fields.size());
         return std::nullopt;
     }
 
@@ -34,7 +35,7 @@ std::optional<LineSettings> parseOrExplain(const QString& text, QString& problem
     bool baudOk = false;
     const qint32 baud = baudText.toInt(&baudOk);
     if (!baudOk || baud <= 0) {
-        problem = QStringLiteral("波特率“%1”不是正整数").arg(baudText);
+        problem = QCoreApplication::translate("LineSettings", "波特率“%1”不是正整数").arg(baudText);
         return std::nullopt;
     }
     settings.baudRate = baud;
@@ -50,7 +51,7 @@ std::optional<LineSettings> parseOrExplain(const QString& text, QString& problem
         }
     }
     if (!parityOk) {
-        problem = QStringLiteral("校验“%1”应为 n、e、o、m 或 s").arg(fields[1].trimmed());
+        problem = QCoreApplication::translate("LineSettings", "校验“%1”应为 n、e、o、m 或 s").arg(fields[1].trimmed());
         return std::nullopt;
     }
 
@@ -58,7 +59,7 @@ std::optional<LineSettings> parseOrExplain(const QString& text, QString& problem
     bool dataBitsOk = false;
     const int dataBits = dataBitsText.toInt(&dataBitsOk);
     if (!dataBitsOk || dataBits < 5 || dataBits > 8) {
-        problem = QStringLiteral("数据位“%1”应为 5 到 8").arg(dataBitsText);
+        problem = QCoreApplication::translate("LineSettings", "数据位“%1”应为 5 到 8").arg(dataBitsText);
         return std::nullopt;
     }
     settings.dataBits = static_cast<QSerialPort::DataBits>(dataBits);
@@ -71,7 +72,7 @@ std::optional<LineSettings> parseOrExplain(const QString& text, QString& problem
     } else if (stopBitsText == u"2") {
         settings.stopBits = QSerialPort::TwoStop;
     } else {
-        problem = QStringLiteral("停止位“%1”应为 1、1.5 或 2").arg(stopBitsText);
+        problem = QCoreApplication::translate("LineSettings", "停止位“%1”应为 1、1.5 或 2").arg(stopBitsText);
         return std::nullopt;
     }
 

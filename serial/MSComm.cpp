@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <QHash>
 #include <QThread>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <deque>
@@ -212,7 +213,7 @@ QString MSComm::portLabel(int port, const QString& device) const
     // A port the caller named itself (lorvik-run's --device) is called as it says.
     if (const QString label = d->portMap.labelFor(port); !label.isEmpty())
         return label;
-    return device.isEmpty() ? QStringLiteral("端口 %1").arg(port) : QStringLiteral("端口 %1（%2）").arg(port).arg(device);
+    return device.isEmpty() ? QCoreApplication::translate("MSComm", "端口 %1").arg(port) : QCoreApplication::translate("MSComm", "端口 %1（%2）").arg(port).arg(device);
 }
 
 // The label of the port as it is now: the device in use while open, else the
@@ -245,7 +246,7 @@ bool MSComm::SetPortOpen(bool open)
 
     const QString device = d->portMap.deviceFor(d->commPort);
     if (device.isEmpty()) {
-        fail(QStringLiteral("无法打开端口 %1：没有与该端口号对应的串口设备（本机找到 %2 个串口设备）。")
+        fail(QCoreApplication::translate("MSComm", "无法打开端口 %1：没有与该端口号对应的串口设备（本机找到 %2 个串口设备）。")
                  .arg(d->commPort)
                  .arg(PortMap::systemDevices().size()));
         return false;
@@ -272,11 +273,11 @@ int MSComm::CommPort() const
 bool MSComm::SetCommPort(int port)
 {
     if (PortOpen()) {
-        fail(QStringLiteral("%1已打开，不能改为端口 %2；请先关闭端口。").arg(currentLabel()).arg(port));
+        fail(QCoreApplication::translate("MSComm", "%1已打开，不能改为端口 %2；请先关闭端口。").arg(currentLabel()).arg(port));
         return false;
     }
     if (port < PortMap::FirstPort || port > HighestCommPort) {
-        fail(QStringLiteral("端口号 %1 无效：端口号应为 %2 到 %3。")
+        fail(QCoreApplication::translate("MSComm", "端口号 %1 无效：端口号应为 %2 到 %3。")
                  .arg(port)
                  .arg(PortMap::FirstPort)
                  .arg(HighestCommPort));
@@ -295,7 +296,7 @@ bool MSComm::SetSettings(const QString& text)
 {
     const std::optional<LineSettings> parsed = LineSettings::parse(text);
     if (!parsed) {
-        fail(QStringLiteral("设置“%1”无法使用：%2。").arg(text, LineSettings::problemWith(text)));
+        fail(QCoreApplication::translate("MSComm", "设置“%1”无法使用：%2。").arg(text, LineSettings::problemWith(text)));
         return false;
     }
     // Kept either way: the next open uses them even if the open port refuses.
@@ -323,7 +324,7 @@ void MSComm::SetInputMode(InputModeKind mode)
 bool MSComm::Output(const QByteArray& bytes)
 {
     if (!PortOpen()) {
-        fail(QStringLiteral("%1未打开，不能发送数据。").arg(currentLabel()));
+        fail(QCoreApplication::translate("MSComm", "%1未打开，不能发送数据。").arg(currentLabel()));
         return false;
     }
     LineEngine* engine = d->engine.get();
@@ -349,7 +350,7 @@ int MSComm::InBufferCount() const
 bool MSComm::ClearInBuffer()
 {
     if (!PortOpen()) {
-        fail(QStringLiteral("%1未打开，不能清除接收缓冲区。").arg(currentLabel()));
+        fail(QCoreApplication::translate("MSComm", "%1未打开，不能清除接收缓冲区。").arg(currentLabel()));
         return false;
     }
     LineEngine* engine = d->engine.get();
@@ -375,7 +376,7 @@ void MSComm::SetInputLen(int count)
 std::optional<QByteArray> MSComm::Input()
 {
     if (!PortOpen()) {
-        fail(QStringLiteral("%1未打开，不能读取数据。").arg(currentLabel()));
+        fail(QCoreApplication::translate("MSComm", "%1未打开，不能读取数据。").arg(currentLabel()));
         return std::nullopt;
     }
     LineEngine* engine = d->engine.get();
@@ -414,7 +415,7 @@ std::shared_ptr<SharedLinkStatistics> MSComm::statistics() const
 
 QString MSComm::sourceName() const
 {
-    return QStringLiteral("本机");
+    return QCoreApplication::translate("MSComm", "本机");
 }
 
 bool MSComm::startLog(const QString& path)

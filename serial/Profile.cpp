@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QCoreApplication>
 
 #include <cmath>
 #include <cstdint>
@@ -88,7 +89,7 @@ using Found = std::optional<Problem>;
 
 QString fileMessage(const QString& fileName, const QString& text)
 {
-    return QStringLiteral("配置文件“%1”%2。").arg(fileName, text);
+    return QCoreApplication::translate("Profile", "配置文件“%1”%2。").arg(fileName, text);
 }
 
 QString indexed(const QString& array, qsizetype index)
@@ -114,17 +115,17 @@ QString shown(const QJsonValue& value)
     }
     if (text.size() > MaxShown)
         text = text.left(MaxShown) + QStringLiteral("…");
-    return value.isString() ? QStringLiteral("“%1”").arg(text) : text;
+    return value.isString() ? QCoreApplication::translate("Profile", "“%1”").arg(text) : text;
 }
 
 Problem missing(const QString& field)
 {
-    return {field, QStringLiteral("缺少“%1”项").arg(field)};
+    return {field, QCoreApplication::translate("Profile", "缺少“%1”项").arg(field)};
 }
 
 Problem wrongType(const QString& field, const QString& kind, const QJsonValue& value)
 {
-    return {field, QStringLiteral("的“%1”应为%2，实际为 %3").arg(field, kind, shown(value))};
+    return {field, QCoreApplication::translate("Profile", "的“%1”应为%2，实际为 %3").arg(field, kind, shown(value))};
 }
 
 bool isFieldText(QStringView text)
@@ -158,7 +159,7 @@ Found checkFieldList(const QString& name, const QStringList& texts)
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (!isFieldText(texts[i])) {
             const QString field = indexed(name, i);
-            return Problem{field, QStringLiteral("的“%1”为 %2，不是 0 到 FF 的十六进制数（一到两位十六进制数字）")
+            return Problem{field, QCoreApplication::translate("Profile", "的“%1”为 %2，不是 0 到 FF 的十六进制数（一到两位十六进制数字）")
                                       .arg(field, shown(QJsonValue(texts[i])))};
         }
     }
@@ -168,9 +169,9 @@ Found checkFieldList(const QString& name, const QStringList& texts)
     const std::uint8_t expected = checksumOf(texts, last);
     if (fieldByte(texts[last]) != expected) {
         const QString field = indexed(name, last);
-        const QString covered = last == 0 ? QStringLiteral("没有数据字段时")
-                                          : QStringLiteral("按 %1[0] 到 [%2] ").arg(name).arg(last - 1);
-        return Problem{field, QStringLiteral("的“%1”（校验和）为 %2，%3应为 %4")
+        const QString covered = last == 0 ? QCoreApplication::translate("Profile", "没有数据字段时")
+                                          : QCoreApplication::translate("Profile", "按 %1[0] 到 [%2] ").arg(name).arg(last - 1);
+        return Problem{field, QCoreApplication::translate("Profile", "的“%1”（校验和）为 %2，%3应为 %4")
                                   .arg(field, texts[last], covered, FormatHexByte(expected))};
     }
     return std::nullopt;
@@ -181,25 +182,25 @@ QString offeredBaudRatesText()
     QStringList rates;
     for (const qint32 rate : LineSettings::offeredBaudRates())
         rates << QString::number(rate);
-    return rates.join(QStringLiteral("、"));
+    return rates.join(QCoreApplication::translate("Profile", "、"));
 }
 
 Problem portProblem(const QString& value)
 {
-    return {Key::Port, QStringLiteral("的“port”为 %1，应为 %2 到 %3").arg(value).arg(PortMap::FirstPort).arg(PortMap::LastPort)};
+    return {Key::Port, QCoreApplication::translate("Profile", "的“port”为 %1，应为 %2 到 %3").arg(value).arg(PortMap::FirstPort).arg(PortMap::LastPort)};
 }
 
 Problem baudProblem(const QString& value)
 {
     return {Key::BaudRate,
-            QStringLiteral("的“baudRate”为 %1，端口设置只提供 %2").arg(value, offeredBaudRatesText())};
+            QCoreApplication::translate("Profile", "的“baudRate”为 %1，端口设置只提供 %2").arg(value, offeredBaudRatesText())};
 }
 
 Found checkText(const QString& field, const QString& text)
 {
     // A lone surrogate cannot be written as UTF-8, so it could not be saved as it is.
     if (!text.isValidUtf16())
-        return Problem{field, QStringLiteral("的“%1”含有无效的字符").arg(field)};
+        return Problem{field, QCoreApplication::translate("Profile", "的“%1”含有无效的字符").arg(field)};
     return std::nullopt;
 }
 
@@ -214,7 +215,7 @@ Found checkRules(const Profile& profile)
         return baudProblem(QString::number(profile.baudRate));
 
     if (profile.initFields.size() != Profile::InitFieldCount) {
-        return Problem{Key::InitFields, QStringLiteral("的“initFields”应有 %1 项，实际为 %2 项")
+        return Problem{Key::InitFields, QCoreApplication::translate("Profile", "的“initFields”应有 %1 项，实际为 %2 项")
                                             .arg(Profile::InitFieldCount)
                                             .arg(profile.initFields.size())};
     }
@@ -222,14 +223,14 @@ Found checkRules(const Profile& profile)
         return found;
 
     if (profile.sendFields.size() > Profile::MaxSendFields) {
-        return Problem{Key::SendFields, QStringLiteral("的“sendFields”有 %1 项，最多 %2 项")
+        return Problem{Key::SendFields, QCoreApplication::translate("Profile", "的“sendFields”有 %1 项，最多 %2 项")
                                             .arg(profile.sendFields.size())
                                             .arg(Profile::MaxSendFields)};
     }
     const int n = profile.sendLength();
     if (profile.sendFields.size() != n) {
         return Problem{Key::SendFields,
-                       QStringLiteral("的“sendFields”应有 %1 项（initFields[%2] 即接收数据长 SD_in_len 为 %3），实际为 %4 项")
+                       QCoreApplication::translate("Profile", "的“sendFields”应有 %1 项（initFields[%2] 即接收数据长 SD_in_len 为 %3），实际为 %4 项")
                            .arg(n)
                            .arg(SendLengthField)
                            .arg(profile.initFields[SendLengthField])
@@ -247,14 +248,14 @@ Found checkRules(const Profile& profile)
             return found;
         if (profile.modules[i].identifier.isEmpty()) {
             const QString field = member(module, Key::Identifier);
-            return Problem{field, QStringLiteral("的“%1”没有标识字节").arg(field)};
+            return Problem{field, QCoreApplication::translate("Profile", "的“%1”没有标识字节").arg(field)};
         }
     }
     if (profile.emulator) {
         const QString emulator = Key::Emulator;
         if (profile.emulator->typedData.size() > BridgeModel::MaxReplyData) {
             const QString field = member(emulator, Key::ReplyData);
-            return Problem{field, QStringLiteral("的“%1”有 %2 个字节，最多 %3 个")
+            return Problem{field, QCoreApplication::translate("Profile", "的“%1”有 %2 个字节，最多 %3 个")
                                       .arg(field)
                                       .arg(profile.emulator->typedData.size())
                                       .arg(BridgeModel::MaxReplyData)};
@@ -265,7 +266,7 @@ Found checkRules(const Profile& profile)
             const int value = profile.emulator->faults.*item.number;
             if (value < 0 || value > item.maximum) {
                 const QString field = member(member(emulator, Key::Faults), QLatin1String(item.name));
-                return Problem{field, QStringLiteral("的“%1”为 %2，应为 0 到 %3").arg(field).arg(value).arg(item.maximum)};
+                return Problem{field, QCoreApplication::translate("Profile", "的“%1”为 %2，应为 0 到 %3").arg(field).arg(value).arg(item.maximum)};
             }
         }
     }
@@ -311,11 +312,11 @@ Found readTextList(const QJsonObject& object, const QString& key, QStringList& o
     if (value.isUndefined())
         return missing(key);
     if (!value.isArray())
-        return wrongType(key, QStringLiteral("数组"), value);
+        return wrongType(key, QCoreApplication::translate("Profile", "数组"), value);
     const QJsonArray array = value.toArray();
     for (qsizetype i = 0; i < array.size(); ++i) {
         if (!array[i].isString())
-            return wrongType(indexed(key, i), QStringLiteral("文本（如 \"13\"）"), array[i]);
+            return wrongType(indexed(key, i), QCoreApplication::translate("Profile", "文本（如 \"13\"）"), array[i]);
         out << array[i].toString();
     }
     return std::nullopt;
@@ -326,7 +327,7 @@ Found unknownKey(const QJsonObject& object, const QStringList& known, const QStr
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!known.contains(it.key())) {
             const QString field = prefix.isEmpty() ? it.key() : member(prefix, it.key());
-            return Problem{field, QStringLiteral("中的“%1”项不属于配置格式").arg(field)};
+            return Problem{field, QCoreApplication::translate("Profile", "中的“%1”项不属于配置格式").arg(field)};
         }
     }
     return std::nullopt;
@@ -336,7 +337,7 @@ Found readConfiguration(const QJsonValue& value, Profile& out)
 {
     const QString configuration = Key::Configuration;
     if (!value.isObject())
-        return wrongType(configuration, QStringLiteral("对象"), value);
+        return wrongType(configuration, QCoreApplication::translate("Profile", "对象"), value);
     const QJsonObject object = value.toObject();
 
     const QString gsdField = member(configuration, Key::GsdFile);
@@ -344,7 +345,7 @@ Found readConfiguration(const QJsonValue& value, Profile& out)
     if (gsdFile.isUndefined())
         return missing(gsdField);
     if (!gsdFile.isString())
-        return wrongType(gsdField, QStringLiteral("文本"), gsdFile);
+        return wrongType(gsdField, QCoreApplication::translate("Profile", "文本"), gsdFile);
     out.gsdFile = gsdFile.toString();
 
     const QString modulesField = member(configuration, Key::Modules);
@@ -352,12 +353,12 @@ Found readConfiguration(const QJsonValue& value, Profile& out)
     if (modules.isUndefined())
         return missing(modulesField);
     if (!modules.isArray())
-        return wrongType(modulesField, QStringLiteral("数组"), modules);
+        return wrongType(modulesField, QCoreApplication::translate("Profile", "数组"), modules);
     const QJsonArray array = modules.toArray();
     for (qsizetype i = 0; i < array.size(); ++i) {
         const QString moduleField = indexed(modulesField, i);
         if (!array[i].isObject())
-            return wrongType(moduleField, QStringLiteral("对象"), array[i]);
+            return wrongType(moduleField, QCoreApplication::translate("Profile", "对象"), array[i]);
         const QJsonObject module = array[i].toObject();
 
         const QString nameField = member(moduleField, Key::Name);
@@ -365,7 +366,7 @@ Found readConfiguration(const QJsonValue& value, Profile& out)
         if (name.isUndefined())
             return missing(nameField);
         if (!name.isString())
-            return wrongType(nameField, QStringLiteral("文本"), name);
+            return wrongType(nameField, QCoreApplication::translate("Profile", "文本"), name);
 
         const QString identifierField = member(moduleField, Key::Identifier);
         const QJsonValue identifier = module.value(Key::Identifier);
@@ -375,7 +376,7 @@ Found readConfiguration(const QJsonValue& value, Profile& out)
             = identifier.isString() ? identifierFromText(identifier.toString()) : std::nullopt;
         if (!bytes) {
             return Problem{identifierField,
-                           QStringLiteral("的“%1”为 %2，应为以单个空格分隔的两位十六进制数（如 “13 23”）")
+                           QCoreApplication::translate("Profile", "的“%1”为 %2，应为以单个空格分隔的两位十六进制数（如 “13 23”）")
                                .arg(identifierField, shown(identifier))};
         }
         if (auto found = unknownKey(module, {Key::Name, Key::Identifier}, moduleField))
@@ -397,7 +398,7 @@ Found readEmulator(const QJsonValue& value, Profile& out)
 {
     const QString emulator = Key::Emulator;
     if (!value.isObject())
-        return wrongType(emulator, QStringLiteral("对象"), value);
+        return wrongType(emulator, QCoreApplication::translate("Profile", "对象"), value);
     const QJsonObject object = value.toObject();
     BridgeModel::Setup setup;
 
@@ -415,8 +416,8 @@ Found readEmulator(const QJsonValue& value, Profile& out)
         }
     }
     if (!known) {
-        return Problem{modeField, QStringLiteral("的“%1”为 %2，应为 %3")
-                                      .arg(modeField, shown(mode), modeNames.join(QStringLiteral("、")))};
+        return Problem{modeField, QCoreApplication::translate("Profile", "的“%1”为 %2，应为 %3")
+                                      .arg(modeField, shown(mode), modeNames.join(QCoreApplication::translate("Profile", "、")))};
     }
 
     const QString dataField = member(emulator, Key::ReplyData);
@@ -425,7 +426,7 @@ Found readEmulator(const QJsonValue& value, Profile& out)
         return missing(dataField);
     const std::optional<QByteArray> bytes = data.isString() ? replyDataFromText(data.toString()) : std::nullopt;
     if (!bytes) {
-        return Problem{dataField, QStringLiteral("的“%1”为 %2，应为以单个空格分隔的两位十六进制数（如 “01 02 A0”）")
+        return Problem{dataField, QCoreApplication::translate("Profile", "的“%1”为 %2，应为以单个空格分隔的两位十六进制数（如 “01 02 A0”）")
                                       .arg(dataField, shown(data))};
     }
     setup.typedData = *bytes;
@@ -435,7 +436,7 @@ Found readEmulator(const QJsonValue& value, Profile& out)
     if (faultsValue.isUndefined())
         return missing(faultsField);
     if (!faultsValue.isObject())
-        return wrongType(faultsField, QStringLiteral("对象"), faultsValue);
+        return wrongType(faultsField, QCoreApplication::translate("Profile", "对象"), faultsValue);
     const QJsonObject faults = faultsValue.toObject();
     QStringList faultNames;
     for (const FaultItem& item : FaultItems) {
@@ -447,12 +448,12 @@ Found readEmulator(const QJsonValue& value, Profile& out)
             return missing(field);
         if (item.flag) {
             if (!fault.isBool())
-                return wrongType(field, QStringLiteral("true 或 false"), fault);
+                return wrongType(field, QCoreApplication::translate("Profile", "true 或 false"), fault);
             setup.faults.*item.flag = fault.toBool();
         } else {
             const std::optional<int> number = wholeNumber(fault);
             if (!number)
-                return wrongType(field, QStringLiteral("整数"), fault);
+                return wrongType(field, QCoreApplication::translate("Profile", "整数"), fault);
             setup.faults.*item.number = *number;
         }
     }
@@ -472,7 +473,7 @@ Found readProfile(const QJsonObject& root, Profile& out)
     if (format.isUndefined())
         return missing(Key::Format);
     if (!format.isString() || format.toString() != Profile::FormatName) {
-        return Problem{Key::Format, QStringLiteral("的“format”应为“%1”，实际为 %2，不是本程序的配置文件")
+        return Problem{Key::Format, QCoreApplication::translate("Profile", "的“format”应为“%1”，实际为 %2，不是本程序的配置文件")
                                         .arg(Profile::FormatName, shown(format))};
     }
 
@@ -480,7 +481,7 @@ Found readProfile(const QJsonObject& root, Profile& out)
     if (version.isUndefined())
         return missing(Key::Version);
     if (wholeNumber(version) != Profile::FormatVersion) {
-        return Problem{Key::Version, QStringLiteral("的版本“version”为 %1，本程序只能打开版本 %2")
+        return Problem{Key::Version, QCoreApplication::translate("Profile", "的版本“version”为 %1，本程序只能打开版本 %2")
                                          .arg(shown(version))
                                          .arg(Profile::FormatVersion)};
     }
@@ -488,7 +489,7 @@ Found readProfile(const QJsonObject& root, Profile& out)
     const QJsonValue description = root.value(Key::Description);
     if (!description.isUndefined()) {
         if (!description.isString())
-            return wrongType(Key::Description, QStringLiteral("文本"), description);
+            return wrongType(Key::Description, QCoreApplication::translate("Profile", "文本"), description);
         out.description = description.toString();
     }
 
@@ -497,7 +498,7 @@ Found readProfile(const QJsonObject& root, Profile& out)
         return missing(Key::Port);
     const std::optional<int> portNumber = wholeNumber(port);
     if (!portNumber)
-        return port.isDouble() ? portProblem(shown(port)) : wrongType(Key::Port, QStringLiteral("整数"), port);
+        return port.isDouble() ? portProblem(shown(port)) : wrongType(Key::Port, QCoreApplication::translate("Profile", "整数"), port);
     out.port = *portNumber;
 
     const QJsonValue baudRate = root.value(Key::BaudRate);
@@ -506,7 +507,7 @@ Found readProfile(const QJsonObject& root, Profile& out)
     const std::optional<int> baud = wholeNumber(baudRate);
     if (!baud)
         return baudRate.isDouble() ? baudProblem(shown(baudRate))
-                                   : wrongType(Key::BaudRate, QStringLiteral("整数"), baudRate);
+                                   : wrongType(Key::BaudRate, QCoreApplication::translate("Profile", "整数"), baudRate);
     out.baudRate = *baud;
 
     if (auto found = readTextList(root, Key::InitFields, out.initFields))
@@ -644,13 +645,13 @@ ProfileLoadResult Profile::load(const QString& path)
     case SmallFile::Problem::None:
         return fromJson(read.content, path);
     case SmallFile::Problem::Unreadable:
-        return {std::nullopt, QString(), fileMessage(path, QStringLiteral("无法读取：%1").arg(read.systemError))};
+        return {std::nullopt, QString(), fileMessage(path, QCoreApplication::translate("Profile", "无法读取：%1").arg(read.systemError))};
     case SmallFile::Problem::NotRegular:
-        return {std::nullopt, QString(), fileMessage(path, QStringLiteral("不是普通文件，不是配置文件"))};
+        return {std::nullopt, QString(), fileMessage(path, QCoreApplication::translate("Profile", "不是普通文件，不是配置文件"))};
     case SmallFile::Problem::TooLarge:
         break;
     }
-    return {std::nullopt, QString(), fileMessage(path, QStringLiteral("超过 %1 字节，不是配置文件").arg(MaxFileSize))};
+    return {std::nullopt, QString(), fileMessage(path, QCoreApplication::translate("Profile", "超过 %1 字节，不是配置文件").arg(MaxFileSize))};
 }
 
 ProfileLoadResult Profile::fromJson(const QByteArray& json, const QString& fileName)
@@ -661,12 +662,12 @@ ProfileLoadResult Profile::fromJson(const QByteArray& json, const QString& fileN
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         return {std::nullopt, QString(),
-                fileMessage(fileName, QStringLiteral("不是有效的 JSON 文本（第 %1 个字节附近：%2）")
+                fileMessage(fileName, QCoreApplication::translate("Profile", "不是有效的 JSON 文本（第 %1 个字节附近：%2）")
                                           .arg(parseError.offset + 1)
                                           .arg(parseError.errorString()))};
     }
     if (!document.isObject())
-        return {std::nullopt, QString(), fileMessage(fileName, QStringLiteral("的内容应为一个 JSON 对象"))};
+        return {std::nullopt, QString(), fileMessage(fileName, QCoreApplication::translate("Profile", "的内容应为一个 JSON 对象"))};
 
     Profile profile;
     profile.initFields.clear();
@@ -731,23 +732,23 @@ bool Profile::save(const QString& path, QString* error) const
 {
     auto fail = [&](const QString& reason) {
         if (error)
-            *error = QStringLiteral("配置文件“%1”未能保存：%2。").arg(path, reason);
+            *error = QCoreApplication::translate("Profile", "配置文件“%1”未能保存：%2。").arg(path, reason);
         return false;
     };
     if (const Found found = checkRules(*this))
-        return fail(QStringLiteral("配置%1").arg(found->text));
+        return fail(QCoreApplication::translate("Profile", "配置%1").arg(found->text));
 
     WholeFile file(path);
     if (!file.open())
         return fail(file.errorString({}));
     if (!file.write(toJson()) || !file.commit())
-        return fail(file.errorString(QStringLiteral("写入不完整（磁盘已满？）")));
+        return fail(file.errorString(QCoreApplication::translate("Profile", "写入不完整（磁盘已满？）")));
     return true;
 }
 
 QString Profile::problem(const QString& fileName) const
 {
     if (const Found found = checkRules(*this))
-        return fileName.isEmpty() ? QStringLiteral("配置%1。").arg(found->text) : fileMessage(fileName, found->text);
+        return fileName.isEmpty() ? QCoreApplication::translate("Profile", "配置%1。").arg(found->text) : fileMessage(fileName, found->text);
     return QString();
 }

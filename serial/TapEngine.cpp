@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSocketNotifier>
+#include <QCoreApplication>
 
 #include <cerrno>
 #include <cstring>
@@ -46,19 +47,19 @@ QString lengthsNote(const TapDecoder::Item& item)
     case TapDecoder::LengthSource::None:
         return {};
     case TapDecoder::LengthSource::Initialisation:
-        from = QStringLiteral("初始化报文");
+        from = QCoreApplication::translate("TapEngine", "初始化报文");
         break;
     case TapDecoder::LengthSource::Profile:
-        from = QStringLiteral("配置文件");
+        from = QCoreApplication::translate("TapEngine", "配置文件");
         break;
     case TapDecoder::LengthSource::User:
-        from = QStringLiteral("用户设定");
+        from = QCoreApplication::translate("TapEngine", "用户设定");
         break;
     case TapDecoder::LengthSource::Observed:
-        from = QStringLiteral("线路上所见的块长");
+        from = QCoreApplication::translate("TapEngine", "线路上所见的块长");
         break;
     }
-    return QStringLiteral("帧长取自%1：发送 %2 字节，应答 %3 字节").arg(from).arg(item.sendLength).arg(item.replyLength);
+    return QCoreApplication::translate("TapEngine", "帧长取自%1：发送 %2 字节，应答 %3 字节").arg(from).arg(item.sendLength).arg(item.replyLength);
 }
 
 QString joined(const QStringList& parts)
@@ -68,7 +69,7 @@ QString joined(const QStringList& parts)
         if (!part.isEmpty())
             kept << part;
     }
-    return kept.join(QStringLiteral("；"));
+    return kept.join(QCoreApplication::translate("TapEngine", "；"));
 }
 
 // Where the device really is, so that two names of one device are one.
@@ -172,7 +173,7 @@ TapEngine::~TapEngine()
 
 QString TapEngine::sideLabel(Side side, const QString& device)
 {
-    return side == Side::Host ? QStringLiteral("主机侧（%1）").arg(device) : QStringLiteral("总线桥侧（%1）").arg(device);
+    return side == Side::Host ? QCoreApplication::translate("TapEngine", "主机侧（%1）").arg(device) : QCoreApplication::translate("TapEngine", "总线桥侧（%1）").arg(device);
 }
 
 bool TapEngine::start(const TapSettings& settings, QString& error)
@@ -181,15 +182,15 @@ bool TapEngine::start(const TapSettings& settings, QString& error)
     m_settings = settings;
     const bool hostPseudoTerminal = settings.hostDevice == TapSettings::pseudoTerminalName();
     if (hostPseudoTerminal && settings.mode != TapSettings::Mode::PassThrough) {
-        error = QStringLiteral("只有转发方式才能为主机侧创建伪终端。");
+        error = QCoreApplication::translate("TapEngine", "只有转发方式才能为主机侧创建伪终端。");
         return false;
     }
     if (settings.hostDevice.isEmpty() || settings.bridgeDevice.isEmpty()) {
-        error = QStringLiteral("请为主机侧和总线桥侧各选一个端口。");
+        error = QCoreApplication::translate("TapEngine", "请为主机侧和总线桥侧各选一个端口。");
         return false;
     }
     if (!hostPseudoTerminal && TapSettings::sameDevice(settings.hostDevice, settings.bridgeDevice)) {
-        error = QStringLiteral("主机侧和总线桥侧不能是同一个设备（%1）。").arg(settings.hostDevice);
+        error = QCoreApplication::translate("TapEngine", "主机侧和总线桥侧不能是同一个设备（%1）。").arg(settings.hostDevice);
         return false;
     }
 
@@ -201,7 +202,9 @@ bool TapEngine::start(const TapSettings& settings, QString& error)
         m_statistics->setFrameLengths(options.sendLength, options.replyLength);
 
     // A full disk is told once; the capture goes on without the file.
+    m_logStartFailed = false;
     if (!settings.logPath.isEmpty() && !m_log.start(settings.logPath, settings.rotateBytes, error)) {
+        m_logStartFailed = true;
         m_decoder.reset();
         return false;
     }
@@ -259,7 +262,7 @@ bool TapEngine::openSide(Side side, QString& error)
     const bool passive = m_settings.mode == TapSettings::Mode::Passive;
     if (port.device == TapSettings::pseudoTerminalName()) {
         const auto failed = [&](const char* step) {
-            error = QStringLiteral("无法为主机侧创建伪终端：%1（%2）。")
+            error = QCoreApplication::translate("TapEngine", "无法为主机侧创建伪终端：%1（%2）。")
                         .arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
             port.closePseudoTerminal();
             return false;
@@ -305,16 +308,16 @@ bool TapEngine::openSide(Side side, QString& error)
             QString problem;
             switch (serial.error()) {
             case QSerialPort::DeviceNotFoundError:
-                problem = QStringLiteral("设备不存在。");
+                problem = QCoreApplication::translate("TapEngine", "设备不存在。");
                 break;
             case QSerialPort::PermissionError:
-                problem = QStringLiteral("没有访问权限，或正被其他程序占用。");
+                problem = QCoreApplication::translate("TapEngine", "没有访问权限，或正被其他程序占用。");
                 break;
             default:
-                problem = QStringLiteral("打开失败。");
+                problem = QCoreApplication::translate("TapEngine", "打开失败。");
                 break;
             }
-            error = QStringLiteral("无法打开%1：%2（%3）").arg(port.label, problem, serial.errorString());
+            error = QCoreApplication::translate("TapEngine", "无法打开%1：%2（%3）").arg(port.label, problem, serial.errorString());
             port.serial.reset();
             return false;
         }
@@ -347,7 +350,7 @@ void TapEngine::closeSide(Side side, WireEvent::Kind kind, const QString& note)
     WireEvent closed;
     closed.kind = kind;
     closed.timeUs = WireEvent::nowUs();
-    closed.note = note.isEmpty() ? QStringLiteral("%1已关闭").arg(port.label) : note;
+    closed.note = note.isEmpty() ? QCoreApplication::translate("TapEngine", "%1已关闭").arg(port.label) : note;
     postEvent(std::move(closed));
 }
 
@@ -422,19 +425,19 @@ void TapEngine::onPortError(Side side, int code)
         return;
     if (port.lossFilter.ignorable(*port.serial, error))
         return;
-    lose(side, QStringLiteral("设备已移除或对端已挂断。（%1）").arg(port.serial->errorString()));
+    lose(side, QCoreApplication::translate("TapEngine", "设备已移除或对端已挂断。（%1）").arg(port.serial->errorString()));
 }
 
 void TapEngine::lose(Side side, const QString& problem)
 {
     Port& port = *m_ports[at(side)];
-    const QString text = QStringLiteral("%1已断开：%2").arg(port.label, problem);
+    const QString text = QCoreApplication::translate("TapEngine", "%1已断开：%2").arg(port.label, problem);
     // Closing at once also ends the error storm Qt 6.4 raises after a hang-up.
     closeSide(side, WireEvent::Kind::PortLost, text);
     port.lost = true;
     Note note;
     note.kind = Note::Kind::PortLost;
-    note.text = text + QStringLiteral("监听继续，设备回来后自动重新打开。");
+    note.text = text + QCoreApplication::translate("TapEngine", "监听继续，设备回来后自动重新打开。");
     m_post(std::move(note));
     if (!m_reopenTimer.isActive())
         m_reopenTimer.start(m_settings.reopenInterval);
@@ -454,7 +457,7 @@ void TapEngine::tryReopen()
         }
         Note note;
         note.kind = Note::Kind::PortBack;
-        note.text = QStringLiteral("%1已重新打开。").arg(port->label);
+        note.text = QCoreApplication::translate("TapEngine", "%1已重新打开。").arg(port->label);
         m_post(std::move(note));
     }
     if (!stillLost)
@@ -515,28 +518,28 @@ WireEvent TapEngine::eventOf(const TapDecoder::Item& item)
         e.kind = WireEvent::Kind::Written;
         e.purpose = WireEvent::Purpose::ExchangeFrame;
         if (item.fault == F::FrameChecksumWrong)
-            notes << QStringLiteral("帧校验和错误");
+            notes << QCoreApplication::translate("TapEngine", "帧校验和错误");
         if (item.cycleUs >= 0)
-            notes << QStringLiteral("周期 %1 ms").arg(milliseconds(item.cycleUs));
+            notes << QCoreApplication::translate("TapEngine", "周期 %1 ms").arg(milliseconds(item.cycleUs));
         break;
     case K::HostOther:
         e.kind = WireEvent::Kind::Written;
         e.sequence = 0;
         switch (item.fault) {
         case F::ShortFrame:
-            notes << QStringLiteral("短帧：应为 %1 字节").arg(item.expected);
+            notes << QCoreApplication::translate("TapEngine", "短帧：应为 %1 字节").arg(item.expected);
             break;
         case F::LongFrame:
-            notes << QStringLiteral("长帧：应为 %1 字节").arg(item.expected);
+            notes << QCoreApplication::translate("TapEngine", "长帧：应为 %1 字节").arg(item.expected);
             break;
         case F::InitChecksumWrong:
-            notes << QStringLiteral("49 字节但校验和不对，不是初始化报文");
+            notes << QCoreApplication::translate("TapEngine", "49 字节但校验和不对，不是初始化报文");
             break;
         case F::UnknownLength:
-            notes << QStringLiteral("帧长未知");
+            notes << QCoreApplication::translate("TapEngine", "帧长未知");
             break;
         case F::Cut:
-            notes << QStringLiteral("报文过长，分段记录");
+            notes << QCoreApplication::translate("TapEngine", "报文过长，分段记录");
             break;
         default:
             break;
@@ -548,12 +551,12 @@ WireEvent TapEngine::eventOf(const TapDecoder::Item& item)
         e.purpose = answered;
         e.reply = item.bytes;
         e.responseUs = item.responseUs;
-        notes << QStringLiteral("首字节 %1 ms").arg(milliseconds(item.firstByteUs));
+        notes << QCoreApplication::translate("TapEngine", "首字节 %1 ms").arg(milliseconds(item.firstByteUs));
         break;
     case K::ShortReply:
         e.kind = WireEvent::Kind::TimedOut;
         e.purpose = answered;
-        notes << QStringLiteral("短应答：应为 %1 字节").arg(item.expected);
+        notes << QCoreApplication::translate("TapEngine", "短应答：应为 %1 字节").arg(item.expected);
         break;
     case K::Surplus:
         e.kind = WireEvent::Kind::Stray;
@@ -563,17 +566,17 @@ WireEvent TapEngine::eventOf(const TapDecoder::Item& item)
         e.kind = WireEvent::Kind::Stray;
         e.sequence = 0;
         if (item.fault == F::Late)
-            notes << QStringLiteral("时限之后到达");
+            notes << QCoreApplication::translate("TapEngine", "时限之后到达");
         else if (item.fault == F::Cut)
-            notes << QStringLiteral("报文过长，分段记录");
+            notes << QCoreApplication::translate("TapEngine", "报文过长，分段记录");
         break;
     case K::TimedOut:
         e.kind = WireEvent::Kind::TimedOut;
         e.purpose = answered;
         if (item.fault == F::NotAwaited)
-            notes << QStringLiteral("主机未等应答即发出下一报文");
+            notes << QCoreApplication::translate("TapEngine", "主机未等应答即发出下一报文");
         else if (item.fault == F::Late)
-            notes << QStringLiteral("应答在时限之后才完整");
+            notes << QCoreApplication::translate("TapEngine", "应答在时限之后才完整");
         break;
     }
     e.note = joined(notes);

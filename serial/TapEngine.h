@@ -99,6 +99,8 @@ public:
     // Opens both sides (and the log); false with a text fit to show when
     // either cannot be, and then nothing is left open.
     bool start(const TapSettings& settings, QString& error);
+    // After a failed start: whether the log file was what failed.
+    bool logStartFailed() const { return m_logStartFailed; }
     // Tells what is still open in the decoder, closes the ports and the log.
     // Returns why the log failed, if it did.
     QString stop();
@@ -128,6 +130,7 @@ private:
     void postEvent(WireEvent&& event);
 
     Post m_post;
+    bool m_logStartFailed = false;
     std::shared_ptr<SharedLinkStatistics> m_statistics;
     std::shared_ptr<SharedTapFigures> m_figures;
     EngineLog m_log{[this](const QString& text) {

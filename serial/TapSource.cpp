@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
+#include <QCoreApplication>
 
 #include <deque>
 #include <utility>
@@ -19,6 +20,7 @@ struct TapSource::Private
     bool running = false;
     QString pseudoTerminal;
     QString logFileName;
+    bool logStartFailed = false;
 
     QMutex notesMutex;
     std::deque<TapEngine::Note> notes;
@@ -65,7 +67,7 @@ TapSource::~TapSource()
 
 QString TapSource::sourceName() const
 {
-    return QStringLiteral("线路监听");
+    return QCoreApplication::translate("TapSource", "线路监听");
 }
 
 std::shared_ptr<SharedLinkStatistics> TapSource::statistics() const
@@ -80,10 +82,12 @@ bool TapSource::start(const TapSettings& settings, QString* error)
     QString problem;
     QString pseudoTerminal;
     QString logFileName;
+    bool logStartFailed = false;
     QMetaObject::invokeMethod(
         engine,
         [&] {
             started = engine->start(settings, problem);
+            logStartFailed = engine->logStartFailed();
             pseudoTerminal = engine->pseudoTerminalPath();
             logFileName = engine->logFileName();
         },
@@ -92,6 +96,7 @@ bool TapSource::start(const TapSettings& settings, QString* error)
     d->running = started;
     d->pseudoTerminal = started ? pseudoTerminal : QString();
     d->logFileName = started ? logFileName : QString();
+    d->logStartFailed = !started && logStartFailed;
     if (!started && error)
         *error = problem;
     takeNotes();
@@ -123,6 +128,11 @@ const TapSettings& TapSource::settings() const
 QString TapSource::pseudoTerminalPath() const
 {
     return d->pseudoTerminal;
+}
+
+bool TapSource::logStartFailed() const
+{
+    return d->logStartFailed;
 }
 
 QString TapSource::logFileName() const

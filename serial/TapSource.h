@@ -25,6 +25,8 @@ public:
     // False with `error` (a text fit to show) when either side cannot be opened
     // or the log file cannot be started; nothing stays open then.
     bool start(const TapSettings& settings, QString* error = nullptr);
+    // After a failed start: whether the log file was what failed.
+    bool logStartFailed() const;
     // Returns why the log file failed during the capture, if it did.
     QString stop();
     bool isRunning() const;

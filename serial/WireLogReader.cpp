@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <QCoreApplication>
 
 namespace WireLogReader {
 
@@ -22,7 +23,7 @@ const char* const ColumnNames[ColumnCount]
 bool fail(QString* why, int column, const QString& what)
 {
     if (why)
-        *why = QStringLiteral("第 %1 列（%2）%3").arg(column + 1).arg(QLatin1StringView(ColumnNames[column]), what);
+        *why = QCoreApplication::translate("WireLogReader", "第 %1 列（%2）%3").arg(column + 1).arg(QLatin1StringView(ColumnNames[column]), what);
     return false;
 }
 
@@ -109,17 +110,17 @@ bool splitFields(QByteArrayView line, std::array<QByteArrayView, ColumnCount>& f
             const QByteArrayView note = line.sliced(start);
             if (!note.isEmpty() && note[0] == '"') {
                 if (note.size() < 2 || note.back() != '"')
-                    return fail(why, column, QStringLiteral("的引号没有结束"));
+                    return fail(why, column, QCoreApplication::translate("WireLogReader", "的引号没有结束"));
                 const QByteArrayView inner = note.sliced(1, note.size() - 2);
                 for (qsizetype i = 0; i < inner.size(); ++i) {
                     if (inner[i] != '"')
                         continue;
                     if (i + 1 >= inner.size() || inner[i + 1] != '"')
-                        return fail(why, column, QStringLiteral("中的引号没有成对"));
+                        return fail(why, column, QCoreApplication::translate("WireLogReader", "中的引号没有成对"));
                     ++i;
                 }
             } else if (note.contains('"') || note.contains('\n') || note.contains('\r')) {
-                return fail(why, column, QStringLiteral("含有不在引号中的引号或换行"));
+                return fail(why, column, QCoreApplication::translate("WireLogReader", "含有不在引号中的引号或换行"));
             }
             fields[column] = note;
             return true;
@@ -127,7 +128,7 @@ bool splitFields(QByteArrayView line, std::array<QByteArrayView, ColumnCount>& f
         const qsizetype comma = line.indexOf(',', at);
         if (comma < 0) {
             if (why)
-                *why = QStringLiteral("只有 %1 列，应为 %2 列").arg(column + 1).arg(ColumnCount);
+                *why = QCoreApplication::translate("WireLogReader", "只有 %1 列，应为 %2 列").arg(column + 1).arg(ColumnCount);
             return false;
         }
         fields[column++] = line.sliced(start, comma - start);
@@ -231,10 +232,10 @@ bool parse(QByteArrayView line, Row& row, QString* why)
         return false;
 
     if (!parseIsoTime(f[0], &row.wallMs))
-        return fail(why, 0, QStringLiteral("不是 ISO 8601 时间，例如 2024-05-01T14:03:22.123+08:00"));
+        return fail(why, 0, QCoreApplication::translate("WireLogReader", "不是 ISO 8601 时间，例如 2024-05-01T14:03:22.123+08:00"));
     row.time = f[0];
     if (!parseInteger(f[1], &row.elapsedUs))
-        return fail(why, 1, QStringLiteral("不是整数"));
+        return fail(why, 1, QCoreApplication::translate("WireLogReader", "不是整数"));
 
     if (f[2].isEmpty())
         row.direction = WireRecord::Direction::None;
@@ -243,31 +244,31 @@ bool parse(QByteArrayView line, Row& row, QString* why)
     else if (f[2] == QByteArrayView("RX"))
         row.direction = WireRecord::Direction::Rx;
     else
-        return fail(why, 2, QStringLiteral("应为 TX、RX 或空"));
+        return fail(why, 2, QCoreApplication::translate("WireLogReader", "应为 TX、RX 或空"));
 
     const std::optional<WireRecord::Kind> kind = kindNamed(f[3]);
     if (!kind)
-        return fail(why, 3, QStringLiteral("不是已知的类型"));
+        return fail(why, 3, QCoreApplication::translate("WireLogReader", "不是已知的类型"));
     row.kind = *kind;
 
     qint64 length = 0;
     if (!parseInteger(f[4], &length) || length < 0 || length > std::numeric_limits<int>::max() / 4)
-        return fail(why, 4, QStringLiteral("不是字节数"));
+        return fail(why, 4, QCoreApplication::translate("WireLogReader", "不是字节数"));
     row.length = int(length);
 
     // Two upper- or lower-case digits a byte, single spaces between.
     const QByteArrayView hex = f[5];
     if (length == 0 ? !hex.isEmpty() : hex.size() != length * 3 - 1)
-        return fail(why, 5, QStringLiteral("与长度 %1 不符").arg(length));
+        return fail(why, 5, QCoreApplication::translate("WireLogReader", "与长度 %1 不符").arg(length));
     for (qsizetype i = 0; i < hex.size(); i += 3) {
         if (hexDigit(hex[i]) < 0 || hexDigit(hex[i + 1]) < 0 || (i + 2 < hex.size() && hex[i + 2] != ' '))
-            return fail(why, 5, QStringLiteral("不是十六进制字节"));
+            return fail(why, 5, QCoreApplication::translate("WireLogReader", "不是十六进制字节"));
     }
     row.hex = hex;
 
     row.responseUs = -1;
     if (!f[6].isEmpty() && (!parseInteger(f[6], &row.responseUs) || row.responseUs < 0))
-        return fail(why, 6, QStringLiteral("不是微秒数"));
+        return fail(why, 6, QCoreApplication::translate("WireLogReader", "不是微秒数"));
     row.note = f[7];
     return true;
 }
@@ -295,12 +296,14 @@ WireRecord::Verdict verdictOf(const Row& row, QByteArrayView bytes)
         return WireRecord::Verdict::None;
     // The note is what the tool judged when it read the reply; the bytes may
     // hold only the part not recorded before as stray.
+    // A log written in either language is read alike: the verdict's words in
+    // both (WireRecord::note writes them).
     const QString note = noteOf(row);
-    if (note.contains(QStringLiteral("校验和错误")))
+    if (note.contains(QStringLiteral("校验和错误")) || note.contains(QLatin1StringView("checksum error")))
         return WireRecord::Verdict::ChecksumError;
-    if (note.contains(QStringLiteral("拒绝")))
+    if (note.contains(QStringLiteral("拒绝")) || note.contains(QLatin1StringView("rejected")))
         return WireRecord::Verdict::Rejected;
-    if (note.contains(QStringLiteral("接受")))
+    if (note.contains(QStringLiteral("接受")) || note.contains(QLatin1StringView("accepted")))
         return WireRecord::Verdict::Accepted;
     if (bytes.size() == PubType::InitBlockLength) {
         PubType::InitBlock block{};
@@ -319,14 +322,20 @@ WireRecord::Verdict verdictOf(const Row& row, QByteArrayView bytes)
 
 namespace {
 
-// The number after `prefix` in `text` ("第 12 次交换" -> 12), or 0.
-qint64 numberAfter(const QString& text, const QString& prefix)
+// The number after `prefix` in `text` ("第 12 次交换" -> 12), or 0. The
+// English note has its own prefix ("exchange #12").
+qint64 numberAfter(const QString& text, const QString& prefix, QLatin1StringView englishPrefix)
 {
-    const qsizetype at = text.indexOf(prefix);
+    qsizetype at = text.indexOf(prefix);
+    qsizetype length = prefix.size();
+    if (at < 0) {
+        at = text.indexOf(englishPrefix);
+        length = englishPrefix.size();
+    }
     if (at < 0)
         return 0;
     qint64 value = 0;
-    for (qsizetype i = at + prefix.size(); i < text.size() && text[i].isDigit() && text[i].unicode() < 0x80; ++i)
+    for (qsizetype i = at + length; i < text.size() && text[i].isDigit() && text[i].unicode() < 0x80; ++i)
         value = value * 10 + (text[i].unicode() - '0');
     return value;
 }
@@ -337,7 +346,7 @@ int earlierBytesOf(const Row& row)
 {
     if ((row.kind != WireRecord::Kind::Reply && row.kind != WireRecord::Kind::InitReply) || row.note.isEmpty())
         return 0;
-    return int(std::min<qint64>(numberAfter(noteOf(row), QStringLiteral("前 ")), 0xFFFF));
+    return int(std::min<qint64>(numberAfter(noteOf(row), QStringLiteral("前 "), QLatin1StringView("preceded by ")), 0xFFFF));
 }
 
 WireEvent EventRebuilder::eventOf(const Row& row, const QByteArray& bytes)
@@ -370,7 +379,7 @@ WireEvent EventRebuilder::eventOf(const Row& row, const QByteArray& bytes)
             : row.kind == K::Frame          ? WireEvent::Purpose::ExchangeFrame
                                             : WireEvent::Purpose::None;
         if (row.kind != K::Write)
-            event.sequence = numberAfter(noteOf(row), QStringLiteral("第 "));
+            event.sequence = numberAfter(noteOf(row), QStringLiteral("第 "), QLatin1StringView("#"));
         m_purpose = event.purpose;
         break;
     case K::InitReply:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <QCoreApplication>
 
 namespace WireRecord {
 
@@ -64,7 +65,7 @@ QString joined(const QString& first, const QString& second)
         return second;
     if (second.isEmpty())
         return first;
-    return first + QStringLiteral("；") + second;
+    return first + QCoreApplication::translate("WireRecord", "；") + second;
 }
 
 } // namespace
@@ -94,30 +95,30 @@ QString note(const Facts& facts)
     switch (facts.kind) {
     case Kind::PortOpen:
         if (facts.text.isEmpty() && facts.baudRate > 0)
-            own = QStringLiteral("%1 波特").arg(facts.baudRate);
+            own = QCoreApplication::translate("WireRecord", "%1 波特").arg(facts.baudRate);
         break;
     case Kind::PortClose:
     case Kind::PortLost:
         if (facts.length > 0)
-            own = QStringLiteral("丢弃未读的 %1 字节").arg(facts.length);
+            own = QCoreApplication::translate("WireRecord", "丢弃未读的 %1 字节").arg(facts.length);
         break;
     case Kind::Init:
         if (facts.sequence > 0)
-            own = QStringLiteral("第 %1 次").arg(facts.sequence);
+            own = QCoreApplication::translate("WireRecord", "第 %1 次").arg(facts.sequence);
         break;
     case Kind::Frame:
-        own = facts.sequence > 0 ? QStringLiteral("第 %1 次交换").arg(facts.sequence) : QStringLiteral("不计数");
+        own = facts.sequence > 0 ? QCoreApplication::translate("WireRecord", "第 %1 次交换").arg(facts.sequence) : QCoreApplication::translate("WireRecord", "不计数");
         break;
     case Kind::InitReply:
         switch (facts.verdict) {
         case Verdict::Accepted:
-            own = QStringLiteral("接受");
+            own = QCoreApplication::translate("WireRecord", "接受");
             break;
         case Verdict::Rejected:
-            own = QStringLiteral("拒绝");
+            own = QCoreApplication::translate("WireRecord", "拒绝");
             break;
         case Verdict::ChecksumError:
-            own = QStringLiteral("校验和错误");
+            own = QCoreApplication::translate("WireRecord", "校验和错误");
             break;
         case Verdict::None:
             break;
@@ -125,21 +126,21 @@ QString note(const Facts& facts)
         [[fallthrough]];
     case Kind::Reply:
         if (facts.earlierBytes > 0)
-            own = joined(own, QStringLiteral("前 %1 字节已记为多余字节").arg(facts.earlierBytes));
+            own = joined(own, QCoreApplication::translate("WireRecord", "前 %1 字节已记为多余字节").arg(facts.earlierBytes));
         break;
     case Kind::Timeout:
-        own = facts.length > 0 ? QStringLiteral("应答超时：已收到 %1 字节，丢弃").arg(facts.length)
-                               : QStringLiteral("应答超时：未收到字节");
+        own = facts.length > 0 ? QCoreApplication::translate("WireRecord", "应答超时：已收到 %1 字节，丢弃").arg(facts.length)
+                               : QCoreApplication::translate("WireRecord", "应答超时：未收到字节");
         break;
     case Kind::Discarded:
-        own = facts.length > 0 ? QStringLiteral("等待中止：已收到 %1 字节，未作应答").arg(facts.length)
-                               : QStringLiteral("等待中止");
+        own = facts.length > 0 ? QCoreApplication::translate("WireRecord", "等待中止：已收到 %1 字节，未作应答").arg(facts.length)
+                               : QCoreApplication::translate("WireRecord", "等待中止");
         break;
     case Kind::Stray:
-        own = facts.surplus ? QStringLiteral("应答之后多出") : QStringLiteral("无等待时到达（迟到或未请求）");
+        own = facts.surplus ? QCoreApplication::translate("WireRecord", "应答之后多出") : QCoreApplication::translate("WireRecord", "无等待时到达（迟到或未请求）");
         break;
     case Kind::Clear:
-        own = QStringLiteral("清除接收缓冲区，丢弃 %1 字节").arg(facts.length);
+        own = QCoreApplication::translate("WireRecord", "清除接收缓冲区，丢弃 %1 字节").arg(facts.length);
         break;
     case Kind::Write:
         break;
@@ -183,29 +184,29 @@ QString displayName(Kind kind)
 {
     switch (kind) {
     case Kind::PortOpen:
-        return QStringLiteral("端口打开");
+        return QCoreApplication::translate("WireRecord", "端口打开");
     case Kind::PortClose:
-        return QStringLiteral("端口关闭");
+        return QCoreApplication::translate("WireRecord", "端口关闭");
     case Kind::PortLost:
-        return QStringLiteral("端口断开");
+        return QCoreApplication::translate("WireRecord", "端口断开");
     case Kind::Init:
-        return QStringLiteral("初始化报文");
+        return QCoreApplication::translate("WireRecord", "初始化报文");
     case Kind::InitReply:
-        return QStringLiteral("初始化应答");
+        return QCoreApplication::translate("WireRecord", "初始化应答");
     case Kind::Frame:
-        return QStringLiteral("交换帧");
+        return QCoreApplication::translate("WireRecord", "交换帧");
     case Kind::Write:
-        return QStringLiteral("写入");
+        return QCoreApplication::translate("WireRecord", "写入");
     case Kind::Reply:
-        return QStringLiteral("交换应答");
+        return QCoreApplication::translate("WireRecord", "交换应答");
     case Kind::Timeout:
-        return QStringLiteral("超时");
+        return QCoreApplication::translate("WireRecord", "超时");
     case Kind::Discarded:
-        return QStringLiteral("中止丢弃");
+        return QCoreApplication::translate("WireRecord", "中止丢弃");
     case Kind::Stray:
-        return QStringLiteral("多余字节");
+        return QCoreApplication::translate("WireRecord", "多余字节");
     case Kind::Clear:
-        return QStringLiteral("清除缓冲");
+        return QCoreApplication::translate("WireRecord", "清除缓冲");
     }
     return {};
 }
@@ -227,9 +228,9 @@ QString displayName(Direction direction)
 {
     switch (direction) {
     case Direction::Tx:
-        return QStringLiteral("发送");
+        return QCoreApplication::translate("WireRecord", "发送");
     case Direction::Rx:
-        return QStringLiteral("接收");
+        return QCoreApplication::translate("WireRecord", "接收");
     case Direction::None:
         break;
     }

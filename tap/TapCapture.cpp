@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QCoreApplication>
 
 #include <cmath>
 
@@ -96,7 +97,7 @@ TapCapture::TapCapture(TapOptions options, View view, std::FILE* out, std::FILE*
     connect(&m_source, &TapSource::portBack, this, &TapCapture::message);
     connect(&m_source, &WireSource::logFailed, this, [this](const QString& text) {
         m_logFailure = text;
-        message(text + QStringLiteral("（监听继续，不再记录到文件）"));
+        message(text + QCoreApplication::translate("TapCapture", "（监听继续，不再记录到文件）"));
     });
 }
 
@@ -153,8 +154,7 @@ void TapCapture::start()
     QString error;
     if (!m_source.start(m_settings, &error)) {
         // The log file is tried first: a file that cannot be started is an output problem.
-        const bool logFailed = !m_settings.logPath.isEmpty() && error.contains(QStringLiteral("通讯记录文件"));
-        finish(logFailed ? OutputUnusable : PortNotOpened, error);
+        finish(m_source.logStartFailed() ? OutputUnusable : PortNotOpened, error);
         return;
     }
     if (!m_source.pseudoTerminalPath().isEmpty()) {

@@ -53,7 +53,7 @@ std::optional<TapOptions> TapOptions::parse(const QStringList& arguments, QStrin
         {QStringLiteral("--host-rx"), QStringLiteral("--bridge-rx"), QStringLiteral("--host"),
          QStringLiteral("--bridge"), QStringLiteral("--baud"), QStringLiteral("--profile"), QStringLiteral("--lengths"),
          QStringLiteral("--gap"), QStringLiteral("--duration"), QStringLiteral("--log"), QStringLiteral("--rotate"),
-         QStringLiteral("--report")});
+         QStringLiteral("--report"), QStringLiteral("--lang")});
     while (const std::optional<ConsoleArguments::Option> next = reader.next()) {
         const QString& option = next->name;
         const QString& value = next->value;
@@ -106,6 +106,10 @@ std::optional<TapOptions> TapOptions::parse(const QStringList& arguments, QStrin
             result.rotateBytes = *size;
         } else if (option == QLatin1String("--report")) {
             result.reportPath = value;
+        } else if (option == QLatin1String("--lang")) {
+            result.language = ConsoleArguments::language(value, &why);
+            if (!result.language)
+                return fail(why);
         }
     }
 
@@ -167,6 +171,8 @@ QString TapOptions::usage()
         "  --rotate SIZE     go on in FILE.1, FILE.2, ... once a file reaches SIZE (e.g. 100M)\n"
         "  --report FILE     the figures at the end, as JSON\n"
         "  --quiet           no status line\n"
+        "  --lang en|zh      messages in English or Chinese, whatever was chosen in lorvik's\n"
+        "                    Language menu (without either: Chinese)\n"
         "  --help, --version\n"
         "\n"
         "Exit status: 0 a clean line, 1 faults seen on the line, 2 bad usage or an output file\n"

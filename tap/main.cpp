@@ -1,5 +1,6 @@
 // lorvik-tap: watches the line between a host device and the bus bridge, from the console.
 
+#include "Language.h"
 #include "StopSignals.h"
 #include "TapCapture.h"
 #include "TapOptions.h"
@@ -34,6 +35,9 @@ int main(int argc, char* argv[])
 
     int qtArgc = 1;
     QCoreApplication app(qtArgc, argv);
+    QString problem;
+    if (!Languages::install(Languages::choose(options->language, Languages::saved()), &problem))
+        std::fprintf(stderr, "lorvik-tap: %s\n", qPrintable(problem));
     const TapCapture::View view = options->quiet ? TapCapture::View::Quiet
         : ::isatty(STDOUT_FILENO)                ? TapCapture::View::Terminal
                                                  : TapCapture::View::Plain;

@@ -1,7 +1,9 @@
 #include "InitMessage.h"
+#include "Language.h"
 #include "PubType.h"
 #include "WireEvents.h"
 #include "WireLog.h"
+#include "WireLogReader.h"
 #include "WireTime.h"
 
 #include <QDateTime>
@@ -68,6 +70,8 @@ private slots:
     void unusableFileIsReportedOnce_data();
     void unusableFileIsReportedOnce();
     void writeFailureMidRunIsReportedOnce();
+    // Installs the English translation for the rest of the process: keep it last.
+    void englishNotesReadBack();
 
 private:
     QTemporaryDir m_dir;
@@ -292,6 +296,53 @@ void WireLogTest::writeFailureMidRunIsReportedOnce()
     QCOMPARE(failed.count(), 1);
     // What went in before the disk filled stays.
     QVERIFY(contentOf(path).startsWith(WireLog::header()));
+}
+
+// In English the notes are English, and the tool reads them back as it reads
+// the Chinese ones: verdict, exchange number, bytes that came before as stray.
+void WireLogTest::englishNotesReadBack()
+{
+    QVERIFY(Languages::install(Language::English));
+    const QByteArray wrongReply = initReply(0x00, 0xAA, false);
+    const QList<WireEvent> events{
+        make(Kind::TimedOut),
+        written(bytesFromHex("01020A"), Purpose::ExchangeFrame, 7),
+        // Only the tail in the row: the verdict can come from the note alone.
+        reply(wrongReply.sliced(3), Purpose::InitMessage, 7, 0, 3, wrongReply),
+        reply(initReply(0x00, 0xAA), Purpose::InitMessage, 7),
+    };
+    const QStringList notes{QStringLiteral("reply timed out: no bytes received"), QStringLiteral("exchange #7"),
+                            QStringLiteral("checksum error; preceded by 3 bytes logged as stray"),
+                            QStringLiteral("accepted")};
+
+    const QString path = m_dir.filePath(QStringLiteral("english.csv"));
+    {
+        WireLog log;
+        QVERIFY(log.start(path));
+        for (WireEvent event : events) {
+            event.timeUs = WireTime::nowUs();
+            log.record(event);
+        }
+    }
+    QList<QByteArray> lines = contentOf(path).split('\n').mid(1, events.size());
+    QCOMPARE(lines.size(), events.size());
+    for (QByteArray& line : lines)
+        line.chop(1);  // CR
+    WireLogReader::EventRebuilder rebuilder;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        WireLogReader::Row row;
+        QString why;
+        QVERIFY2(WireLogReader::parse(lines[i], row, &why), qPrintable(why));
+        QCOMPARE(WireLogReader::noteOf(row), notes[i]);
+        const QByteArray bytes = WireLogReader::bytesOf(row);
+        QCOMPARE(rebuilder.eventOf(row, bytes).sequence, events[i].sequence);
+        QCOMPARE(WireLogReader::earlierBytesOf(row), events[i].earlierBytes);
+    }
+    WireLogReader::Row row;
+    QVERIFY(WireLogReader::parse(lines[2], row));
+    QCOMPARE(WireLogReader::verdictOf(row, WireLogReader::bytesOf(row)), WireRecord::Verdict::ChecksumError);
+    QVERIFY(WireLogReader::parse(lines[3], row));
+    QCOMPARE(WireLogReader::verdictOf(row, {}), WireRecord::Verdict::Accepted);
 }
 
 QTEST_GUILESS_MAIN(WireLogTest)

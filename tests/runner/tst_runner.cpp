@@ -179,6 +179,8 @@ private slots:
     void streamOutOfStepFailsTheRun_data();
     void streamOutOfStepFailsTheRun();
     void messagesNameTheDevice();
+    void messagesInTheChosenLanguage_data();
+    void messagesInTheChosenLanguage();
     void vanishingDeviceEndsWithPortLost();
     void surplusAtLinePaceFailsTheGateOnly();
     void interruptWritesReport();
@@ -251,6 +253,8 @@ void RunnerTest::options_data()
                                  << "--exchanges and --duration exclude each other";
     QTest::newRow("send what") << base + QStringList{"--send", "random"} << "--send: profile or pattern";
     QTest::newRow("quiet with a value") << base + QStringList{"--quiet=yes"} << "--quiet takes no value";
+    QTest::newRow("language") << base + QStringList{"--lang", "en"} << "";
+    QTest::newRow("language not offered") << base + QStringList{"--lang", "fr"} << "--lang: en or zh, not fr";
     QTest::newRow("unknown before help") << QStringList{"--bogus", "--help"} << "unknown option: --bogus";
 }
 
@@ -754,6 +758,44 @@ void RunnerTest::messagesNameTheDevice()
     QCOMPARE(outcome.status, 3);
     QVERIFY2(outcome.err.contains(device), qPrintable(outcome.err));
     QVERIFY2(!outcome.err.contains(QStringLiteral("端口 1")), qPrintable(outcome.err));
+}
+
+void RunnerTest::messagesInTheChosenLanguage_data()
+{
+    QTest::addColumn<QString>("saved");  // the choice of lorvik's Language menu, or empty
+    QTest::addColumn<QStringList>("option");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("neither: Chinese") << "" << QStringList{} << "无法打开设备 /nonexistent/ttyLANG：设备不存在。";
+    QTest::newRow("--lang en") << "" << QStringList{"--lang", "en"}
+                               << "Cannot open device /nonexistent/ttyLANG: The device does not exist.";
+    QTest::newRow("saved English") << "en" << QStringList{}
+                                   << "Cannot open device /nonexistent/ttyLANG: The device does not exist.";
+    QTest::newRow("--lang wins") << "en" << QStringList{"--lang=zh"} << "无法打开设备 /nonexistent/ttyLANG：设备不存在。";
+}
+
+// The messages the run passes on from the tool's code speak the language
+// chosen: --lang, else the one saved by lorvik's menu, else Chinese.
+void RunnerTest::messagesInTheChosenLanguage()
+{
+    QFETCH(QString, saved);
+    QFETCH(QStringList, option);
+    QFETCH(QString, message);
+    const QString config = m_dir.filePath(QStringLiteral("config-%1").arg(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(config + QStringLiteral("/Lorvik")));
+    if (!saved.isEmpty()) {
+        QFile settings(config + QStringLiteral("/Lorvik/lorvik.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[interface]\nlanguage=" + saved.toLatin1() + "\n");
+    }
+    QProcess runner;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    runner.setProcessEnvironment(environment);
+    runner.start(QStringLiteral(LORVIK_RUN_PATH),
+                 QStringList{"--device", "/nonexistent/ttyLANG", "--profile", m_profile, "--exchanges", "0"} + option);
+    const Outcome outcome = runToEnd(runner);
+    QCOMPARE(outcome.status, 3);
+    QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
 }
 
 void RunnerTest::vanishingDeviceEndsWithPortLost()

@@ -135,6 +135,8 @@ private slots:
     void options_data();
     void options();
     void consoleCapture();
+    void unusableLogIsAnOutputProblem_data();
+    void unusableLogIsAnOutputProblem();
 };
 
 // Two receive-only ports, each fed by its own pseudo-terminal as a tap cable
@@ -396,6 +398,32 @@ void TapTest::options()
 
 // lorvik-tap itself: the pseudo-terminal's path first, then a capture that ends
 // at --duration with its log and report.
+void TapTest::unusableLogIsAnOutputProblem_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Chinese") << "zh" << "无法打开通讯记录文件";
+    QTest::newRow("English") << "en" << "Cannot open the log file";
+}
+
+// A log file that cannot be started ends the capture with status 2 (an output
+// problem), not 3 (a port), in either language, before any port is opened.
+void TapTest::unusableLogIsAnOutputProblem()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, message);
+    QProcess tap;
+    tap.start(QStringLiteral(LORVIK_TAP_PATH),
+              {QStringLiteral("--host-rx"), QStringLiteral("/nonexistent/ttyHOST"), QStringLiteral("--bridge-rx"),
+               QStringLiteral("/nonexistent/ttyBRIDGE"), QStringLiteral("--log"),
+               QStringLiteral("/nonexistent/folder/tap.csv"), QStringLiteral("--lang"), language});
+    QSignalSpy done(&tap, &QProcess::finished);
+    QVERIFY(tap.state() == QProcess::NotRunning || done.wait(20000));
+    const QString err = QString::fromUtf8(tap.readAllStandardError());
+    QCOMPARE(tap.exitCode(), 2);
+    QVERIFY2(err.contains(message), qPrintable(err));
+}
+
 void TapTest::consoleCapture()
 {
     BridgeSimulator bridge;
