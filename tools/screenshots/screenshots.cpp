@@ -23,10 +23,12 @@
 #include "Language.h"
 #include "LogViewWindow.h"
 #include "MessageBoxes.h"
+#include "SharedLinkStatistics.h"
 #include "StatisticsPane.h"
 #include "TapSource.h"
 #include "TapWindow.h"
 #include "TextAudit.h"
+#include "WireSource.h"
 #include "frmEmulator.h"
 #include "frmExchange.h"
 #include "frmInit.h"
@@ -48,6 +50,7 @@
 #include <QTreeWidget>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -723,6 +726,108 @@ void profileAndStartupDialogs()
     });
 }
 
+namespace {
+
+// A line that reports what it is given, under a name of its own.
+class PicturedLine : public WireSource
+{
+public:
+    explicit PicturedLine(const QString& name)
+        : m_name(name)
+    {
+    }
+    QString sourceName() const override { return m_name; }
+    std::shared_ptr<SharedLinkStatistics> statistics() const override { return m_statistics; }
+    void report(const WireEvent& event)
+    {
+        m_statistics->add(event);
+        emit wireEvent(event);
+    }
+
+private:
+    QString m_name;
+    std::shared_ptr<SharedLinkStatistics> m_statistics = std::make_shared<SharedLinkStatistics>();
+};
+
+} // namespace
+
+// 通讯记录 in the states the runs above leave out: two sources (the 来源
+// filter and column, 统计 with its 来源 chooser), logging to a file, a find;
+// the messages of 载入, of a failed export and of logs that cannot be read
+// whole, and the log window after such a log.
+void monitorStates()
+{
+    QTemporaryDir folder;
+    MonitorWindow monitor;
+    monitor.resize(1100, 560);
+    monitor.move(40, 40);
+    PicturedLine host(QStringLiteral("COM1"));
+    PicturedLine tap(QStringLiteral("COM2"));
+    monitor.attach(host);
+    monitor.attach(tap);
+    const qint64 start = WireEvent::nowUs();
+    for (int k = 0; k < 6; ++k) {
+        PicturedLine& line = k % 2 ? tap : host;
+        WireEvent frame;
+        frame.kind = WireEvent::Kind::Written;
+        frame.purpose = WireEvent::Purpose::ExchangeFrame;
+        frame.bytes = QByteArray::fromHex("A55A0102030405");
+        frame.sequence = k + 1;
+        frame.timeUs = start + k * 20'000;
+        line.report(frame);
+        WireEvent reply = frame;
+        reply.kind = WireEvent::Kind::Reply;
+        reply.bytes = reply.reply = QByteArray::fromHex("0102030405");
+        reply.responseUs = 4'000;
+        reply.timeUs = frame.timeUs + 4'000;
+        line.report(reply);
+    }
+    monitor.show();
+    if (!monitor.startLogging(folder.filePath(QStringLiteral("line.csv"))))
+        fail(QStringLiteral("monitor-states: no log file"));
+    QTest::qWait(300);
+    monitor.setFindText(QStringLiteral("5A 01"));
+    monitor.findNext();
+    save(&monitor, QStringLiteral("monitor-two-sources"));
+    monitor.tabs()->setCurrentWidget(monitor.statisticsPane());
+    monitor.statisticsPane()->refresh();
+    save(&monitor, QStringLiteral("monitor-statistics-sources"));
+    monitor.tabs()->setCurrentIndex(0);
+
+    monitor.view()->setCurrentIndex({});
+    pictureMessageBox(QStringLiteral("message-load-no-row"),
+                      [&] { monitor.findChild<QAction*>(QStringLiteral("loadInitAction"))->trigger(); });
+    pictureMessageBox(QStringLiteral("message-export-failed"),
+                      [&] { monitor.exportCsv(folder.filePath(QStringLiteral("missing/rows.csv"))); });
+    monitor.stopLogging();
+
+    const QString empty = folder.filePath(QStringLiteral("empty.csv"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    pictureMessageBox(QStringLiteral("message-log-empty"), [&] { LogViewWindow::openLog(empty); });
+
+    // A log with a line spoiled in the middle.
+    const QString spoiled = folder.filePath(QStringLiteral("spoiled.csv"));
+    monitor.exportCsv(spoiled);
+    QFile file(spoiled);
+    file.open(QIODevice::Append);
+    file.write("not a row\n");
+    file.close();
+    QPointer<LogViewWindow> log;
+    pictureMessageBox(QStringLiteral("message-log-problems"), [&] {
+        log = LogViewWindow::openLog(spoiled);
+        if (!QTest::qWaitFor([&] { return !log || !log->isIndexing(); }, 10000))
+            fail(QStringLiteral("monitor-states: the log was not read"));
+    });
+    if (!log) {
+        fail(QStringLiteral("monitor-states: the log %1 did not open").arg(spoiled));
+        return;
+    }
+    log->resize(1100, 560);
+    log->move(40, 40);
+    save(log, QStringLiteral("log-window-problems"));
+    log->close();
+}
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -766,6 +871,7 @@ int main(int argc, char* argv[])
     emulatorWindow();
     tapRun();
     profileAndStartupDialogs();
+    monitorStates();
 
     return g_failures == 0 ? 0 : 1;
 }

@@ -150,8 +150,8 @@ QString LogRecordModel::changedText() const
 {
     if (m_firstChanged < 0)
         return {};
-    return QStringLiteral("通讯记录文件 %1 在打开后被改变或截短：第 %2 行起的内容已无法读取，只显示索引中的信息。"
-                          "请重新打开此文件。")
+    return tr("通讯记录文件 %1 在打开后被改变或截短：第 %2 行起的内容已无法读取，只显示索引中的信息。"
+              "请重新打开此文件。")
         .arg(m_file.fileName())
         .arg(m_firstChanged + 1);
 }
@@ -228,7 +228,7 @@ QString LogRecordModel::displayText(int row, int column) const
     case ResponseColumn:
         return e.responseUs >= 0 ? milliseconds(e.responseUs, 2) : QString();
     case NoteColumn:
-        return parsed(id).ok ? noteOf(id) : QStringLiteral("（文件已改变，此行无法读取）");
+        return parsed(id).ok ? noteOf(id) : tr("（文件已改变，此行无法读取）");
     case BytesColumn:
         return QString::fromLatin1(WireRecord::hex(parsed(id).bytes));
     default:

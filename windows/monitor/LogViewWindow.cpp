@@ -51,19 +51,19 @@ QString jumpName(LogViewWindow::Jump jump)
 {
     switch (jump) {
     case LogViewWindow::Jump::Timeout:
-        return QStringLiteral("超时");
+        return QCoreApplication::translate("LogViewWindow", "超时");
     case LogViewWindow::Jump::Stray:
-        return QStringLiteral("多余或丢弃的字节");
+        return QCoreApplication::translate("LogViewWindow", "多余或丢弃的字节");
     case LogViewWindow::Jump::Port:
-        return QStringLiteral("端口关闭或断开");
+        return QCoreApplication::translate("LogViewWindow", "端口关闭或断开");
     case LogViewWindow::Jump::Init:
-        return QStringLiteral("初始化被拒绝或校验和错误");
+        return QCoreApplication::translate("LogViewWindow", "初始化被拒绝或校验和错误");
     case LogViewWindow::Jump::AnyFault:
-        return QStringLiteral("任何故障");
+        return QCoreApplication::translate("LogViewWindow", "任何故障");
     case LogViewWindow::Jump::GapOver:
-        return QStringLiteral("间隔超过");
+        return QCoreApplication::translate("LogViewWindow", "间隔超过");
     case LogViewWindow::Jump::ResponseOver:
-        return QStringLiteral("响应超过");
+        return QCoreApplication::translate("LogViewWindow", "响应超过");
     }
     return {};
 }
@@ -108,7 +108,7 @@ LogViewWindow::LogViewWindow(QWidget* parent)
     , m_statistics(std::make_shared<SharedLinkStatistics>())
 {
     setObjectName(QStringLiteral("LogViewWindow"));
-    setWindowTitle(QStringLiteral("通讯记录文件"));
+    setWindowTitle(tr("通讯记录文件"));
     setFont(SongFont(9));
     setAcceptDrops(true);
     buildControls();
@@ -142,18 +142,18 @@ LogViewWindow* LogViewWindow::openLog(const QString& path, QWidget* messageParen
 
 void LogViewWindow::buildControls()
 {
-    m_copyAction = new QAction(QStringLiteral("复制"), this);
+    m_copyAction = new QAction(tr("复制"), this);
     m_copyAction->setObjectName(QStringLiteral("copyAction"));
     m_copyAction->setShortcut(QKeySequence::Copy);
     m_copyAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_copyAction->setToolTip(QStringLiteral("把选中的行作为文本复制 Ctrl+C"));
+    m_copyAction->setToolTip(tr("把选中的行作为文本复制 Ctrl+C"));
     connect(m_copyAction, &QAction::triggered, this, &LogViewWindow::copySelection);
 
-    auto* findNextAction = new QAction(QStringLiteral("下一个"), this);
+    auto* findNextAction = new QAction(tr("下一个"), this);
     findNextAction->setObjectName(QStringLiteral("findNextAction"));
     findNextAction->setShortcut(QKeySequence::FindNext);
     connect(findNextAction, &QAction::triggered, this, &LogViewWindow::findNext);
-    auto* findPreviousAction = new QAction(QStringLiteral("上一个"), this);
+    auto* findPreviousAction = new QAction(tr("上一个"), this);
     findPreviousAction->setObjectName(QStringLiteral("findPreviousAction"));
     findPreviousAction->setShortcut(QKeySequence::FindPrevious);
     connect(findPreviousAction, &QAction::triggered, this, &LogViewWindow::findPrevious);
@@ -183,13 +183,13 @@ void LogViewWindow::buildControls()
         showStatus(text);
         MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok});
     });
-    m_tabs->addTab(page, QStringLiteral("记录"));
+    m_tabs->addTab(page, tr("记录"));
     m_statisticsPane = new StatisticsPane(m_tabs);
     m_statisticsPane->setObjectName(QStringLiteral("statisticsPane"));
     m_statisticsPane->showRecorded(m_statistics, 0);
-    m_tabs->addTab(m_statisticsPane, QStringLiteral("统计"));
+    m_tabs->addTab(m_statisticsPane, tr("统计"));
 
-    QToolBar* viewBar = addToolBar(QStringLiteral("显示"));
+    QToolBar* viewBar = addToolBar(tr("显示"));
     viewBar->setObjectName(QStringLiteral("viewToolbar"));
     viewBar->setMovable(false);
     viewBar->addWidget(RecordViewParts::makeKindFilter(viewBar, m_model));
@@ -197,10 +197,10 @@ void LogViewWindow::buildControls()
     viewBar->addSeparator();
     viewBar->addAction(m_copyAction);
     viewBar->addSeparator();
-    viewBar->addWidget(new QLabel(QStringLiteral(" 查找字节："), viewBar));
+    viewBar->addWidget(new QLabel(tr(" 查找字节："), viewBar));
     m_findField = new QLineEdit(viewBar);
     m_findField->setObjectName(QStringLiteral("findField"));
-    m_findField->setPlaceholderText(QStringLiteral("例如 A5 5A"));
+    m_findField->setPlaceholderText(tr("例如 A5 5A"));
     m_findField->setMaximumWidth(220);
     m_findField->setFont(m_delegate->hexFont());
     connect(m_findField, &QLineEdit::returnPressed, this, &LogViewWindow::findNext);
@@ -210,10 +210,10 @@ void LogViewWindow::buildControls()
     RecordReuse::addActions(this, m_view, m_model, viewBar);
 
     addToolBarBreak();
-    QToolBar* jumpBar = addToolBar(QStringLiteral("跳转"));
+    QToolBar* jumpBar = addToolBar(tr("跳转"));
     jumpBar->setObjectName(QStringLiteral("jumpToolbar"));
     jumpBar->setMovable(false);
-    jumpBar->addWidget(new QLabel(QStringLiteral(" 跳到："), jumpBar));
+    jumpBar->addWidget(new QLabel(tr(" 跳到："), jumpBar));
     m_jumpBox = new QComboBox(jumpBar);
     m_jumpBox->setObjectName(QStringLiteral("jumpKind"));
     for (const Jump jump : {Jump::AnyFault, Jump::Timeout, Jump::Stray, Jump::Port, Jump::Init, Jump::GapOver,
@@ -234,19 +234,19 @@ void LogViewWindow::buildControls()
     const auto jumpNow = [this](Direction direction) {
         jump(Jump(m_jumpBox->currentData().toInt()), direction, qint64(m_thresholdBox->value()) * 1000);
     };
-    QAction* previousJump = jumpBar->addAction(QStringLiteral("上一处"), this, [jumpNow] { jumpNow(Direction::Backward); });
+    QAction* previousJump = jumpBar->addAction(tr("上一处"), this, [jumpNow] { jumpNow(Direction::Backward); });
     previousJump->setObjectName(QStringLiteral("previousJumpAction"));
     previousJump->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
-    previousJump->setToolTip(QStringLiteral("上一处 Shift+F8"));
-    QAction* nextJump = jumpBar->addAction(QStringLiteral("下一处"), this, [jumpNow] { jumpNow(Direction::Forward); });
+    previousJump->setToolTip(tr("上一处 Shift+F8"));
+    QAction* nextJump = jumpBar->addAction(tr("下一处"), this, [jumpNow] { jumpNow(Direction::Forward); });
     nextJump->setObjectName(QStringLiteral("nextJumpAction"));
     nextJump->setShortcut(QKeySequence(Qt::Key_F8));
-    nextJump->setToolTip(QStringLiteral("下一处 F8"));
+    nextJump->setToolTip(tr("下一处 F8"));
     jumpBar->addSeparator();
-    jumpBar->addWidget(new QLabel(QStringLiteral(" 转到时间："), jumpBar));
+    jumpBar->addWidget(new QLabel(tr(" 转到时间："), jumpBar));
     m_timeField = new QLineEdit(jumpBar);
     m_timeField->setObjectName(QStringLiteral("timeField"));
-    m_timeField->setPlaceholderText(QStringLiteral("14:03:22 或 2024-05-01 14:03:22.123"));
+    m_timeField->setPlaceholderText(tr("14:03:22 或 2024-05-01 14:03:22.123"));
     m_timeField->setMaximumWidth(240);
     connect(m_timeField, &QLineEdit::returnPressed, this, [this] { goToTime(m_timeField->text()); });
     jumpBar->addWidget(m_timeField);
@@ -261,7 +261,7 @@ void LogViewWindow::buildControls()
     m_progress->setRange(0, 1000);
     m_progress->setMaximumWidth(200);
     m_progress->hide();
-    m_cancelButton = new QPushButton(QStringLiteral("取消"), bar);
+    m_cancelButton = new QPushButton(tr("取消"), bar);
     m_cancelButton->setObjectName(QStringLiteral("cancelIndexButton"));
     m_cancelButton->hide();
     connect(m_cancelButton, &QPushButton::clicked, this, &LogViewWindow::cancelIndexing);
@@ -274,13 +274,13 @@ void LogViewWindow::buildControls()
 bool LogViewWindow::open(const QString& path)
 {
     m_file.setFileName(path);
-    setWindowTitle(QStringLiteral("通讯记录文件 - %1").arg(QFileInfo(path).fileName()));
+    setWindowTitle(tr("通讯记录文件 - %1").arg(QFileInfo(path).fileName()));
     if (!m_file.open(QIODevice::ReadOnly)) {
-        showStatus(QStringLiteral("无法打开通讯记录文件 %1（%2）。").arg(path, m_file.errorString()));
+        showStatus(tr("无法打开通讯记录文件 %1（%2）。").arg(path, m_file.errorString()));
         return false;
     }
     if (m_file.size() == 0) {
-        showStatus(QStringLiteral("文件 %1 是空的，不是通讯记录。").arg(path));
+        showStatus(tr("文件 %1 是空的，不是通讯记录。").arg(path));
         return false;
     }
     // Read, never mapped: a mapped file that shrinks under the tool (a log of
@@ -289,14 +289,14 @@ bool LogViewWindow::open(const QString& path)
     m_fileSize = m_file.size();
     m_file.close();
     if (!m_model.setFile(path)) {
-        showStatus(QStringLiteral("无法打开通讯记录文件 %1（%2）。").arg(path, m_model.fileError()));
+        showStatus(tr("无法打开通讯记录文件 %1（%2）。").arg(path, m_model.fileError()));
         return false;
     }
 
     m_progress->setValue(0);
     m_progress->show();
     m_cancelButton->show();
-    showStatus(QStringLiteral("正在读取 %1 …").arg(path));
+    showStatus(tr("正在读取 %1 …").arg(path));
     const qint64 size = m_fileSize;
     auto statistics = m_statistics;
     m_thread = QThread::create([this, path, size, statistics] {
@@ -346,7 +346,7 @@ bool LogViewWindow::open(const QString& path)
                 batch->problemCount = scanner.problemCount();
                 if (shrank && !batch->cancelled) {
                     batch->problems.prepend({scanner.lines(),
-                                             QStringLiteral("文件在读取时变短了：打开时 %1 字节，只读到 %2 字节")
+                                             tr("文件在读取时变短了：打开时 %1 字节，只读到 %2 字节")
                                                  .arg(size)
                                                  .arg(readTo)});
                     ++batch->problemCount;
@@ -397,11 +397,11 @@ void LogViewWindow::finishIndexing(const std::shared_ptr<Batch>& last)
     m_statisticsPane->refresh();
     const qint64 rows = m_model.logIndex().size();
     if (m_cancelled)
-        showStatus(QStringLiteral("已取消读取：只显示文件前面的 %1 行。").arg(rows));
+        showStatus(tr("已取消读取：只显示文件前面的 %1 行。").arg(rows));
     else if (m_problemCount > 0)
-        showStatus(QStringLiteral("已读取 %1 行，%2 行有问题（见提示）。").arg(rows).arg(m_problemCount));
+        showStatus(tr("已读取 %1 行，%2 行有问题（见提示）。").arg(rows).arg(m_problemCount));
     else
-        showStatus(QStringLiteral("已读取 %1 行。").arg(rows));
+        showStatus(tr("已读取 %1 行。").arg(rows));
     emit indexed();
     reportProblems();
 }
@@ -415,13 +415,13 @@ void LogViewWindow::reportProblems()
     for (int i = 0; i < std::min<int>(ProblemsShown, m_problems.size()); ++i)
         lines << m_problems[i].text;
     if (m_problemCount > lines.size())
-        lines << QStringLiteral("……另有 %1 处问题。").arg(m_problemCount - lines.size());
+        lines << tr("……另有 %1 处问题。").arg(m_problemCount - lines.size());
     QString text;
     if (m_notALog) {
-        text = QStringLiteral("文件 %1 不是通讯记录，没有可显示的行：\n%2").arg(path, lines.join(u'\n'));
-        showStatus(QStringLiteral("文件 %1 不是通讯记录。").arg(path));
+        text = tr("文件 %1 不是通讯记录，没有可显示的行：\n%2").arg(path, lines.join(u'\n'));
+        showStatus(tr("文件 %1 不是通讯记录。").arg(path));
     } else {
-        text = QStringLiteral("通讯记录文件 %1 中有 %2 处问题；能读取的 %3 行都已显示。\n%4")
+        text = tr("通讯记录文件 %1 中有 %2 处问题；能读取的 %3 行都已显示。\n%4")
                    .arg(path)
                    .arg(m_problemCount)
                    .arg(m_model.logIndex().size())
@@ -454,7 +454,7 @@ QString LogViewWindow::statusText() const
 void LogViewWindow::updateCounts()
 {
     m_countLabel->setText(
-        QStringLiteral("显示 %1 行，共 %2 行").arg(m_model.rowCount()).arg(m_model.logIndex().size()));
+        tr("显示 %1 行，共 %2 行").arg(m_model.rowCount()).arg(m_model.logIndex().size()));
 }
 
 int LogViewWindow::currentRow() const
@@ -500,11 +500,11 @@ bool LogViewWindow::jump(Jump kind, Direction direction, qint64 thresholdUs)
     if (kind == Jump::GapOver || kind == Jump::ResponseOver)
         what += QStringLiteral(" %1 ms").arg(RecordTableModel::milliseconds(thresholdUs, 3));
     if (found < 0) {
-        showStatus(forward ? QStringLiteral("后面没有%1。").arg(what) : QStringLiteral("前面没有%1。").arg(what));
+        showStatus(forward ? tr("后面没有%1。").arg(what) : tr("前面没有%1。").arg(what));
         return false;
     }
     selectId(found);
-    showStatus(QStringLiteral("第 %1 行：%2。").arg(m_model.rowOf(found) + 1).arg(what));
+    showStatus(tr("第 %1 行：%2。").arg(m_model.rowOf(found) + 1).arg(what));
     return true;
 }
 
@@ -512,7 +512,7 @@ bool LogViewWindow::goToTime(const QString& text)
 {
     const WireLogIndex& index = m_model.logIndex();
     if (index.size() == 0) {
-        showStatus(QStringLiteral("记录中没有行。"));
+        showStatus(tr("记录中没有行。"));
         return false;
     }
     // In the log's own time: its offset from UTC is that of its first row.
@@ -542,21 +542,21 @@ bool LogViewWindow::goToTime(const QString& text)
             wallMs += 86'400'000;
     }
     if (!ok) {
-        showStatus(QStringLiteral("时间无效：请输入 14:03:22、14:03:22.5 或 2024-05-01 14:03:22.123。"));
+        showStatus(tr("时间无效：请输入 14:03:22、14:03:22.5 或 2024-05-01 14:03:22.123。"));
         return false;
     }
     qint64 id = index.rowAtWallMs(wallMs);
     if (id >= index.size()) {
-        showStatus(QStringLiteral("记录在 %1 之前已结束。").arg(text.trimmed()));
+        showStatus(tr("记录在 %1 之前已结束。").arg(text.trimmed()));
         return false;
     }
     int row = m_model.rowOf(id, LogRecordModel::Placement::AtOrAfter);
     if (row < 0) {
-        showStatus(QStringLiteral("%1 之后没有显示的行。").arg(text.trimmed()));
+        showStatus(tr("%1 之后没有显示的行。").arg(text.trimmed()));
         return false;
     }
     setCurrentRow(row);
-    showStatus(QStringLiteral("第 %1 行：%2 或之后的第一行。").arg(row + 1).arg(text.trimmed()));
+    showStatus(tr("第 %1 行：%2 或之后的第一行。").arg(row + 1).arg(text.trimmed()));
     return true;
 }
 

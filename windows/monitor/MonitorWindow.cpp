@@ -42,8 +42,15 @@ using WireRecord::Kind;
 
 namespace {
 
-const QString CsvFilter = QStringLiteral("CSV 文件 (*.csv)");
-const QString TextFilter = QStringLiteral("文本文件 (*.txt)");
+QString csvFilter()
+{
+    return QCoreApplication::translate("MonitorWindow", "CSV 文件 (*.csv)");
+}
+
+QString textFilter()
+{
+    return QCoreApplication::translate("MonitorWindow", "文本文件 (*.txt)");
+}
 
 QString timestampedName(const QString& suffix)
 {
@@ -63,7 +70,7 @@ MonitorWindow::MonitorWindow(qint64 rowCap, QWidget* parent)
     })
 {
     setObjectName(QStringLiteral("MonitorWindow"));
-    setWindowTitle(QStringLiteral("通讯记录"));
+    setWindowTitle(tr("通讯记录"));
     setFont(SongFont(9));
     setAttribute(Qt::WA_DeleteOnClose, false);  // closing only hides: capture goes on
     setAcceptDrops(true);
@@ -96,29 +103,29 @@ void MonitorWindow::buildActions()
         return action;
     };
 
-    m_pauseAction = make("pauseAction", QStringLiteral("暂停显示"));
+    m_pauseAction = make("pauseAction", tr("暂停显示"));
     m_pauseAction->setCheckable(true);
     m_pauseAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    m_pauseAction->setToolTip(QStringLiteral("暂停显示新的记录（记录仍在继续） Ctrl+P"));
+    m_pauseAction->setToolTip(tr("暂停显示新的记录（记录仍在继续） Ctrl+P"));
     connect(m_pauseAction, &QAction::toggled, this, &MonitorWindow::setPaused);
 
-    m_followAction = make("followAction", QStringLiteral("自动滚动"));
+    m_followAction = make("followAction", tr("自动滚动"));
     m_followAction->setCheckable(true);
     m_followAction->setChecked(true);
-    m_followAction->setToolTip(QStringLiteral("始终显示最新一行；向上滚动时停止，滚到底部时恢复"));
+    m_followAction->setToolTip(tr("始终显示最新一行；向上滚动时停止，滚到底部时恢复"));
     connect(m_followAction, &QAction::triggered, this, &MonitorWindow::setFollowing);
 
-    m_clearAction = make("clearAction", QStringLiteral("清除"));
-    m_clearAction->setToolTip(QStringLiteral("清除窗口中的记录（记录文件不受影响）"));
+    m_clearAction = make("clearAction", tr("清除"));
+    m_clearAction->setToolTip(tr("清除窗口中的记录（记录文件不受影响）"));
     connect(m_clearAction, &QAction::triggered, this, &MonitorWindow::clear);
 
-    m_copyAction = make("copyAction", QStringLiteral("复制"));
+    m_copyAction = make("copyAction", tr("复制"));
     m_copyAction->setShortcut(QKeySequence::Copy);
     m_copyAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_copyAction->setToolTip(QStringLiteral("把选中的行作为文本复制 Ctrl+C"));
+    m_copyAction->setToolTip(tr("把选中的行作为文本复制 Ctrl+C"));
     connect(m_copyAction, &QAction::triggered, this, &MonitorWindow::copySelection);
 
-    m_logAction = make("logAction", QStringLiteral("开始记录到文件..."));
+    m_logAction = make("logAction", tr("开始记录到文件..."));
     connect(m_logAction, &QAction::triggered, this, [this] {
         if (isLogging())
             stopLogging();
@@ -126,29 +133,29 @@ void MonitorWindow::buildActions()
             chooseLogFile();
     });
 
-    m_exportCsvAction = make("exportCsvAction", QStringLiteral("导出CSV..."));
-    m_exportCsvAction->setToolTip(QStringLiteral("把当前显示的行导出为 CSV（与记录文件格式相同）"));
+    m_exportCsvAction = make("exportCsvAction", tr("导出CSV..."));
+    m_exportCsvAction->setToolTip(tr("把当前显示的行导出为 CSV（与记录文件格式相同）"));
     connect(m_exportCsvAction, &QAction::triggered, this, &MonitorWindow::chooseCsvExport);
 
-    m_exportTextAction = make("exportTextAction", QStringLiteral("导出文本..."));
-    m_exportTextAction->setToolTip(QStringLiteral("把当前显示的行导出为十六进制文本"));
+    m_exportTextAction = make("exportTextAction", tr("导出文本..."));
+    m_exportTextAction->setToolTip(tr("把当前显示的行导出为十六进制文本"));
     connect(m_exportTextAction, &QAction::triggered, this, &MonitorWindow::chooseTextExport);
 
-    m_openLogAction = make("openLogAction", QStringLiteral("打开记录…"));
-    m_openLogAction->setToolTip(QStringLiteral("在新窗口中打开一个通讯记录文件（CSV），也可把文件拖到本窗口"));
+    m_openLogAction = make("openLogAction", tr("打开记录…"));
+    m_openLogAction->setToolTip(tr("在新窗口中打开一个通讯记录文件（CSV），也可把文件拖到本窗口"));
     connect(m_openLogAction, &QAction::triggered, this, &MonitorWindow::chooseLogToOpen);
 
-    m_findNextAction = make("findNextAction", QStringLiteral("下一个"));
+    m_findNextAction = make("findNextAction", tr("下一个"));
     m_findNextAction->setShortcut(QKeySequence::FindNext);
     connect(m_findNextAction, &QAction::triggered, this, &MonitorWindow::findNext);
-    m_findPreviousAction = make("findPreviousAction", QStringLiteral("上一个"));
+    m_findPreviousAction = make("findPreviousAction", tr("上一个"));
     m_findPreviousAction->setShortcut(QKeySequence::FindPrevious);
     connect(m_findPreviousAction, &QAction::triggered, this, &MonitorWindow::findPrevious);
 }
 
 void MonitorWindow::buildToolbars()
 {
-    QToolBar* viewBar = addToolBar(QStringLiteral("显示"));
+    QToolBar* viewBar = addToolBar(tr("显示"));
     viewBar->setObjectName(QStringLiteral("viewToolbar"));
     viewBar->setMovable(false);
     viewBar->addAction(m_pauseAction);
@@ -165,8 +172,8 @@ void MonitorWindow::buildToolbars()
     m_sourceBox = new QComboBox(viewBar);
     m_sourceBox->setObjectName(QStringLiteral("sourceFilter"));
     m_sourceBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_sourceBox->setToolTip(QStringLiteral("只显示一个来源的记录"));
-    m_sourceBox->addItem(QStringLiteral("全部来源"));
+    m_sourceBox->setToolTip(tr("只显示一个来源的记录"));
+    m_sourceBox->addItem(tr("全部来源"));
     connect(m_sourceBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         const QVariant value = m_sourceBox->itemData(index);
         m_model.showOnlySource(value.isValid() ? std::optional(value.toInt()) : std::nullopt);
@@ -177,13 +184,13 @@ void MonitorWindow::buildToolbars()
     viewBar->addAction(m_copyAction);
 
     addToolBarBreak();
-    QToolBar* fileBar = addToolBar(QStringLiteral("查找与文件"));
+    QToolBar* fileBar = addToolBar(tr("查找与文件"));
     fileBar->setObjectName(QStringLiteral("fileToolbar"));
     fileBar->setMovable(false);
-    fileBar->addWidget(new QLabel(QStringLiteral(" 查找字节："), fileBar));
+    fileBar->addWidget(new QLabel(tr(" 查找字节："), fileBar));
     m_findField = new QLineEdit(fileBar);
     m_findField->setObjectName(QStringLiteral("findField"));
-    m_findField->setPlaceholderText(QStringLiteral("例如 A5 5A"));
+    m_findField->setPlaceholderText(tr("例如 A5 5A"));
     m_findField->setMaximumWidth(220);
     connect(m_findField, &QLineEdit::returnPressed, this, &MonitorWindow::findNext);
     fileBar->addWidget(m_findField);
@@ -226,10 +233,10 @@ void MonitorWindow::buildView()
             m_view->scrollToBottom();
     });
 
-    m_tabs->addTab(m_view, QStringLiteral("记录"));
+    m_tabs->addTab(m_view, tr("记录"));
     m_statisticsPane = new StatisticsPane(m_tabs);
     m_statisticsPane->setObjectName(QStringLiteral("statisticsPane"));
-    m_tabs->addTab(m_statisticsPane, QStringLiteral("统计"));
+    m_tabs->addTab(m_statisticsPane, tr("统计"));
 }
 
 void MonitorWindow::buildStatusBar()
@@ -275,8 +282,14 @@ void MonitorWindow::attach(WireSource& source)
 void MonitorWindow::updateSources()
 {
     const int count = m_model.sourceCount();
-    for (int source = m_sourceBox->count() - 1; source < count; ++source)
+    QHeaderView* header = m_view->horizontalHeader();
+    for (int source = m_sourceBox->count() - 1; source < count; ++source) {
         m_sourceBox->addItem(m_model.sourceName(source), source);
+        // A name longer than the column was made for (another language's) is shown whole.
+        const int width = m_view->fontMetrics().horizontalAdvance(m_model.sourceName(source)) + 16;
+        if (width > header->sectionSize(WireRecordModel::SourceColumn))
+            header->resizeSection(WireRecordModel::SourceColumn, width);
+    }
     const bool several = count > 1;
     m_sourceBoxAction->setVisible(several);
     m_view->setColumnHidden(WireRecordModel::SourceColumn, !several);
@@ -369,7 +382,7 @@ void MonitorWindow::setMatch(const RecordDelegate::Match& match)
 
 void MonitorWindow::chooseLogFile()
 {
-    const QString path = m_chooseFile(QStringLiteral("记录到文件"), timestampedName(QStringLiteral("csv")), CsvFilter);
+    const QString path = m_chooseFile(tr("记录到文件"), timestampedName(QStringLiteral("csv")), csvFilter());
     if (!path.isEmpty())
         startLogging(path);
 }
@@ -413,14 +426,14 @@ void MonitorWindow::onLogFailed(const QString& text)
 void MonitorWindow::updateLogState()
 {
     if (isLogging()) {
-        m_logAction->setText(QStringLiteral("停止记录"));
+        m_logAction->setText(tr("停止记录"));
         m_logLabel->setStyleSheet(QString());
         m_logLabel->setFullText(
-            QStringLiteral("正在记录到 %1").arg(m_comm ? m_comm->logFileName() : m_log.fileName()));
+            tr("正在记录到 %1").arg(m_comm ? m_comm->logFileName() : m_log.fileName()));
     } else {
-        m_logAction->setText(QStringLiteral("开始记录到文件..."));
+        m_logAction->setText(tr("开始记录到文件..."));
         m_logLabel->setStyleSheet(m_logFailure.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
-        m_logLabel->setFullText(m_logFailure.isEmpty() ? QStringLiteral("未记录到文件") : m_logFailure);
+        m_logLabel->setFullText(m_logFailure.isEmpty() ? tr("未记录到文件") : m_logFailure);
     }
 }
 
@@ -446,16 +459,19 @@ QString MonitorWindow::statusText() const
 
 void MonitorWindow::updateCounts()
 {
-    QString text = QStringLiteral("显示 %1 行，共 %2 行").arg(m_model.rowCount()).arg(m_model.storedRows());
+    const int shown = m_model.rowCount();
+    const qint64 stored = m_model.storedRows();
     if (m_model.isPaused())
-        text += QStringLiteral("（已暂停，%1 行待显示）").arg(m_model.pendingRows());
-    m_countLabel->setText(text);
+        m_countLabel->setText(
+            tr("显示 %1 行，共 %2 行（已暂停，%3 行待显示）").arg(shown).arg(stored).arg(m_model.pendingRows()));
+    else
+        m_countLabel->setText(tr("显示 %1 行，共 %2 行").arg(shown).arg(stored));
 }
 
 void MonitorWindow::chooseLogToOpen()
 {
-    const QString path = FileDialogs::ask({this, FileDialogs::Mode::Open, QStringLiteral("打开记录"), QString(),
-                                           CsvFilter + QStringLiteral(";;所有文件 (*)"), QString()});
+    const QString path = FileDialogs::ask({this, FileDialogs::Mode::Open, tr("打开记录"), QString(),
+                                           csvFilter() + QStringLiteral(";;") + tr("所有文件 (*)"), QString()});
     if (!path.isEmpty())
         LogViewWindow::openLog(path, this);
 }
@@ -478,7 +494,7 @@ void MonitorWindow::dropEvent(QDropEvent* event)
 void MonitorWindow::chooseCsvExport()
 {
     const QString path
-        = m_chooseFile(QStringLiteral("导出为 CSV"), timestampedName(QStringLiteral("csv")), CsvFilter);
+        = m_chooseFile(tr("导出为 CSV"), timestampedName(QStringLiteral("csv")), csvFilter());
     if (!path.isEmpty())
         exportCsv(path);
 }
@@ -486,7 +502,7 @@ void MonitorWindow::chooseCsvExport()
 void MonitorWindow::chooseTextExport()
 {
     const QString path
-        = m_chooseFile(QStringLiteral("导出为文本"), timestampedName(QStringLiteral("txt")), TextFilter);
+        = m_chooseFile(tr("导出为文本"), timestampedName(QStringLiteral("txt")), textFilter());
     if (!path.isEmpty())
         exportText(path);
 }
@@ -503,17 +519,20 @@ bool MonitorWindow::exportCsv(const QString& path)
 
 bool MonitorWindow::exportText(const QString& path)
 {
-    const QString heading = QStringLiteral("通讯记录，%1 行，导出于 %2\n")
+    const QString heading = tr("通讯记录，%1 行，导出于 %2\n")
                                 .arg(m_model.rowCount())
                                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    // Looked up once, not once a row.
+    const QString length = tr("%1 字节");
+    const QString responseTime = tr("响应 %1 ms");
     return writeExport(path, heading.toUtf8(), [&](int row, QByteArray& out) {
         const auto cell = [&](int column) { return m_model.displayText(row, column); };
         QString text = u'\n' + cell(WireRecordModel::TimeColumn) + QStringLiteral("  ")
             + cell(WireRecordModel::DirectionColumn) + QStringLiteral("  ") + cell(WireRecordModel::KindColumn)
-            + QStringLiteral("  %1 字节").arg(cell(WireRecordModel::LengthColumn));
+            + QStringLiteral("  ") + length.arg(cell(WireRecordModel::LengthColumn));
         const QString response = cell(WireRecordModel::ResponseColumn);
         if (!response.isEmpty())
-            text += QStringLiteral("  响应 %1 ms").arg(response);
+            text += QStringLiteral("  ") + responseTime.arg(response);
         const QString note = cell(WireRecordModel::NoteColumn);
         if (!note.isEmpty())
             text += QStringLiteral("  ") + note;
@@ -546,13 +565,13 @@ bool MonitorWindow::writeExport(const QString& path, const QByteArray& heading,
     }
     written = written && file.write(pending) && file.commit();
     if (!written) {
-        const QString text = QStringLiteral("无法导出到 %1（%2）。")
-                                 .arg(path, file.errorString(QStringLiteral("写入不完整（磁盘已满？）")));
+        const QString text = tr("无法导出到 %1（%2）。")
+                                 .arg(path, file.errorString(tr("写入不完整（磁盘已满？）")));
         showStatus(text);
         MessageBoxes::show(
             {this, MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok});
         return false;
     }
-    showStatus(QStringLiteral("已导出 %1 行到 %2。").arg(rows).arg(path));
+    showStatus(tr("已导出 %1 行到 %2。").arg(rows).arg(path));
     return true;
 }

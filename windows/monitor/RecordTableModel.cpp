@@ -70,23 +70,23 @@ QVariant RecordTableModel::columnTitle(int column)
 {
     switch (column) {
     case TimeColumn:
-        return QStringLiteral("时间");
+        return tr("时间");
     case SincePreviousColumn:
-        return QStringLiteral("间隔(ms)");
+        return tr("间隔(ms)");
     case SourceColumn:
-        return QStringLiteral("来源");
+        return tr("来源");
     case DirectionColumn:
-        return QStringLiteral("方向");
+        return tr("方向");
     case KindColumn:
-        return QStringLiteral("类型");
+        return tr("类型");
     case LengthColumn:
-        return QStringLiteral("长度");
+        return tr("长度");
     case ResponseColumn:
-        return QStringLiteral("响应(ms)");
+        return tr("响应(ms)");
     case NoteColumn:
-        return QStringLiteral("说明");
+        return tr("说明");
     case BytesColumn:
-        return QStringLiteral("数据（十六进制）");
+        return tr("数据（十六进制）");
     default:
         return {};
     }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -39,14 +40,26 @@ RecordDelegate* setUpTable(QTableView* view, RecordTableModel& model)
     header->setHighlightSections(false);
     const QFontMetrics metrics(view->font());
     const auto widthOf = [&](const QString& sample) { return metrics.horizontalAdvance(sample) + 16; };
+    const auto title = [](int column) { return RecordTableModel::columnTitle(column).toString(); };
     header->resizeSection(RecordTableModel::TimeColumn, widthOf(QStringLiteral("00:00:00.000")));
-    header->resizeSection(RecordTableModel::SincePreviousColumn, widthOf(QStringLiteral("间隔(ms)99")));
-    header->resizeSection(RecordTableModel::SourceColumn, widthOf(QStringLiteral("模拟总线桥")));
-    header->resizeSection(RecordTableModel::DirectionColumn, widthOf(QStringLiteral("方向")));
-    header->resizeSection(RecordTableModel::KindColumn, widthOf(QStringLiteral("初始化应答")));
-    header->resizeSection(RecordTableModel::LengthColumn, widthOf(QStringLiteral("长度")));
-    header->resizeSection(RecordTableModel::ResponseColumn, widthOf(QStringLiteral("响应(ms)")));
-    header->resizeSection(RecordTableModel::NoteColumn, widthOf(QStringLiteral("应答超时：已收到 49 字节，丢弃")));
+    header->resizeSection(RecordTableModel::SincePreviousColumn,
+                          widthOf(title(RecordTableModel::SincePreviousColumn) + QStringLiteral("99")));
+    // Source names are the lines' own; the widest the tool gives, or the title in a language wider than it.
+    header->resizeSection(RecordTableModel::SourceColumn, std::max(widthOf(QStringLiteral("模拟总线桥")),
+                                                                   widthOf(title(RecordTableModel::SourceColumn))));
+    int direction = widthOf(title(RecordTableModel::DirectionColumn));
+    for (const Direction d : {Direction::Tx, Direction::Rx, Direction::None})
+        direction = std::max(direction, widthOf(WireRecord::displayName(d)));
+    header->resizeSection(RecordTableModel::DirectionColumn, direction);
+    int kind = widthOf(title(RecordTableModel::KindColumn));
+    for (int k = 0; k < WireRecord::KindCount; ++k)
+        kind = std::max(kind, widthOf(WireRecord::displayName(Kind(k))));
+    header->resizeSection(RecordTableModel::KindColumn, kind);
+    header->resizeSection(RecordTableModel::LengthColumn, widthOf(title(RecordTableModel::LengthColumn)));
+    header->resizeSection(RecordTableModel::ResponseColumn, widthOf(title(RecordTableModel::ResponseColumn)));
+    // Room for a long note; longer ones are cut, with the whole as the tooltip.
+    header->resizeSection(RecordTableModel::NoteColumn,
+                          widthOf(QCoreApplication::translate("RecordViewParts", "应答超时：已收到 49 字节，丢弃")));
     return delegate;
 }
 
@@ -54,11 +67,11 @@ QToolButton* makeKindFilter(QWidget* parent, RecordTableModel& model)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("kindFilter"));
-    button->setText(QStringLiteral("类型"));
-    button->setToolTip(QStringLiteral("只显示选中的类型"));
+    button->setText(QCoreApplication::translate("RecordViewParts", "类型"));
+    button->setToolTip(QCoreApplication::translate("RecordViewParts", "只显示选中的类型"));
     button->setPopupMode(QToolButton::InstantPopup);
     auto* kindMenu = new QMenu(button);
-    QAction* all = kindMenu->addAction(QStringLiteral("全部类型"));
+    QAction* all = kindMenu->addAction(QCoreApplication::translate("RecordViewParts", "全部类型"));
     all->setObjectName(QStringLiteral("kindAll"));
     kindMenu->addSeparator();
     QList<QAction*> kindActions;
@@ -73,7 +86,8 @@ QToolButton* makeKindFilter(QWidget* parent, RecordTableModel& model)
             bool everything = true;
             for (int i = 0; i < WireRecord::KindCount; ++i)
                 everything = everything && model.isKindShown(Kind(i));
-            button->setText(everything ? QStringLiteral("类型") : QStringLiteral("类型（已筛选）"));
+            button->setText(everything ? QCoreApplication::translate("RecordViewParts", "类型")
+                                       : QCoreApplication::translate("RecordViewParts", "类型（已筛选）"));
         });
         kindActions << item;
     }
@@ -89,11 +103,11 @@ QComboBox* makeDirectionFilter(QWidget* parent, RecordTableModel& model)
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(QStringLiteral("directionFilter"));
-    box->addItem(QStringLiteral("全部方向"));
+    box->addItem(QCoreApplication::translate("RecordViewParts", "全部方向"));
     box->addItem(WireRecord::displayName(Direction::Tx), int(Direction::Tx));
     box->addItem(WireRecord::displayName(Direction::Rx), int(Direction::Rx));
-    box->addItem(QStringLiteral("—（事件）"), int(Direction::None));
-    box->setToolTip(QStringLiteral("只显示一个方向"));
+    box->addItem(QCoreApplication::translate("RecordViewParts", "—（事件）"), int(Direction::None));
+    box->setToolTip(QCoreApplication::translate("RecordViewParts", "只显示一个方向"));
     QObject::connect(box, &QComboBox::currentIndexChanged, box, [box, &model](int index) {
         const QVariant value = box->itemData(index);
         model.showOnlyDirection(value.isValid() ? std::optional(Direction(value.toInt())) : std::nullopt);
@@ -105,16 +119,18 @@ QString copySelection(QTableView* view, const RecordTableModel& model)
 {
     QModelIndexList rows = view->selectionModel()->selectedRows();
     if (rows.isEmpty())
-        return QStringLiteral("没有选中的行。");
+        return QCoreApplication::translate("RecordViewParts", "没有选中的行。");
     if (rows.size() > CopyLimit)
-        return QStringLiteral("选中了 %1 行，复制最多 %2 行；更多的行请用“导出”。").arg(rows.size()).arg(CopyLimit);
+        return QCoreApplication::translate("RecordViewParts", "选中了 %1 行，复制最多 %2 行；更多的行请用“导出”。")
+            .arg(rows.size())
+            .arg(CopyLimit);
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QStringList lines;
     lines.reserve(rows.size());
     for (const QModelIndex& row : rows)
         lines << model.rowText(row.row());
     QApplication::clipboard()->setText(lines.join(u'\n') + u'\n');
-    return QStringLiteral("已复制 %1 行。").arg(rows.size());
+    return QCoreApplication::translate("RecordViewParts", "已复制 %1 行。").arg(rows.size());
 }
 
 FindResult find(QTableView* view, const RecordTableModel& model, const RecordDelegate::Match& shown,
@@ -125,7 +141,8 @@ FindResult find(QTableView* view, const RecordTableModel& model, const RecordDel
     const QByteArray needle = WireRecord::parseHex(text, &ok);
     if (!ok) {
         result.match = shown;
-        result.status = QStringLiteral("查找内容无效：请输入十六进制字节，每字节两位，例如 A5 5A。");
+        result.status
+            = QCoreApplication::translate("RecordViewParts", "查找内容无效：请输入十六进制字节，每字节两位，例如 A5 5A。");
         return result;
     }
     const bool forward = direction == RecordTableModel::SearchDirection::Forward;
@@ -144,7 +161,7 @@ FindResult find(QTableView* view, const RecordTableModel& model, const RecordDel
     const RecordTableModel::Match match = model.findMatch(needle, row, offset, direction);
     const QString hex = QString::fromLatin1(WireRecord::hex(needle));
     if (match.row < 0) {
-        result.status = QStringLiteral("未找到 %1。").arg(hex);
+        result.status = QCoreApplication::translate("RecordViewParts", "未找到 %1。").arg(hex);
         return result;
     }
     result.found = true;
@@ -152,11 +169,15 @@ FindResult find(QTableView* view, const RecordTableModel& model, const RecordDel
     const QModelIndex index = model.index(match.row, RecordTableModel::BytesColumn);
     view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     view->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    const QString where
-        = QStringLiteral("在第 %1 行第 %2 字节处找到 %3。").arg(match.row + 1).arg(match.offset + 1).arg(hex);
-    result.status = match.wrapped
-        ? (forward ? QStringLiteral("已从头开始查找。") : QStringLiteral("已从末尾开始查找。")) + where
-        : where;
+    // Whole sentences, so that a language can put the words in its own order.
+    QString where;
+    if (!match.wrapped)
+        where = QCoreApplication::translate("RecordViewParts", "在第 %1 行第 %2 字节处找到 %3。");
+    else if (forward)
+        where = QCoreApplication::translate("RecordViewParts", "已从头开始查找。在第 %1 行第 %2 字节处找到 %3。");
+    else
+        where = QCoreApplication::translate("RecordViewParts", "已从末尾开始查找。在第 %1 行第 %2 字节处找到 %3。");
+    result.status = where.arg(match.row + 1).arg(match.offset + 1).arg(hex);
     return result;
 }
 

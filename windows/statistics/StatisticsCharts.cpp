@@ -103,7 +103,7 @@ void ChartView::paintEvent(QPaintEvent*)
         painter.restore();
     } else {
         painter.setPen(AxisColour);
-        painter.drawText(plot, Qt::AlignCenter, QStringLiteral("尚无数据"));
+        painter.drawText(plot, Qt::AlignCenter, tr("尚无数据"));
     }
     painter.setPen(AxisColour);
     painter.setBrush(Qt::NoBrush);
@@ -185,7 +185,7 @@ void TimeSeriesChart::setData(const QList<LinkStatistics::SeriesPoint>& points, 
 // ---------------------------------------------------------------- ResponseTimeChart
 
 ResponseTimeChart::ResponseTimeChart(QWidget* parent)
-    : TimeSeriesChart(QStringLiteral("响应时间 (毫秒)"), parent)
+    : TimeSeriesChart(tr("响应时间 (毫秒)"), parent)
 {
     setObjectName(QStringLiteral("chartResponseTime"));
 }
@@ -263,15 +263,15 @@ void ResponseTimeChart::paintPlot(QPainter& painter, const QRectF& plot)
     painter.drawPath(mean);
     painter.setClipping(false);
     drawLegend(painter, plot,
-        { { MeanColour, QStringLiteral("平均") }, { SpreadColour, QStringLiteral("最小至最大") },
-            { TimeOutColour, QStringLiteral("超时") }, { OutOfStepColour, QStringLiteral("错位应答") },
-            { LostColour, QStringLiteral("端口丢失") } });
+        { { MeanColour, tr("平均") }, { SpreadColour, tr("最小至最大") },
+            { TimeOutColour, tr("超时") }, { OutOfStepColour, tr("错位应答") },
+            { LostColour, tr("端口丢失") } });
 }
 
 // ---------------------------------------------------------------- RateChart
 
 RateChart::RateChart(QWidget* parent)
-    : TimeSeriesChart(QStringLiteral("交换速率 (次/秒)"), parent)
+    : TimeSeriesChart(tr("交换速率 (次/秒)"), parent)
 {
     setObjectName(QStringLiteral("chartRate"));
 }
@@ -348,14 +348,14 @@ void RateChart::paintPlot(QPainter& painter, const QRectF& plot)
     painter.drawPath(limit);
     painter.setClipping(false);
     drawLegend(painter, plot,
-        { { RateColour, QStringLiteral("已应答") }, { OutOfStepColour, QStringLiteral("错位应答") },
-            { LimitColour, QStringLiteral("线路极限") } });
+        { { RateColour, tr("已应答") }, { OutOfStepColour, tr("错位应答") },
+            { LimitColour, tr("线路极限") } });
 }
 
 // ---------------------------------------------------------------- ResponseHistogramChart
 
 ResponseHistogramChart::ResponseHistogramChart(QWidget* parent)
-    : ChartView(QStringLiteral("响应时间分布 (毫秒)"), parent)
+    : ChartView(tr("响应时间分布 (毫秒)"), parent)
 {
     setObjectName(QStringLiteral("chartHistogram"));
 }
@@ -415,7 +415,7 @@ void ResponseHistogramChart::paintPlot(QPainter& painter, const QRectF& plot)
     }
     if (m_distribution.above > 0) {
         painter.drawText(QRectF(plot.left() + binsWidth, plot.bottom() + 2, slotWidth + 30, metrics.height()),
-            Qt::AlignLeft | Qt::AlignTop, QStringLiteral("更长"));
+            Qt::AlignLeft | Qt::AlignTop, tr("更长"));
     }
 
     // The median and p99 as lines where they fall among the bins.

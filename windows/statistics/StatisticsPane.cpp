@@ -11,6 +11,7 @@
 #include "WireSource.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -37,7 +38,7 @@ QString milliseconds(qint64 us)
 
 QString seconds(qint64 us)
 {
-    return QStringLiteral("%1 秒").arg(double(us) / 1'000'000.0, 0, 'f', 2);
+    return QCoreApplication::translate("StatisticsPane", "%1 秒").arg(double(us) / 1'000'000.0, 0, 'f', 2);
 }
 
 QString runTime(qint64 us)
@@ -51,8 +52,11 @@ QString runTime(qint64 us)
 
 QString rate(double perSecond, double share)
 {
-    const QString text = QStringLiteral("%1 次/秒").arg(perSecond, 0, 'f', 1);
-    return share < 0 ? text : QStringLiteral("%1 (线路极限的 %2 %)").arg(text).arg(share * 100, 0, 'f', 1);
+    const QString text = QCoreApplication::translate("StatisticsPane", "%1 次/秒").arg(perSecond, 0, 'f', 1);
+    return share < 0 ? text
+                     : QCoreApplication::translate("StatisticsPane", "%1 (线路极限的 %2 %)")
+                           .arg(text)
+                           .arg(share * 100, 0, 'f', 1);
 }
 
 } // namespace
@@ -61,7 +65,7 @@ StatisticsPane::StatisticsPane(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("StatisticsPane"));
-    setWindowTitle(QStringLiteral("统计"));
+    setWindowTitle(tr("统计"));
     setFont(SongFont(9));
     buildControls();
 
@@ -73,16 +77,16 @@ StatisticsPane::StatisticsPane(QWidget* parent)
 
 void StatisticsPane::buildControls()
 {
-    m_resetButton = new QPushButton(QStringLiteral("重置"), this);
+    m_resetButton = new QPushButton(tr("重置"), this);
     m_resetButton->setObjectName(QStringLiteral("ResetButton"));
-    m_resetButton->setToolTip(QStringLiteral("所有数字和图表从现在起重新统计"));
+    m_resetButton->setToolTip(tr("所有数字和图表从现在起重新统计"));
     connect(m_resetButton, &QPushButton::clicked, this, &StatisticsPane::resetStatistics);
 
     m_spanBox = new QComboBox(this);
     m_spanBox->setObjectName(QStringLiteral("cmbSpan"));
-    m_spanBox->addItem(QStringLiteral("最近 1 分钟"), int(Span::OneMinute));
-    m_spanBox->addItem(QStringLiteral("最近 10 分钟"), int(Span::TenMinutes));
-    m_spanBox->addItem(QStringLiteral("最近 60 分钟"), int(Span::OneHour));
+    m_spanBox->addItem(tr("最近 1 分钟"), int(Span::OneMinute));
+    m_spanBox->addItem(tr("最近 10 分钟"), int(Span::TenMinutes));
+    m_spanBox->addItem(tr("最近 60 分钟"), int(Span::OneHour));
     m_spanBox->setCurrentIndex(m_spanBox->findData(int(m_span)));
     connect(m_spanBox, &QComboBox::currentIndexChanged, this,
         [this](int index) { setSpan(Span(m_spanBox->itemData(index).toInt())); });
@@ -91,7 +95,7 @@ void StatisticsPane::buildControls()
     m_runTime->setObjectName(QStringLiteral("lblRunTime"));
 
     // Which line's figures: shown once there is more than one.
-    m_sourceCaption = new QLabel(QStringLiteral("来源:"), this);
+    m_sourceCaption = new QLabel(tr("来源:"), this);
     m_sourceBox = new QComboBox(this);
     m_sourceBox->setObjectName(QStringLiteral("cmbSource"));
     m_sourceBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -104,7 +108,7 @@ void StatisticsPane::buildControls()
     top->addWidget(m_sourceBox);
     top->addWidget(m_resetButton);
     top->addSpacing(12);
-    top->addWidget(new QLabel(QStringLiteral("图表范围:"), this));
+    top->addWidget(new QLabel(tr("图表范围:"), this));
     top->addWidget(m_spanBox);
     top->addSpacing(12);
     top->addWidget(m_runTime);
@@ -121,60 +125,60 @@ void StatisticsPane::buildControls()
     };
 
     auto* figures = new QVBoxLayout;
-    QFormLayout* exchanges = group(QStringLiteral("交换"), figures);
+    QFormLayout* exchanges = group(tr("交换"), figures);
     addFigure(
-        exchanges, Exchanges, "figExchanges", QStringLiteral("发送帧数"), QStringLiteral("写出的交换帧"));
-    addFigure(exchanges, Answered, "figAnswered", QStringLiteral("已应答"));
-    addFigure(exchanges, OutOfStep, "figOutOfStep", QStringLiteral("错位应答"),
-        QStringLiteral("收到的应答不属于刚发出的帧：以先前已到的多余字节开头，或在帧发出前已收齐。"
-                       "收发不再同步；不计入已应答和响应时间"));
-    addFigure(exchanges, TimedOut, "figTimedOut", QStringLiteral("超时"),
-        QStringLiteral("在时限内没有收齐应答的交换，包括应答不完整的"));
-    addFigure(exchanges, ShortReplies, "figShortReplies", QStringLiteral("其中应答不完整"),
-        QStringLiteral("超时时已收到部分应答字节"));
-    addFigure(exchanges, Interrupted, "figInterrupted", QStringLiteral("被中断"),
-        QStringLiteral("等待应答时窗口关闭、端口关闭或端口丢失"));
-    addFigure(exchanges, StrayBytes, "figStrayBytes", QStringLiteral("多余字节"),
-        QStringLiteral("不在等待应答时到达的字节：迟到、多出或未经请求"));
-    addFigure(exchanges, DroppedBytes, "figDroppedBytes", QStringLiteral("清除的字节"),
-        QStringLiteral("清除接收缓冲区或关闭端口时丢弃的字节"));
-    addFigure(exchanges, PortLost, "figPortLost", QStringLiteral("端口丢失"));
+        exchanges, Exchanges, "figExchanges", tr("发送帧数"), tr("写出的交换帧"));
+    addFigure(exchanges, Answered, "figAnswered", tr("已应答"));
+    addFigure(exchanges, OutOfStep, "figOutOfStep", tr("错位应答"),
+        tr("收到的应答不属于刚发出的帧：以先前已到的多余字节开头，或在帧发出前已收齐。"
+           "收发不再同步；不计入已应答和响应时间"));
+    addFigure(exchanges, TimedOut, "figTimedOut", tr("超时"),
+        tr("在时限内没有收齐应答的交换，包括应答不完整的"));
+    addFigure(exchanges, ShortReplies, "figShortReplies", tr("其中应答不完整"),
+        tr("超时时已收到部分应答字节"));
+    addFigure(exchanges, Interrupted, "figInterrupted", tr("被中断"),
+        tr("等待应答时窗口关闭、端口关闭或端口丢失"));
+    addFigure(exchanges, StrayBytes, "figStrayBytes", tr("多余字节"),
+        tr("不在等待应答时到达的字节：迟到、多出或未经请求"));
+    addFigure(exchanges, DroppedBytes, "figDroppedBytes", tr("清除的字节"),
+        tr("清除接收缓冲区或关闭端口时丢弃的字节"));
+    addFigure(exchanges, PortLost, "figPortLost", tr("端口丢失"));
 
-    QFormLayout* inits = group(QStringLiteral("初始化"), figures);
-    addFigure(inits, InitsSent, "figInitsSent", QStringLiteral("已发送"));
-    addFigure(inits, InitsAccepted, "figInitsAccepted", QStringLiteral("已接受"));
-    addFigure(inits, InitsRejected, "figInitsRejected", QStringLiteral("被拒绝"));
-    addFigure(inits, InitsChecksumWrong, "figInitsChecksumWrong", QStringLiteral("校验和错误"));
-    addFigure(inits, InitsUnanswered, "figInitsUnanswered", QStringLiteral("无应答"),
-        QStringLiteral("在时限内没有收齐应答"));
-    addFigure(inits, InitsInterrupted, "figInitsInterrupted", QStringLiteral("被中断"),
-        QStringLiteral("等待应答时窗口关闭、运行被中止、端口关闭或端口丢失"));
+    QFormLayout* inits = group(tr("初始化"), figures);
+    addFigure(inits, InitsSent, "figInitsSent", tr("已发送"));
+    addFigure(inits, InitsAccepted, "figInitsAccepted", tr("已接受"));
+    addFigure(inits, InitsRejected, "figInitsRejected", tr("被拒绝"));
+    addFigure(inits, InitsChecksumWrong, "figInitsChecksumWrong", tr("校验和错误"));
+    addFigure(inits, InitsUnanswered, "figInitsUnanswered", tr("无应答"),
+        tr("在时限内没有收齐应答"));
+    addFigure(inits, InitsInterrupted, "figInitsInterrupted", tr("被中断"),
+        tr("等待应答时窗口关闭、运行被中止、端口关闭或端口丢失"));
 
-    QFormLayout* rates = group(QStringLiteral("速率"), figures);
-    addFigure(rates, RateLastSecond, "figRateLastSecond", QStringLiteral("最近一秒"),
-        QStringLiteral("最近一秒内每秒应答的交换次数"));
-    addFigure(rates, RateRun, "figRateRun", QStringLiteral("整个运行"),
-        QStringLiteral("从第一帧到最近一次交换结束的平均速率"));
-    addFigure(rates, LineLimit, "figLineLimit", QStringLiteral("线路极限"),
-        QStringLiteral("在当前波特率和帧长下线路每秒最多能传的交换次数(每字节 %1 位)").arg(LineBitsPerByte));
+    QFormLayout* rates = group(tr("速率"), figures);
+    addFigure(rates, RateLastSecond, "figRateLastSecond", tr("最近一秒"),
+        tr("最近一秒内每秒应答的交换次数"));
+    addFigure(rates, RateRun, "figRateRun", tr("整个运行"),
+        tr("从第一帧到最近一次交换结束的平均速率"));
+    addFigure(rates, LineLimit, "figLineLimit", tr("线路极限"),
+        tr("在当前波特率和帧长下线路每秒最多能传的交换次数(每字节 %1 位)").arg(LineBitsPerByte));
 
-    QFormLayout* responses = group(QStringLiteral("响应时间"), figures);
-    addFigure(responses, ResponseLast, "figResponseLast", QStringLiteral("最近一次"),
-        QStringLiteral("从发送最后一个字节到收到应答最后一个字节"));
-    addFigure(responses, ResponseMin, "figResponseMin", QStringLiteral("最小"));
-    addFigure(responses, ResponseMean, "figResponseMean", QStringLiteral("平均"));
-    addFigure(responses, ResponseP50, "figResponseP50", QStringLiteral("中位数 p50"));
+    QFormLayout* responses = group(tr("响应时间"), figures);
+    addFigure(responses, ResponseLast, "figResponseLast", tr("最近一次"),
+        tr("从发送最后一个字节到收到应答最后一个字节"));
+    addFigure(responses, ResponseMin, "figResponseMin", tr("最小"));
+    addFigure(responses, ResponseMean, "figResponseMean", tr("平均"));
+    addFigure(responses, ResponseP50, "figResponseP50", tr("中位数 p50"));
     addFigure(responses, ResponseP99, "figResponseP99", QStringLiteral("p99"),
-        QStringLiteral("99 % 的应答不超过此时间"));
-    addFigure(responses, ResponseMax, "figResponseMax", QStringLiteral("最大"));
+        tr("99 % 的应答不超过此时间"));
+    addFigure(responses, ResponseMax, "figResponseMax", tr("最大"));
 
-    QFormLayout* gaps = group(QStringLiteral("中断与超时"), figures);
-    addFigure(gaps, LongestGap, "figLongestGap", QStringLiteral("最长无应答"),
-        QStringLiteral("从第一次超时的发送起等待应答的时间，直到下一次应答；"
-                       "不算两次发送之间的空闲，等待被中断(窗口关闭、端口关闭或丢失)时结束"));
-    addFigure(gaps, CurrentGap, "figCurrentGap", QStringLiteral("当前无应答"));
-    addFigure(gaps, FirstTimeOut, "figFirstTimeOut", QStringLiteral("首次超时"));
-    addFigure(gaps, LastTimeOut, "figLastTimeOut", QStringLiteral("最近一次超时"));
+    QFormLayout* gaps = group(tr("中断与超时"), figures);
+    addFigure(gaps, LongestGap, "figLongestGap", tr("最长无应答"),
+        tr("从第一次超时的发送起等待应答的时间，直到下一次应答；"
+           "不算两次发送之间的空闲，等待被中断(窗口关闭、端口关闭或丢失)时结束"));
+    addFigure(gaps, CurrentGap, "figCurrentGap", tr("当前无应答"));
+    addFigure(gaps, FirstTimeOut, "figFirstTimeOut", tr("首次超时"));
+    addFigure(gaps, LastTimeOut, "figLastTimeOut", tr("最近一次超时"));
     figures->addStretch();
 
     m_responseChart = new ResponseTimeChart(this);
@@ -201,8 +205,7 @@ QLabel* StatisticsPane::addFigure(
     auto* value = new QLabel(this);
     value->setObjectName(QString::fromLatin1(objectName));
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    value->setMinimumWidth(
-        value->fontMetrics().horizontalAdvance(QStringLiteral("999.9 次/秒 (线路极限的 100.0 %)")));
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(rate(999.9, 1.0)));
     if (!toolTip.isEmpty()) {
         captionLabel->setToolTip(toolTip);
         value->setToolTip(toolTip);
@@ -344,9 +347,9 @@ void StatisticsPane::refresh()
     show(ShortReplies, count(s.shortReplies));
     show(Interrupted, count(s.interrupted));
     show(StrayBytes,
-        s.strayBursts ? QStringLiteral("%1 字节 (%2 次)").arg(s.strayBytes).arg(s.strayBursts)
+        s.strayBursts ? tr("%1 字节 (%2 次)").arg(s.strayBytes).arg(s.strayBursts)
                       : QStringLiteral("0"));
-    show(DroppedBytes, s.droppedBytes ? QStringLiteral("%1 字节").arg(s.droppedBytes) : QStringLiteral("0"));
+    show(DroppedBytes, s.droppedBytes ? tr("%1 字节").arg(s.droppedBytes) : QStringLiteral("0"));
     show(PortLost, count(s.portLost));
 
     show(InitsSent, count(s.initsSent));
@@ -360,13 +363,13 @@ void StatisticsPane::refresh()
     show(RateRun, rate(s.rateRun, s.lineShareRun));
     if (s.lineLimit > 0) {
         show(LineLimit,
-            QStringLiteral("%1 次/秒 (%2 波特, %3 + %4 字节)")
+            tr("%1 次/秒 (%2 波特, %3 + %4 字节)")
                 .arg(s.lineLimit, 0, 'f', 1)
                 .arg(s.baudRate)
                 .arg(s.sendLength)
                 .arg(s.replyLength));
     } else {
-        show(LineLimit, s.baudRate > 0 ? QStringLiteral("— (%1 波特, 帧长未知)").arg(s.baudRate) : None);
+        show(LineLimit, s.baudRate > 0 ? tr("— (%1 波特, 帧长未知)").arg(s.baudRate) : None);
     }
 
     show(ResponseLast, milliseconds(s.lastResponseUs));
@@ -382,7 +385,7 @@ void StatisticsPane::refresh()
     const auto moment = [&](qint64 us) {
         if (us < 0)
             return None;
-        return QStringLiteral("%1 (运行 %2)")
+        return tr("%1 (运行 %2)")
             .arg(QDateTime::fromMSecsSinceEpoch((us + epochOffsetUs) / 1000)
                      .toString(QStringLiteral("hh:mm:ss.zzz")),
                 runTime(us - s.runStartUs));
@@ -391,7 +394,7 @@ void StatisticsPane::refresh()
     show(CurrentGap, s.currentGapUs > 0 ? seconds(s.currentGapUs) : None);
     show(FirstTimeOut, moment(s.firstTimeoutUs));
     show(LastTimeOut, moment(s.lastTimeoutUs));
-    m_runTime->setText(QStringLiteral("运行时间 %1").arg(s.runStartUs < 0 ? None : runTime(s.runUs)));
+    m_runTime->setText(tr("运行时间 %1").arg(s.runStartUs < 0 ? None : runTime(s.runUs)));
 
     ChartTimeSpan span;
     span.intervalUs = m_statistics->seriesIntervalUs();
