@@ -32,18 +32,19 @@ constexpr int GridColumns = 16;
 constexpr int DefaultReplyFields = 0x32;
 const int BaudRates[] = { 9600, 19200, 38400, 57600, 115200 };
 
+// Rows of GridColumns bytes as lines of text, so that the label's width is
+// that of one row and every byte shows, whatever the frame's length.
 QString hexGrid(const QByteArray& bytes, const QByteArray& before)
 {
-    QString html = QStringLiteral("<table cellspacing=2 style='font-family:monospace'>");
+    QString html = QStringLiteral("<span style='font-family:monospace'>");
     for (int i = 0; i < bytes.size(); ++i) {
-        if (i % GridColumns == 0)
-            html += (i ? QStringLiteral("</tr>") : QString()) + QStringLiteral("<tr>");
+        if (i > 0)
+            html += i % GridColumns == 0 ? QStringLiteral("<br>") : QStringLiteral(" ");
+        const QString hex = QString::fromLatin1(bytes.mid(i, 1).toHex().toUpper());
         const bool changed = i >= before.size() || before[i] != bytes[i];
-        html += QStringLiteral("<td%1>%2</td>")
-                    .arg(changed && !before.isEmpty() ? QStringLiteral(" style='color:#C00000'") : QString(),
-                         QString::fromLatin1(bytes.mid(i, 1).toHex().toUpper()));
+        html += changed && !before.isEmpty() ? QStringLiteral("<span style='color:#C00000'>%1</span>").arg(hex) : hex;
     }
-    return html + QStringLiteral("</tr></table>");
+    return html + QStringLiteral("</span>");
 }
 
 QString verdictText(BridgeModel::MessageKind kind)
