@@ -35,6 +35,16 @@ QString portChoice(int port)
     return QStringLiteral("端口 %1").arg(port);
 }
 
+// A caption beside its field keeps room for all of itself: with some fonts a
+// label's size hint comes out a pixel or two short of the text as drawn, and
+// the grid gives it no more than that.
+void keepWhole(QLabel* label)
+{
+    QString shown = label->text();
+    shown.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(u'\x01', u'&');
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(shown));
+}
+
 QString milliseconds(qint64 us)
 {
     return us < 0 ? QStringLiteral("—") : QString::number(double(us) / 1000.0, 'f', 1);
@@ -113,6 +123,7 @@ void TapWindow::buildLayout()
     m_baud->setCurrentIndex(m_baud->findData(DefaultBaud));
     auto* baudLabel = new QLabel(QStringLiteral("波特率(&B):"));
     baudLabel->setBuddy(m_baud);
+    keepWhole(baudLabel);
     line->addWidget(m_hostLabel, 0, 0);
     line->addWidget(m_hostPort, 0, 1);
     line->addWidget(m_pseudoTerminal, 0, 2);
@@ -136,6 +147,7 @@ void TapWindow::buildLayout()
     m_gap->setValue(0);
     auto* gapLabel = new QLabel(QStringLiteral("报文间隔(&G):"));
     gapLabel->setBuddy(m_gap);
+    keepWhole(gapLabel);
     m_lengthsFrom = new QComboBox;
     m_lengthsFrom->setObjectName(QStringLiteral("cmbLengthsFrom"));
     m_lengthsFrom->addItem(QStringLiteral("由初始化报文或线路上的块长得出"), LengthsFromLine);
@@ -143,6 +155,7 @@ void TapWindow::buildLayout()
     m_lengthsFrom->addItem(QStringLiteral("手动指定"), LengthsTyped);
     auto* lengthsLabel = new QLabel(QStringLiteral("帧长(&L):"));
     lengthsLabel->setBuddy(m_lengthsFrom);
+    keepWhole(lengthsLabel);
     m_profilePath = new QLineEdit;
     m_profilePath->setObjectName(QStringLiteral("txtProfile"));
     m_profileBrowse = new QPushButton(QStringLiteral("浏览…"));
@@ -165,10 +178,14 @@ void TapWindow::buildLayout()
     decode->addWidget(m_gap, 0, 1, 1, 2);
     decode->addWidget(lengthsLabel, 1, 0);
     decode->addWidget(m_lengthsFrom, 1, 1, 1, 2);
-    decode->addWidget(new QLabel(QStringLiteral("配置文件:")), 2, 0);
+    auto* profileLabel = new QLabel(QStringLiteral("配置文件:"));
+    auto* typedLabel = new QLabel(QStringLiteral("指定帧长:"));
+    keepWhole(profileLabel);
+    keepWhole(typedLabel);
+    decode->addWidget(profileLabel, 2, 0);
     decode->addWidget(m_profilePath, 2, 1);
     decode->addWidget(m_profileBrowse, 2, 2);
-    decode->addWidget(new QLabel(QStringLiteral("指定帧长:")), 3, 0);
+    decode->addWidget(typedLabel, 3, 0);
     decode->addLayout(typed, 3, 1, 1, 2);
     decode->setColumnStretch(1, 1);
     settings->addWidget(decodeBox);
@@ -191,6 +208,7 @@ void TapWindow::buildLayout()
     m_rotate->setValue(100);
     auto* rotateLabel = new QLabel(QStringLiteral("每卷大小(&R):"));
     rotateLabel->setBuddy(m_rotate);
+    keepWhole(rotateLabel);
     log->addWidget(m_logOn, 0, 0);
     log->addWidget(m_logPath, 0, 1);
     log->addWidget(m_logBrowse, 0, 2);
@@ -265,6 +283,8 @@ void TapWindow::modeChanged()
     const bool passive = m_passive->isChecked();
     m_hostLabel->setText(passive ? QStringLiteral("收主机所发(&H):") : QStringLiteral("端口 A，接主机(&H):"));
     m_bridgeLabel->setText(passive ? QStringLiteral("收总线桥所发(&D):") : QStringLiteral("端口 B，接总线桥(&D):"));
+    keepWhole(m_hostLabel);
+    keepWhole(m_bridgeLabel);
     fillPortChoices(m_hostPort, PortRole::HostSide);
     fillPortChoices(m_bridgePort, PortRole::BridgeSide);
 }
