@@ -176,6 +176,7 @@ private slots:
     void cleanup();
 
     void menuOpensOneWindow();
+    void receivedPartBeforeAnyMessage();
     void toolsOwnOpenPortIsRefused();
     void defaultFlowAsTheWindowShowsIt();
     void faultSetInTheWindowTakesEffectAtTheNextMessage();
@@ -279,6 +280,16 @@ void TestEmulatorWindow::menuOpensOneWindow()
     // Its line is a source of 通讯记录 beside the tool's own port.
     QVERIFY(m_main->monitor());
     QCOMPARE(child<QComboBox>(m_main->monitor(), "sourceFilter")->findText(QStringLiteral("模拟总线桥")) >= 0, true);
+}
+
+// A window opened before any message says so, rather than showing a blank part.
+void TestEmulatorWindow::receivedPartBeforeAnyMessage()
+{
+    frmEmulator* window = openWindow();
+    QVERIFY(window);
+    QCOMPARE(child<QLabel>(window, "lblInit")->text(), QStringLiteral("尚未收到初始化报文。"));
+    QCOMPARE(child<QLabel>(window, "lblFrame")->text(), QStringLiteral("—"));
+    QCOMPARE(child<QLabel>(window, "lblCounts")->text(), QStringLiteral("报文 0　初始化 0　数据帧 0　应答 0"));
 }
 
 void TestEmulatorWindow::toolsOwnOpenPortIsRefused()

@@ -605,8 +605,11 @@ void tapRun()
         return;
     }
     tap->move(60, 60);
-    child<QComboBox>(tap, QStringLiteral("cmbHostPort"))->setCurrentText(QStringLiteral("端口 2"));
-    child<QComboBox>(tap, QStringLiteral("cmbBridgePort"))->setCurrentText(QStringLiteral("端口 3"));
+    // By port number: the choices' names are in the language shown.
+    for (const auto& [name, port] : {std::pair{"cmbHostPort", 2}, std::pair{"cmbBridgePort", 3}}) {
+        auto* box = child<QComboBox>(tap, QLatin1String(name));
+        box->setCurrentIndex(box->findData(port));
+    }
     child<QCheckBox>(tap, QStringLiteral("chkLog"))->setChecked(true);
     child<QLineEdit>(tap, QStringLiteral("txtLogFile"))->setText(logPath);
     click(tap, "cmdStart");
@@ -828,6 +831,47 @@ void monitorStates()
     log->close();
 }
 
+// 线路监听 set for pass-through, stopped, refusing a start with one device on
+// both sides; 模拟总线桥 before any message, refusing a port with no device.
+void toolsAtRest()
+{
+    PseudoTerminal line;
+    if (!line.isValid()) {
+        fail(QStringLiteral("tools at rest: %1").arg(line.errorString()));
+        return;
+    }
+    PortMap portMap;
+    portMap.setDevice(2, line.slavePath());
+    frmMain main(portMap);
+    main.move(0, 0);
+    main.show();
+    main.findChild<QAction*>(QStringLiteral("mnuTap"))->trigger();
+    auto* tap = qobject_cast<TapWindow*>(topLevel(QStringLiteral("TapWindow")));
+    if (!tap) {
+        fail(QStringLiteral("tools at rest: no 线路监听 window"));
+        return;
+    }
+    tap->move(60, 60);
+    child<QAbstractButton>(tap, QStringLiteral("optPassThrough"))->click();
+    auto* lengths = child<QComboBox>(tap, QStringLiteral("cmbLengthsFrom"));
+    lengths->setCurrentIndex(lengths->count() - 1);
+    save(tap, QStringLiteral("tap-passthrough"));
+    for (const char* name : {"cmbHostPort", "cmbBridgePort"}) {
+        auto* box = child<QComboBox>(tap, QLatin1String(name));
+        box->setCurrentIndex(box->findData(2));
+    }
+    pictureMessageBox(QStringLiteral("message-tap-same-device"), [&] { click(tap, "cmdStart"); });
+    tap->close();
+
+    frmEmulator emulator(portMap, [](int) { return false; });
+    emulator.move(40, 40);
+    emulator.show();
+    save(&emulator, QStringLiteral("emulator-at-rest"));
+    auto* port = child<QComboBox>(&emulator, QStringLiteral("cmbPort"));
+    port->setCurrentIndex(port->findData(4));
+    pictureMessageBox(QStringLiteral("message-emulator-no-device"), [&] { click(&emulator, "StartButton"); });
+}
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -872,6 +916,7 @@ int main(int argc, char* argv[])
     tapRun();
     profileAndStartupDialogs();
     monitorStates();
+    toolsAtRest();
 
     return g_failures == 0 ? 0 : 1;
 }

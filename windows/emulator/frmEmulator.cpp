@@ -27,34 +27,39 @@
 
 namespace {
 
-const QString Title = QStringLiteral("模拟总线桥");
 constexpr int GridColumns = 16;
 constexpr int DefaultReplyFields = 0x32;
 const int BaudRates[] = { 9600, 19200, 38400, 57600, 115200 };
 
+// Rows of GridColumns bytes as lines of text, so that the label's width is
+// that of one row and every byte shows, whatever the frame's length.
 QString hexGrid(const QByteArray& bytes, const QByteArray& before)
 {
-    QString html = QStringLiteral("<table cellspacing=2 style='font-family:monospace'>");
+    QString html = QStringLiteral("<span style='font-family:monospace'>");
     for (int i = 0; i < bytes.size(); ++i) {
-        if (i % GridColumns == 0)
-            html += (i ? QStringLiteral("</tr>") : QString()) + QStringLiteral("<tr>");
+        if (i > 0)
+            html += i % GridColumns == 0 ? QStringLiteral("<br>") : QStringLiteral(" ");
+        const QString hex = QString::fromLatin1(bytes.mid(i, 1).toHex().toUpper());
         const bool changed = i >= before.size() || before[i] != bytes[i];
-        html += QStringLiteral("<td%1>%2</td>")
-                    .arg(changed && !before.isEmpty() ? QStringLiteral(" style='color:#C00000'") : QString(),
-                         QString::fromLatin1(bytes.mid(i, 1).toHex().toUpper()));
+        html += changed && !before.isEmpty() ? QStringLiteral("<span style='color:#C00000'>%1</span>").arg(hex) : hex;
     }
-    return html + QStringLiteral("</tr></table>");
+    return html + QStringLiteral("</span>");
+}
+
+QString title()
+{
+    return frmEmulator::tr("模拟总线桥");
 }
 
 QString verdictText(BridgeModel::MessageKind kind)
 {
     switch (kind) {
     case BridgeModel::MessageKind::InitAccepted:
-        return QStringLiteral("已接受");
+        return frmEmulator::tr("已接受");
     case BridgeModel::MessageKind::InitRejected:
-        return QStringLiteral("已拒绝（故障：拒绝初始化）");
+        return frmEmulator::tr("已拒绝（故障：拒绝初始化）");
     case BridgeModel::MessageKind::InitChecksumWrong:
-        return QStringLiteral("校验和错误，已拒绝");
+        return frmEmulator::tr("校验和错误，已拒绝");
     default:
         return {};
     }
@@ -77,7 +82,7 @@ frmEmulator::frmEmulator(PortMap portMap, std::function<bool(int)> portInUse, QW
     , m_portInUse(std::move(portInUse))
 {
     setObjectName(QStringLiteral("frmEmulator"));
-    setWindowTitle(Title);
+    setWindowTitle(title());
     buildControls();
     sizeReplyGrid(DefaultReplyFields);
     connect(&m_emulator, &BridgeEmulator::statusChanged, this, &frmEmulator::refresh);
@@ -88,8 +93,7 @@ frmEmulator::frmEmulator(PortMap portMap, std::function<bool(int)> portInUse, QW
     connect(&m_emulator, &WireSource::logFailed, this, [this](const QString& text) {
         m_logFailure = text;
         showLogState();
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Title,
-                            text + QStringLiteral("（模拟继续，不再记录到文件）")});
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, title(), tr("%1（模拟继续，不再记录到文件）").arg(text)});
     });
     refresh();
     showLogState();
@@ -114,17 +118,17 @@ void frmEmulator::buildControls()
     for (int baud : BaudRates)
         m_cmbBaud->addItem(QString::number(baud), baud);
     m_cmbBaud->setCurrentIndex(int(std::size(BaudRates)) - 1);
-    m_startButton = new QPushButton(QStringLiteral("开始"));
+    m_startButton = new QPushButton(tr("开始"));
     m_startButton->setObjectName(QStringLiteral("StartButton"));
-    m_stopButton = new QPushButton(QStringLiteral("停止"));
+    m_stopButton = new QPushButton(tr("停止"));
     m_stopButton->setObjectName(QStringLiteral("StopButton"));
     connect(m_startButton, &QPushButton::clicked, this, &frmEmulator::StartButton_Click);
     connect(m_stopButton, &QPushButton::clicked, this, &frmEmulator::StopButton_Click);
     m_lblState = new QLabel;
     m_lblState->setObjectName(QStringLiteral("lblState"));
-    line->addWidget(new QLabel(QStringLiteral("端口")));
+    line->addWidget(new QLabel(tr("端口")));
     line->addWidget(m_cmbPort);
-    line->addWidget(new QLabel(QStringLiteral("波特率")));
+    line->addWidget(new QLabel(tr("波特率")));
     line->addWidget(m_cmbBaud);
     line->addWidget(m_startButton);
     line->addWidget(m_stopButton);
@@ -141,7 +145,7 @@ void frmEmulator::buildControls()
     logLine->addWidget(m_lblLog, 1);
     top->addLayout(logLine);
 
-    auto* received = new QGroupBox(QStringLiteral("收到的报文"));
+    auto* received = new QGroupBox(tr("收到的报文"));
     auto* receivedLayout = new QVBoxLayout(received);
     m_lblInit = new QLabel;
     m_lblInit->setObjectName(QStringLiteral("lblInit"));
@@ -153,18 +157,18 @@ void frmEmulator::buildControls()
     m_lblCounts = new QLabel;
     m_lblCounts->setObjectName(QStringLiteral("lblCounts"));
     receivedLayout->addWidget(m_lblInit);
-    receivedLayout->addWidget(new QLabel(QStringLiteral("最后一帧（变化的字节为红色）：")));
+    receivedLayout->addWidget(new QLabel(tr("最后一帧（变化的字节为红色）：")));
     receivedLayout->addWidget(m_lblFrame);
     receivedLayout->addWidget(m_lblCounts);
     top->addWidget(received);
 
-    auto* reply = new QGroupBox(QStringLiteral("应答数据"));
+    auto* reply = new QGroupBox(tr("应答数据"));
     auto* replyLayout = new QVBoxLayout(reply);
     m_cmbMode = new QComboBox;
     m_cmbMode->setObjectName(QStringLiteral("cmbMode"));
-    m_cmbMode->addItem(QStringLiteral("按输入的数据"), int(BridgeModel::ReplyMode::Typed));
-    m_cmbMode->addItem(QStringLiteral("计数（与 bridge-sim 相同）"), int(BridgeModel::ReplyMode::Counting));
-    m_cmbMode->addItem(QStringLiteral("回环：最后收到的帧的数据"), int(BridgeModel::ReplyMode::Loopback));
+    m_cmbMode->addItem(tr("按输入的数据"), int(BridgeModel::ReplyMode::Typed));
+    m_cmbMode->addItem(tr("计数（与 bridge-sim 相同）"), int(BridgeModel::ReplyMode::Counting));
+    m_cmbMode->addItem(tr("回环：最后收到的帧的数据"), int(BridgeModel::ReplyMode::Loopback));
     m_cmbMode->setCurrentIndex(1);
     connect(m_cmbMode, &QComboBox::currentIndexChanged, this, &frmEmulator::applySetup);
     replyLayout->addWidget(m_cmbMode);
@@ -173,23 +177,23 @@ void frmEmulator::buildControls()
     replyLayout->addLayout(m_replyGrid);
     top->addWidget(reply);
 
-    auto* faults = new QGroupBox(QStringLiteral("故障（从下一条报文起生效）"));
+    auto* faults = new QGroupBox(tr("故障（从下一条报文起生效）"));
     auto* form = new QFormLayout(faults);
-    m_chkReject = new QCheckBox(QStringLiteral("拒绝初始化报文"));
+    m_chkReject = new QCheckBox(tr("拒绝初始化报文"));
     m_chkReject->setObjectName(QStringLiteral("chkReject"));
-    m_chkChecksum = new QCheckBox(QStringLiteral("应答校验和出错"));
+    m_chkChecksum = new QCheckBox(tr("应答校验和出错"));
     m_chkChecksum->setObjectName(QStringLiteral("chkChecksum"));
-    m_chkSilent = new QCheckBox(QStringLiteral("一直不应答"));
+    m_chkSilent = new QCheckBox(tr("一直不应答"));
     m_chkSilent->setObjectName(QStringLiteral("chkSilent"));
     using Faults = BridgeModel::Faults;
-    m_spnSilentNext = spin("spnSilentNext", Faults::MaxSilentNext, QStringLiteral(" 条"));
+    m_spnSilentNext = spin("spnSilentNext", Faults::MaxSilentNext, tr(" 条"));
     m_spnDelay = spin("spnDelay", Faults::MaxDelayMs, QStringLiteral(" ms"));
-    m_spnShort = spin("spnShort", Faults::MaxBytes, QStringLiteral(" 字节"));
-    m_spnSurplus = spin("spnSurplus", Faults::MaxBytes, QStringLiteral(" 字节"));
-    m_spnGarbage = spin("spnGarbage", Faults::MaxBytes, QStringLiteral(" 字节"));
-    m_spnOffline = spin("spnOffline", Faults::MaxOfflineMs / 1000, QStringLiteral(" 秒"));
+    m_spnShort = spin("spnShort", Faults::MaxBytes, tr(" 字节"));
+    m_spnSurplus = spin("spnSurplus", Faults::MaxBytes, tr(" 字节"));
+    m_spnGarbage = spin("spnGarbage", Faults::MaxBytes, tr(" 字节"));
+    m_spnOffline = spin("spnOffline", Faults::MaxOfflineMs / 1000, tr(" 秒"));
     m_spnOffline->setValue(5);
-    auto* offline = new QPushButton(QStringLiteral("离线"));
+    auto* offline = new QPushButton(tr("离线"));
     offline->setObjectName(QStringLiteral("OfflineButton"));
     connect(offline, &QPushButton::clicked, this, &frmEmulator::OfflineButton_Click);
     auto* offlineRow = new QHBoxLayout;
@@ -198,12 +202,12 @@ void frmEmulator::buildControls()
     form->addRow(m_chkReject);
     form->addRow(m_chkChecksum);
     form->addRow(m_chkSilent);
-    form->addRow(QStringLiteral("不应答接下来的"), m_spnSilentNext);
-    form->addRow(QStringLiteral("应答延迟"), m_spnDelay);
-    form->addRow(QStringLiteral("应答少发"), m_spnShort);
-    form->addRow(QStringLiteral("应答多发"), m_spnSurplus);
-    form->addRow(QStringLiteral("应答前发干扰字节"), m_spnGarbage);
-    form->addRow(QStringLiteral("离线时长"), offlineRow);
+    form->addRow(tr("不应答接下来的"), m_spnSilentNext);
+    form->addRow(tr("应答延迟"), m_spnDelay);
+    form->addRow(tr("应答少发"), m_spnShort);
+    form->addRow(tr("应答多发"), m_spnSurplus);
+    form->addRow(tr("应答前发干扰字节"), m_spnGarbage);
+    form->addRow(tr("离线时长"), offlineRow);
     for (QCheckBox* box : { m_chkReject, m_chkChecksum, m_chkSilent })
         connect(box, &QCheckBox::toggled, this, &frmEmulator::applySetup);
     for (QSpinBox* box : { m_spnSilentNext, m_spnDelay, m_spnShort, m_spnSurplus, m_spnGarbage, m_spnOffline })
@@ -231,7 +235,7 @@ void frmEmulator::sizeReplyGrid(int length)
         field->setMaxLength(2);
         field->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("FFF")) + 6);
         field->setText(i < typed.size() ? FormatHexByte(std::uint8_t(typed[i])) : QStringLiteral("0"));
-        field->setToolTip(QStringLiteral("应答字节 %1").arg(i));
+        field->setToolTip(tr("应答字节 %1").arg(i));
         connect(field, &QLineEdit::textEdited, this, &frmEmulator::applySetup);
         m_replyGrid->addWidget(field, i / GridColumns, i % GridColumns);
         m_txtReply.append(field);
@@ -294,17 +298,17 @@ void frmEmulator::StartButton_Click()
     const int port = m_cmbPort->currentData().toInt();
     if (m_portInUse && m_portInUse(port)) {
         MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(),
-            QStringLiteral("端口 %1 正由本工具作为主站使用，模拟总线桥请选择另一个端口。").arg(port)});
+            tr("端口 %1 正由本工具作为主站使用，模拟总线桥请选择另一个端口。").arg(port)});
         return;
     }
     const QString device = m_portMap.deviceFor(port);
     if (device.isEmpty()) {
         MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(),
-            QStringLiteral("端口 %1 没有对应的设备。").arg(port)});
+            tr("端口 %1 没有对应的设备。").arg(port)});
         return;
     }
     const QString label = m_portMap.labelFor(port).isEmpty()
-        ? QStringLiteral("端口 %1（%2）").arg(port).arg(device)
+        ? tr("端口 %1（%2）").arg(port).arg(device)
         : m_portMap.labelFor(port);
     m_emulator.setSetup(setupShown());
     if (!m_emulator.open(device, label, m_cmbBaud->currentData().toInt()))
@@ -332,13 +336,13 @@ void frmEmulator::LogButton_Click()
         showLogState();
         return;
     }
-    const QString caption = QStringLiteral("记录到文件");
+    const QString caption = tr("记录到文件");
     const QString suggested
         = QDir(m_logFolder.isEmpty() ? QDir::currentPath() : m_logFolder)
               .filePath(QStringLiteral("lorvik-emulator-%1.csv")
                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
     const QString path = FileDialogs::ask({this, FileDialogs::Mode::Save, caption, suggested,
-                                           QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv")});
+                                           tr("CSV 文件 (*.csv)"), QStringLiteral("csv")});
     if (path.isEmpty() || !FileDialogs::confirmReplace(this, caption, path))
         return;
     m_logFolder = QFileInfo(path).absolutePath();
@@ -346,7 +350,7 @@ void frmEmulator::LogButton_Click()
     if (!m_emulator.startLog(path)) {
         m_logFailure = m_emulator.errorString();
         showLogState();
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Title, m_logFailure});
+        MessageBoxes::show({this, MessageBoxes::Icon::Warning, title(), m_logFailure});
         return;
     }
     showLogState();
@@ -355,14 +359,14 @@ void frmEmulator::LogButton_Click()
 void frmEmulator::showLogState()
 {
     const bool logging = m_emulator.isLogging();
-    m_logButton->setText(logging ? QStringLiteral("停止记录") : QStringLiteral("开始记录到文件..."));
+    m_logButton->setText(logging ? tr("停止记录") : tr("开始记录到文件..."));
     if (logging) {
         m_lblLog->setStyleSheet(QString());
         m_lblLog->setFullText(
-            QStringLiteral("正在记录到 %1").arg(QDir::toNativeSeparators(m_emulator.logFileName())));
+            tr("正在记录到 %1").arg(QDir::toNativeSeparators(m_emulator.logFileName())));
     } else {
         m_lblLog->setStyleSheet(m_logFailure.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
-        m_lblLog->setFullText(m_logFailure.isEmpty() ? QStringLiteral("未记录到文件") : m_logFailure);
+        m_lblLog->setFullText(m_logFailure.isEmpty() ? tr("未记录到文件") : m_logFailure);
     }
 }
 
@@ -373,24 +377,23 @@ void frmEmulator::refresh()
     m_stopButton->setEnabled(open);
     m_cmbPort->setEnabled(!open);
     m_cmbBaud->setEnabled(!open);
-    m_lblState->setText(open ? QStringLiteral("运行中：%1").arg(m_emulator.devicePath()) : QStringLiteral("已停止"));
+    m_lblState->setText(open ? tr("运行中：%1").arg(m_emulator.devicePath()) : tr("已停止"));
 
     const BridgeEmulator::Status status = m_emulator.status();
     if (status.revision == m_shownRevision)
         return;
     m_shownRevision = status.revision;
     if (status.lastInit.isEmpty()) {
-        m_lblInit->setText(QStringLiteral("尚未收到初始化报文。"));
+        m_lblInit->setText(tr("尚未收到初始化报文。"));
     } else {
         QStringList texts;
         for (int i = 0; i < 48; ++i)
             texts << FormatHexByte(std::uint8_t(status.lastInit[i]));
         const InitMessageHints::Explanation explanation = InitMessageHints::Explain(texts);
-        m_lblInit->setText(QStringLiteral("最后的初始化报文：%1\n%2\n%3\n判定：%4")
+        m_lblInit->setText(tr("最后的初始化报文：%1\n%2；%3\n%4\n判定：%5")
                                .arg(QString::fromLatin1(status.lastInit.toHex(' ').toUpper()),
-                                   explanation.fields.value(0).longText + QStringLiteral("；")
-                                       + explanation.fields.value(1).longText,
-                                   explanation.summary, verdictText(status.lastInitKind)));
+                                    explanation.fields.value(0).longText, explanation.fields.value(1).longText,
+                                    explanation.summary, verdictText(status.lastInitKind)));
     }
     m_lblFrame->setText(status.lastFrame.isEmpty() ? QStringLiteral("—") : hexGrid(status.lastFrame, status.frameBefore));
     QStringList faults;
@@ -398,12 +401,14 @@ void frmEmulator::refresh()
         if (status.counts.faults[kind] > 0)
             faults << QStringLiteral("%1 %2").arg(BridgeModel::faultName(BridgeModel::FaultKind(kind)))
                           .arg(status.counts.faults[kind]);
-    m_lblCounts->setText(QStringLiteral("报文 %1　初始化 %2　数据帧 %3　应答 %4%5")
-                             .arg(status.counts.messages)
-                             .arg(status.counts.inits)
-                             .arg(status.counts.frames)
-                             .arg(status.counts.replies)
-                             .arg(faults.isEmpty() ? QString() : QStringLiteral("　故障：") + faults.join(u'，')));
+    const QString counts = tr("报文 %1　初始化 %2　数据帧 %3　应答 %4")
+                               .arg(status.counts.messages)
+                               .arg(status.counts.inits)
+                               .arg(status.counts.frames)
+                               .arg(status.counts.replies);
+    m_lblCounts->setText(faults.isEmpty()
+                             ? counts
+                             : tr("%1　故障：%2").arg(counts, faults.join(tr("，", "between the faults counted"))));
     if (status.exchange && status.replyLength > 0)
         sizeReplyGrid(status.replyLength);
 }

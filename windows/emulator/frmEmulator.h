@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -54,7 +55,7 @@ private:
     PortMap m_portMap;
     std::function<bool(int)> m_portInUse;
     BridgeEmulator m_emulator;
-    quint64 m_shownRevision = 0;
+    std::optional<quint64> m_shownRevision;  // none yet: the first refresh shows the empty state
 
     QComboBox* m_cmbPort = nullptr;
     QComboBox* m_cmbBaud = nullptr;
