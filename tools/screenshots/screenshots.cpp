@@ -68,8 +68,8 @@ namespace {
 
 QDir g_outDir;
 int g_failures = 0;
-// --audit: every window pictured is also read for texts left in Chinese and
-// texts wider than their control (the English interface's check).
+// --audit: every window pictured is also read for texts wider than their
+// control and, in English, for texts left in Chinese.
 bool g_audit = false;
 
 void fail(const QString& what)
@@ -88,8 +88,10 @@ void save(QWidget* window, const QString& name)
         fail(QStringLiteral("%1 was never exposed").arg(name));
     QTest::qWait(150);  // let it paint, timers tick once
     if (g_audit) {
-        for (const QString& text : TextAudit::chineseTexts(window))
-            fail(QStringLiteral("%1: left in Chinese: %2").arg(name, text));
+        if (Languages::current() == Language::English) {
+            for (const QString& text : TextAudit::chineseTexts(window))
+                fail(QStringLiteral("%1: left in Chinese: %2").arg(name, text));
+        }
         for (const QString& text : TextAudit::overflowingTexts(window))
             fail(QStringLiteral("%1: does not fit: %2").arg(name, text));
     }
