@@ -2,7 +2,8 @@
 
 // Reads what a window shows in words, to check an interface language:
 // chineseTexts() lists every visible text with a Chinese character in it,
-// overflowingTexts() every one-line text wider than the control that shows it.
+// overflowingTexts() every one-line text wider than the control that shows it
+// and every wrapped text taller than its label.
 // Texts that are data (bytes, file names, a language's own name) are left out
 // by the caller's choice of window state, or marked on the widget or action
 // with the property "languageName".
@@ -179,8 +180,9 @@ inline int widestLine(const QFontMetrics& metrics, const QString& text)
     return widest;
 }
 
-// Labels that wrap and labels that cut their text on purpose (showing the
-// whole of it as their tooltip) are left out: they cannot overflow.
+// A label that wraps overflows when it has fewer lines' height than its text
+// needs; a label that cuts its text on purpose (showing the whole of it as its
+// tooltip) cannot overflow.
 inline QStringList overflowingTexts(QWidget* window)
 {
     QStringList found;
@@ -191,7 +193,17 @@ inline QStringList overflowingTexts(QWidget* window)
         QString text;
         int room = 0;
         if (auto* label = qobject_cast<QLabel*>(widget)) {
-            if (label->wordWrap() || qobject_cast<ElidedLabel*>(label) || !label->pixmap().isNull())
+            if (label->wordWrap() && !label->text().isEmpty()) {
+                // A wrapping label overflows downwards: every line needs its height.
+                const int needed = label->heightForWidth(label->width());
+                if (needed > label->height())
+                    found << QStringLiteral("%1: \"%2\" needs %3 px of height, has %4")
+                                 .arg(nameOf(label), plain(label->text()).left(60))
+                                 .arg(needed)
+                                 .arg(label->height());
+                continue;
+            }
+            if (qobject_cast<ElidedLabel*>(label) || !label->pixmap().isNull())
                 continue;
             text = plain(label->text());
             if (label->buddy())

@@ -302,7 +302,7 @@
     </message>
     <message>
         <source>%1的值超过 FF，不是一个字节：数据确认会拒绝它。</source>
-        <translation>The %1 is above FF, not a byte: Confirm will refuse it.</translation>
+        <translation>The %1 is above FF, not a byte: Confirm Data will refuse it.</translation>
     </message>
     <message>
         <source>站号</source>
@@ -991,11 +991,11 @@
     </message>
     <message>
         <source>字段已修改，尚未确认：发送报文仍发送上次确认的报文。按“数据确认”后才发送字段中的数值。</source>
-        <translation>Fields changed, not confirmed: Send still sends the last confirmed message. The fields&apos; values are sent only after &quot;Confirm&quot;.</translation>
+        <translation>Fields changed, not confirmed: Send still sends the last confirmed message. The fields&apos; values are sent only after &quot;Confirm Data&quot;.</translation>
     </message>
     <message>
         <source>报文还没有确认过：发送报文将发送 49 个 00 字节。按“数据确认”后才发送字段中的数值。</source>
-        <translation>No message confirmed yet: Send will send 49 bytes 00. The fields&apos; values are sent only after &quot;Confirm&quot;.</translation>
+        <translation>No message confirmed yet: Send will send 49 bytes 00. The fields&apos; values are sent only after &quot;Confirm Data&quot;.</translation>
     </message>
     <message>
         <source>信息提示:配置助手的数值已填入，尚未确认：发送报文仍发送上次确认的报文</source>

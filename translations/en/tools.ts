@@ -109,7 +109,7 @@
     </message>
     <message>
         <source>通讯记录(&amp;M)…</source>
-        <translation>&amp;Monitor…</translation>
+        <translation>Co&amp;mmunication Log…</translation>
     </message>
     <message>
         <source>现在没有设备</source>
@@ -376,11 +376,13 @@
     </message>
     <message>
         <source>最后的初始化报文：%1
-%2；%3
+%2
+%3
 %4
 判定：%5</source>
         <translation>Last init message: %1
-%2; %3
+%2
+%3
 %4
 Verdict: %5</translation>
     </message>

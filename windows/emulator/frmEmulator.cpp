@@ -390,7 +390,7 @@ void frmEmulator::refresh()
         for (int i = 0; i < 48; ++i)
             texts << FormatHexByte(std::uint8_t(status.lastInit[i]));
         const InitMessageHints::Explanation explanation = InitMessageHints::Explain(texts);
-        m_lblInit->setText(tr("最后的初始化报文：%1\n%2；%3\n%4\n判定：%5")
+        m_lblInit->setText(tr("最后的初始化报文：%1\n%2\n%3\n%4\n判定：%5")
                                .arg(QString::fromLatin1(status.lastInit.toHex(' ').toUpper()),
                                     explanation.fields.value(0).longText, explanation.fields.value(1).longText,
                                     explanation.summary, verdictText(status.lastInitKind)));
@@ -411,4 +411,17 @@ void frmEmulator::refresh()
                              : tr("%1　故障：%2").arg(counts, faults.join(tr("，", "between the faults counted"))));
     if (status.exchange && status.replyLength > 0)
         sizeReplyGrid(status.replyLength);
+    growToShowAllLines();
+}
+
+// The explanation wraps to as many lines as it needs at the window's width; a
+// window laid out for a shorter one grows rather than squeeze lines away.
+void frmEmulator::growToShowAllLines()
+{
+    QLayout* top = layout();
+    if (!top || !top->hasHeightForWidth())
+        return;
+    const int needed = top->totalHeightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
 }

@@ -49,6 +49,7 @@ private:
     void buildControls();
     void applySetup();
     void refresh();
+    void growToShowAllLines();
     void sizeReplyGrid(int length);
     void showLogState();
 
