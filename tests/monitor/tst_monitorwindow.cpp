@@ -1,3 +1,4 @@
+#include "FakeWireSource.h"
 #include "Fonts.h"
 #include "MessageBoxRecorder.h"
 #include "MonitorWindow.h"
@@ -64,27 +65,6 @@ QList<WireEvent> runOf(int events, qint64 start)
     }
     return run;
 }
-
-// A line other than the tool's own port, fed by the test.
-class FakeSource : public WireSource
-{
-public:
-    explicit FakeSource(QString name)
-        : m_name(std::move(name))
-    {
-    }
-    QString sourceName() const override { return m_name; }
-    std::shared_ptr<SharedLinkStatistics> statistics() const override { return m_statistics; }
-    void report(const WireEvent& event)
-    {
-        m_statistics->add(event);
-        emit wireEvent(event);
-    }
-
-private:
-    QString m_name;
-    std::shared_ptr<SharedLinkStatistics> m_statistics = std::make_shared<SharedLinkStatistics>();
-};
 
 } // namespace
 
@@ -278,14 +258,14 @@ void MonitorWindowTest::secondSourceShowsItsRowsAndFigures()
     auto* statisticsSource = m_window->statisticsPane()->findChild<QComboBox*>(QStringLiteral("cmbSource"));
     QVERIFY(sourceFilter && statisticsSource);
 
-    auto port = std::make_unique<FakeSource>(QStringLiteral("本机"));
+    auto port = std::make_unique<FakeWireSource>(QStringLiteral("本机"));
     m_window->attach(*port);
     // One line: the window looks as it always did.
     QVERIFY(m_window->view()->isColumnHidden(WireRecordModel::SourceColumn));
     QVERIFY(!sourceFilter->isVisible());
     QVERIFY(!statisticsSource->isVisibleTo(m_window->statisticsPane()));
 
-    auto tap = std::make_unique<FakeSource>(QStringLiteral("线路监听"));
+    auto tap = std::make_unique<FakeWireSource>(QStringLiteral("线路监听"));
     m_window->attach(*tap);
     QVERIFY(!m_window->view()->isColumnHidden(WireRecordModel::SourceColumn));
     QTRY_VERIFY(sourceFilter->isVisible());
@@ -310,7 +290,7 @@ void MonitorWindowTest::secondSourceShowsItsRowsAndFigures()
     tap.reset();
     sourceFilter->setCurrentIndex(0);
     QCOMPARE(m_window->model().rowCount(), 3);
-    auto again = std::make_unique<FakeSource>(QStringLiteral("线路监听"));
+    auto again = std::make_unique<FakeWireSource>(QStringLiteral("线路监听"));
     m_window->attach(*again);
     QCOMPARE(sourceFilter->count(), 3);  // 全部来源, 本机, 线路监听
     QCOMPARE(statisticsSource->count(), 2);

@@ -18,6 +18,7 @@
 #include "PseudoTerminal.h"
 #include "PubType.h"
 #include "ExchangeFrames.h"
+#include "FakeWireSource.h"
 #include "HexByte.h"
 #include "InitMessage.h"
 #include "Language.h"
@@ -178,6 +179,19 @@ void click(QWidget* window, const char* name)
             },
             10000);
     }
+}
+
+// 线路监听 opened from the main window's menu, placed for its picture.
+TapWindow* openTapWindow(frmMain& main, const QString& what)
+{
+    main.findChild<QAction*>(QStringLiteral("mnuTap"))->trigger();
+    auto* tap = qobject_cast<TapWindow*>(topLevel(QStringLiteral("TapWindow")));
+    if (!tap) {
+        fail(QStringLiteral("%1: no 线路监听 window").arg(what));
+        return nullptr;
+    }
+    tap->move(60, 60);
+    return tap;
 }
 
 // The main window with port 1 on a simulated bridge, shown, as `make run` has it.
@@ -600,13 +614,9 @@ void tapRun()
     frmMain main(portMap);
     main.move(0, 0);
     main.show();
-    main.findChild<QAction*>(QStringLiteral("mnuTap"))->trigger();
-    auto* tap = qobject_cast<TapWindow*>(topLevel(QStringLiteral("TapWindow")));
-    if (!tap) {
-        fail(QStringLiteral("tap: no 线路监听 window"));
+    TapWindow* tap = openTapWindow(main, QStringLiteral("tap"));
+    if (!tap)
         return;
-    }
-    tap->move(60, 60);
     // By port number: the choices' names are in the language shown.
     for (const auto& [name, port] : {std::pair{"cmbHostPort", 2}, std::pair{"cmbBridgePort", 3}}) {
         auto* box = child<QComboBox>(tap, QLatin1String(name));
@@ -731,31 +741,6 @@ void profileAndStartupDialogs()
     });
 }
 
-namespace {
-
-// A line that reports what it is given, under a name of its own.
-class PicturedLine : public WireSource
-{
-public:
-    explicit PicturedLine(const QString& name)
-        : m_name(name)
-    {
-    }
-    QString sourceName() const override { return m_name; }
-    std::shared_ptr<SharedLinkStatistics> statistics() const override { return m_statistics; }
-    void report(const WireEvent& event)
-    {
-        m_statistics->add(event);
-        emit wireEvent(event);
-    }
-
-private:
-    QString m_name;
-    std::shared_ptr<SharedLinkStatistics> m_statistics = std::make_shared<SharedLinkStatistics>();
-};
-
-} // namespace
-
 // 通讯记录 in the states the runs above leave out: two sources (the 来源
 // filter and column, 统计 with its 来源 chooser), logging to a file, a find;
 // the messages of 载入, of a failed export and of logs that cannot be read
@@ -766,13 +751,13 @@ void monitorStates()
     MonitorWindow monitor;
     monitor.resize(1100, 560);
     monitor.move(40, 40);
-    PicturedLine host(QStringLiteral("COM1"));
-    PicturedLine tap(QStringLiteral("COM2"));
+    FakeWireSource host(QStringLiteral("COM1"));
+    FakeWireSource tap(QStringLiteral("COM2"));
     monitor.attach(host);
     monitor.attach(tap);
     const qint64 start = WireEvent::nowUs();
     for (int k = 0; k < 6; ++k) {
-        PicturedLine& line = k % 2 ? tap : host;
+        FakeWireSource& line = k % 2 ? tap : host;
         WireEvent frame;
         frame.kind = WireEvent::Kind::Written;
         frame.purpose = WireEvent::Purpose::ExchangeFrame;
@@ -847,13 +832,9 @@ void toolsAtRest()
     frmMain main(portMap);
     main.move(0, 0);
     main.show();
-    main.findChild<QAction*>(QStringLiteral("mnuTap"))->trigger();
-    auto* tap = qobject_cast<TapWindow*>(topLevel(QStringLiteral("TapWindow")));
-    if (!tap) {
-        fail(QStringLiteral("tools at rest: no 线路监听 window"));
+    TapWindow* tap = openTapWindow(main, QStringLiteral("tools at rest"));
+    if (!tap)
         return;
-    }
-    tap->move(60, 60);
     child<QAbstractButton>(tap, QStringLiteral("optPassThrough"))->click();
     auto* lengths = child<QComboBox>(tap, QStringLiteral("cmbLengthsFrom"));
     lengths->setCurrentIndex(lengths->count() - 1);
