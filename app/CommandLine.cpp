@@ -105,22 +105,23 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
 
 QString CommandLine::usage()
 {
-    return QStringLiteral("usage: lorvik [--com N=DEVICE]... [--profile FILE] [--log FILE] [--open-log FILE]\n"
-                          "              [--lang en|zh]\n"
-                          "       lorvik --help | --version\n"
-                          "  --com N=DEVICE  use DEVICE (for example /dev/ttyUSB0) as port N, N from 1 to 4;\n"
-                          "                  may be given once for each port\n"
-                          "  --profile FILE  open the profile FILE at start-up, as the menu's open-profile item does\n"
-                          "  --log FILE      from start-up, write every byte on the line to FILE (CSV,\n"
-                          "                  see docs/wire-log.md); an existing FILE is replaced\n"
-                          "  --open-log FILE show the recorded log FILE in a window of its own once the\n"
-                          "                  main window is up\n"
-                          "  --lang en|zh    the interface in English or Chinese, whatever was chosen\n"
-                          "                  in the Language menu (without either: Chinese)\n"
-                          "  -h, --help      show this text\n"
-                          "  --version       show the version number\n"
-                          "Without --com, port N is the N-th serial port the system reports\n"
-                          "(ttyS first, then ttyUSB, ttyACM and others); on Windows port N is COMN.\n");
+    return QStringLiteral(
+        "usage: lorvik [--com N=DEVICE]... [--profile FILE] [--log FILE] [--open-log FILE]\n"
+        "              [--lang en|zh]\n"
+        "       lorvik --help | --version\n"
+        "  --com N=DEVICE  use DEVICE (for example /dev/ttyUSB0) as port N, N from 1 to 4;\n"
+        "                  may be given once for each port\n"
+        "  --profile FILE  open the profile FILE at start-up, as the menu's open-profile item does\n"
+        "  --log FILE      from start-up, write every byte on the line to FILE (CSV,\n"
+        "                  see docs/wire-log.md); an existing FILE is replaced\n"
+        "  --open-log FILE show the recorded log FILE in a window of its own once the\n"
+        "                  main window is up\n"
+        "  --lang en|zh    the interface in English or Chinese, whatever was chosen\n"
+        "                  in the Language menu (without either: Chinese)\n"
+        "  -h, --help      show this text\n"
+        "  --version       show the version number\n"
+        "Without --com, port N is the N-th serial port the system reports\n"
+        "(ttyS first, then ttyUSB, ttyACM and others); on Windows port N is COMN.\n");
 }
 
 QString CommandLine::versionText()

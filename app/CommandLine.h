@@ -23,7 +23,7 @@ struct CommandLine
     QString profilePath;  // empty: none
     QString logFile;      // empty: no log until the user starts one
     QString openLog;      // --open-log: a recorded log to show once the main window is up
-    std::optional<Language> language;  // --lang; none: the saved choice, else Chinese
+    std::optional<Language> language; // --lang; none: the saved choice, else Chinese
 
     // arguments without the program name; nullopt on anything unusable
     static std::optional<CommandLine> parse(const QStringList& arguments, QString* error = nullptr);

@@ -29,7 +29,7 @@ DlgAbout::DlgAbout(QWidget* mainWindow)
     addLabel("Label2", QStringLiteral("Embeded Bridge Communication System"), Twips::rect(120, 120, 4980, 375),
              QFont(QStringLiteral("MS Sans Serif"), 12));
     FittedText::setCaption(addLabel("Label1", QString(), Twips::rect(120, 600, 3135, 255), song),
-                           tr("嵌入式PROFIBUS总线桥调试系统"), tr("嵌入式PROFIBUS总线桥调试系统", "tooltip"));
+        tr("嵌入式PROFIBUS总线桥调试系统"), tr("嵌入式PROFIBUS总线桥调试系统", "tooltip"));
     addLabel("Label3", tr("版本：V2.1"), Twips::rect(3495, 600, 1215, 255), song);
     addLabel("Label4", tr("版权所有 (C) Quillon有限公司"), Twips::rect(120, 960, 3135, 255), song);
     QLabel* web = addLabel("Label5", QStringLiteral("www.quillon.example"), Twips::rect(120, 1320, 3135, 255), song);

@@ -100,7 +100,9 @@ void Launcher::reportStartupProblems()
 {
     if (m_problems.isEmpty())
         return;
-    const QString text = tr("启动选项有问题，程序照常运行：\n\n%1").arg(m_problems.join(QStringLiteral("\n\n")));
+    const QString text
+        = tr("启动选项有问题，程序照常运行：\n\n%1").arg(m_problems.join(QStringLiteral("\n\n")));
     m_problems.clear();
-    MessageBoxes::show({m_main.get(), MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok});
+    MessageBoxes::show(
+        { m_main.get(), MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok });
 }

@@ -13,7 +13,8 @@ const QString RecentKey = QStringLiteral("profiles/recent");
 
 QStringList RecentProfiles::files() const
 {
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, SettingsLocation::Organization, SettingsLocation::Application);
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, SettingsLocation::Organization,
+        SettingsLocation::Application);
     return settings.value(RecentKey).toStringList().mid(0, MaxCount);
 }
 
@@ -23,6 +24,7 @@ void RecentProfiles::add(const QString& path)
     QStringList list = files();
     list.removeAll(absolute);
     list.prepend(absolute);
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, SettingsLocation::Organization, SettingsLocation::Application);
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, SettingsLocation::Organization,
+        SettingsLocation::Application);
     settings.setValue(RecentKey, list.mid(0, MaxCount));
 }

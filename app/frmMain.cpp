@@ -100,7 +100,8 @@ void frmMain::loadInitMessage(const QByteArray& message, QWidget* from)
     else if (!m_mnuInit->isEnabled())
         why = tr("端口没有打开，初始化窗口不能打开：请先打开端口，再载入初始化报文。");
     if (!why.isEmpty()) {
-        MessageBoxes::show({from, MessageBoxes::Icon::Warning, Texts::AppTitle(), why, MessageBoxes::Buttons::Ok});
+        MessageBoxes::show(
+            { from, MessageBoxes::Icon::Warning, Texts::AppTitle(), why, MessageBoxes::Buttons::Ok });
         return;
     }
     // Opened as 初始化 opens it, once the record's menu has closed.
@@ -116,11 +117,13 @@ void frmMain::loadSendData(const QByteArray& frame, QWidget* from)
     QString why;
     const int length = PubType::SendFrameLength();
     if (!m_exchangeWindow)
-        why = tr("数据交换窗口没有打开：请先从主窗口的「控制」菜单或工具栏打开「数据交换」，再载入发送数据。");
+        why = tr(
+            "数据交换窗口没有打开：请先从主窗口的「控制」菜单或工具栏打开「数据交换」，再载入发送数据。");
     else if (frame.size() != length)
         why = tr("这一帧有 %1 个字节，当前发送长度是 %2 个字节，未载入。").arg(frame.size()).arg(length);
     if (!why.isEmpty()) {
-        MessageBoxes::show({from, MessageBoxes::Icon::Warning, Texts::AppTitle(), why, MessageBoxes::Buttons::Ok});
+        MessageBoxes::show(
+            { from, MessageBoxes::Icon::Warning, Texts::AppTitle(), why, MessageBoxes::Buttons::Ok });
         return;
     }
     // The last byte is the frame's checksum, which the window computes itself.
@@ -233,7 +236,7 @@ void frmMain::buildMenus()
 
     QMenu* help = menuBar()->addMenu(tr("帮助(&H)"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    help->addAction(tr("内容(&C)"))->setObjectName(QStringLiteral("mnuContent"));  // no action
+    help->addAction(tr("内容(&C)"))->setObjectName(QStringLiteral("mnuContent")); // no action
     addSeparator(help, "mnu3");
     addItem(help, "mnuAbout", tr("关于Embeded Sys...(&A)"), &frmMain::mnuAbout_Click);
 }
@@ -263,15 +266,15 @@ void frmMain::buildToolbar()
         QString pictureKey;
         std::function<void()> handler;
     };
-    const QList<Button> buttons{
-        {ToolbarButton::Init, tr("初始化"), QStringLiteral("ini"), [this] { openInitWindow(); }},
-        {ToolbarButton::Exchange, tr("数据交换"), QStringLiteral("exchange"), [this] { exchangeGate(); }},
-        {ToolbarButton::PortSettings, tr("端口设置"), QStringLiteral("properties"),
-         [this] { openPortSettings(); }},
-        {ToolbarButton::PortOpen, tr("开启端口"), QStringLiteral("portopen"),
-         [this] { TogglePort(ToggleVariant::Toolbar); }},
-        {ToolbarButton::Help, tr("帮助"), QStringLiteral("help"), [this] { openAbout(); }},
-        {ToolbarButton::Exit, tr("退出"), QStringLiteral("exit"), [] { QCoreApplication::exit(0); }},
+    const QList<Button> buttons {
+        { ToolbarButton::Init, tr("初始化"), QStringLiteral("ini"), [this] { openInitWindow(); } },
+        { ToolbarButton::Exchange, tr("数据交换"), QStringLiteral("exchange"), [this] { exchangeGate(); } },
+        { ToolbarButton::PortSettings, tr("端口设置"), QStringLiteral("properties"),
+            [this] { openPortSettings(); } },
+        { ToolbarButton::PortOpen, tr("开启端口"), QStringLiteral("portopen"),
+            [this] { TogglePort(ToggleVariant::Toolbar); } },
+        { ToolbarButton::Help, tr("帮助"), QStringLiteral("help"), [this] { openAbout(); } },
+        { ToolbarButton::Exit, tr("退出"), QStringLiteral("exit"), [] { QCoreApplication::exit(0); } },
     };
 
     QToolBar* toolbar = addToolBar(QStringLiteral("Toolbar"));
@@ -292,14 +295,15 @@ void frmMain::buildToolbar()
 
 void frmMain::buildStatusBar()
 {
-    m_status = new KeyedStatusBar({
-                                      {StatusPanel::Status, Texts::PortSelectionLabel(), tr("通讯端口状态"), 2540},
-                                      {StatusPanel::Settings, Texts::SettingsPanelInitial(), tr("通讯端口设置"), 3600},
-                                      {StatusPanel::Comm, QString(), QString(), 6138},
-                                      {StatusPanel::Comm1, QString(), QString(), 6138},
-                                      {StatusPanel::RunTime, QString(), tr("运行时间"), 1958},
-                                  },
-                                  this);
+    m_status = new KeyedStatusBar(
+        {
+            { StatusPanel::Status, Texts::PortSelectionLabel(), tr("通讯端口状态"), 2540 },
+            { StatusPanel::Settings, Texts::SettingsPanelInitial(), tr("通讯端口设置"), 3600 },
+            { StatusPanel::Comm, QString(), QString(), 6138 },
+            { StatusPanel::Comm1, QString(), QString(), 6138 },
+            { StatusPanel::RunTime, QString(), tr("运行时间"), 1958 },
+        },
+        this);
     setStatusBar(m_status);
 }
 
@@ -387,8 +391,8 @@ void frmMain::Timer1_Timer()
 void frmMain::TogglePort(ToggleVariant variant)
 {
     if (!m_comm.SetPortOpen(!m_comm.PortOpen())) {
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(), m_comm.ErrorDescription(),
-                            MessageBoxes::Buttons::Ok});
+        MessageBoxes::show({ this, MessageBoxes::Icon::Warning, Texts::AppTitle(), m_comm.ErrorDescription(),
+            MessageBoxes::Buttons::Ok });
     }
     showPortState(variant);
 }
@@ -406,7 +410,8 @@ void frmMain::showPortState(ToggleVariant variant)
     if (open) {
         m_imgConnected->raise();
         m_status->setPanelText(StatusPanel::Settings, Texts::SettingsLabel() + m_comm.Settings());
-        m_status->setPanelText(StatusPanel::Status, Texts::PortSelectionLabel() + QString::number(m_comm.CommPort()));
+        m_status->setPanelText(
+            StatusPanel::Status, Texts::PortSelectionLabel() + QString::number(m_comm.CommPort()));
         if (variant == ToggleVariant::Menu) {
             toolbarButton(ToolbarButton::Init)->setEnabled(true);
             toolbarButton(ToolbarButton::Exchange)->setEnabled(true);
@@ -432,8 +437,8 @@ void frmMain::onPortLost(const QString& description)
     QMetaObject::invokeMethod(
         this,
         [this, description] {
-            MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(), description,
-                                MessageBoxes::Buttons::Ok});
+            MessageBoxes::show({ this, MessageBoxes::Icon::Warning, Texts::AppTitle(), description,
+                MessageBoxes::Buttons::Ok });
         },
         Qt::QueuedConnection);
 }
@@ -492,8 +497,8 @@ void frmMain::exchangeGate()
         openExchangeWindow();
         return;
     }
-    MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::ExchangeGateTitle(), Texts::ExchangeGateText(),
-                        MessageBoxes::Buttons::Ok});
+    MessageBoxes::show({ this, MessageBoxes::Icon::Warning, Texts::ExchangeGateTitle(),
+        Texts::ExchangeGateText(), MessageBoxes::Buttons::Ok });
     openInitWindow();
 }
 
@@ -638,7 +643,8 @@ bool frmMain::openProfileFile(const QString& path, QWidget* parent, frmInit* edi
         if (failure)
             *failure = text;
         else
-            MessageBoxes::show({parent, MessageBoxes::Icon::Warning, openProfileTitle(), text, MessageBoxes::Buttons::Ok});
+            MessageBoxes::show(
+                { parent, MessageBoxes::Icon::Warning, openProfileTitle(), text, MessageBoxes::Buttons::Ok });
         return false;
     }
     const Profile& profile = *result.profile;
@@ -670,26 +676,26 @@ void frmMain::applyProfilePort(const Profile& profile, QWidget* parent)
             m_portDialog = new DlgPortSet(m_comm, this);
         if (m_portDialog->applySettings(profile.port, profile.baudRate))
             return;
-        MessageBoxes::show({parent, MessageBoxes::Icon::Warning, openProfileTitle(),
-                            tr("配置中的端口 %1、波特率 %2 没有能应用：%3\n其余内容已经打开。")
-                                .arg(profile.port)
-                                .arg(profile.baudRate)
-                                .arg(m_comm.ErrorDescription()),
-                            MessageBoxes::Buttons::Ok});
+        MessageBoxes::show({ parent, MessageBoxes::Icon::Warning, openProfileTitle(),
+            tr("配置中的端口 %1、波特率 %2 没有能应用：%3\n其余内容已经打开。")
+                .arg(profile.port)
+                .arg(profile.baudRate)
+                .arg(m_comm.ErrorDescription()),
+            MessageBoxes::Buttons::Ok });
         return;
     }
     if (profile.port == m_comm.CommPort() && profile.baudRate == currentBaud)
         return;
     // An open link is never switched underneath the user: the port dialog refuses
     // that too.
-    MessageBoxes::show({parent, MessageBoxes::Icon::Information, openProfileTitle(),
-                        tr("端口已开启，配置中的端口 %1、波特率 %2 没有应用，现在仍是端口 %3、波特率 %4。\n"
-                            "需要时请关闭端口后再打开此配置，或在端口设置中选择。")
-                            .arg(profile.port)
-                            .arg(profile.baudRate)
-                            .arg(m_comm.CommPort())
-                            .arg(currentBaud),
-                        MessageBoxes::Buttons::Ok});
+    MessageBoxes::show({ parent, MessageBoxes::Icon::Information, openProfileTitle(),
+        tr("端口已开启，配置中的端口 %1、波特率 %2 没有应用，现在仍是端口 %3、波特率 %4。\n"
+           "需要时请关闭端口后再打开此配置，或在端口设置中选择。")
+            .arg(profile.port)
+            .arg(profile.baudRate)
+            .arg(m_comm.CommPort())
+            .arg(currentBaud),
+        MessageBoxes::Buttons::Ok });
 }
 
 // `editor` is the initialisation window when the user asked from inside it:
@@ -708,9 +714,8 @@ void frmMain::saveProfileFrom(frmInit* editor)
                                                        settings ? settings->baudRate : 0, &badField, emulatorShown);
     if (!profile) {
         // Asked before any file is chosen, as 数据确认 would refuse the same field.
-        MessageBoxes::show({parent, MessageBoxes::Icon::Warning, saveProfileTitle(),
-                            tr("第 %1 字节超出范围(0-FF)，配置没有保存。").arg(badField),
-                            MessageBoxes::Buttons::Ok});
+        MessageBoxes::show({ parent, MessageBoxes::Icon::Warning, saveProfileTitle(),
+            tr("第 %1 字节超出范围(0-FF)，配置没有保存。").arg(badField), MessageBoxes::Buttons::Ok });
         return;
     }
 
@@ -732,7 +737,8 @@ void frmMain::saveProfileFrom(frmInit* editor)
 
     QString error;
     if (!profile->save(path, &error)) {
-        MessageBoxes::show({parent, MessageBoxes::Icon::Warning, saveProfileTitle(), error, MessageBoxes::Buttons::Ok});
+        MessageBoxes::show(
+            { parent, MessageBoxes::Icon::Warning, saveProfileTitle(), error, MessageBoxes::Buttons::Ok });
         return;
     }
     m_recentProfiles.add(path);

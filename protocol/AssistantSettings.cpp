@@ -66,14 +66,17 @@ AssistantSettings FromFields(const QStringList& texts, const AssistantSettings& 
     }
     const ConfigIdentifiers::Decoding decoding = ConfigIdentifiers::Decode(configuration);
     for (const ConfigIdentifiers::Identifier& identifier : decoding.identifiers)
-        settings.modules << AssistantModule{QCoreApplication::translate("AssistantSettings", "标识 %1").arg(settings.modules.size() + 1),
-                                            configuration.mid(identifier.offset, identifier.size)};
+        settings.modules << AssistantModule {
+            QCoreApplication::translate("AssistantSettings", "标识 %1").arg(settings.modules.size() + 1),
+            configuration.mid(identifier.offset, identifier.size)
+        };
     return settings;
 }
 
 QString TooLongText(int bytes)
 {
-    return QCoreApplication::translate("AssistantSettings", "配置共 %1 字节，超过初始化报文的 20 个 I/O 配置字段 (CFG_LEN<=20)。请删除或换用较短的模块。")
+    return QCoreApplication::translate("AssistantSettings",
+        "配置共 %1 字节，超过初始化报文的 20 个 I/O 配置字段 (CFG_LEN<=20)。请删除或换用较短的模块。")
         .arg(bytes);
 }
 

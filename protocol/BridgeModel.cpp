@@ -143,7 +143,8 @@ QString BridgeModel::Message::note() const
     if (!randomFault.isEmpty())
         applied << QCoreApplication::translate("BridgeModel", "随机故障 %1").arg(randomFault);
     if (!applied.isEmpty())
-        text += QCoreApplication::translate("BridgeModel", "；故障：%1").arg(applied.join(QCoreApplication::translate("BridgeModel", "、")));
+        text += QCoreApplication::translate("BridgeModel", "；故障：%1")
+                    .arg(applied.join(QCoreApplication::translate("BridgeModel", "、")));
     if (!answered)
         text += QCoreApplication::translate("BridgeModel", "；不应答");
     return text;

@@ -177,20 +177,25 @@ QString DirectionText(Direction direction)
 
 QString LengthText(const IoLength& length)
 {
-    return QStringLiteral("%1 %2").arg(length.count).arg(length.unit == Unit::Word ? QCoreApplication::translate("ConfigIdentifiers", "字")
-                                                                                 : QCoreApplication::translate("ConfigIdentifiers", "字节"));
+    return QStringLiteral("%1 %2")
+        .arg(length.count)
+        .arg(length.unit == Unit::Word ? QCoreApplication::translate("ConfigIdentifiers", "字")
+                                       : QCoreApplication::translate("ConfigIdentifiers", "字节"));
 }
 
 QString ConsistencyText(Consistency consistency)
 {
-    return consistency == Consistency::WholeLength ? QCoreApplication::translate("ConfigIdentifiers", "整体一致") : QCoreApplication::translate("ConfigIdentifiers", "按字节或字一致");
+    return consistency == Consistency::WholeLength
+        ? QCoreApplication::translate("ConfigIdentifiers", "整体一致")
+        : QCoreApplication::translate("ConfigIdentifiers", "按字节或字一致");
 }
 
 namespace {
 
 QString describeLength(const QString& direction, const IoLength& length)
 {
-    return QCoreApplication::translate("ConfigIdentifiers", "%1 %2，%3").arg(direction, LengthText(length), ConsistencyText(length.consistency));
+    return QCoreApplication::translate("ConfigIdentifiers", "%1 %2，%3")
+        .arg(direction, LengthText(length), ConsistencyText(length.consistency));
 }
 
 } // namespace
@@ -213,9 +218,11 @@ QString Describe(const Identifier& identifier)
         parts << describeLength(DirectionText(Direction::Input), *identifier.input);
     // What is missing matters more than the data announced.
     if (identifier.missingLengthBytes > 0)
-        parts << QCoreApplication::translate("ConfigIdentifiers", "缺少 %1 个长度字节").arg(identifier.missingLengthBytes);
+        parts << QCoreApplication::translate("ConfigIdentifiers", "缺少 %1 个长度字节")
+                     .arg(identifier.missingLengthBytes);
     if (identifier.announcedData > 0) {
-        QString data = QCoreApplication::translate("ConfigIdentifiers", "厂商数据 %1 字节").arg(identifier.announcedData);
+        QString data = QCoreApplication::translate("ConfigIdentifiers", "厂商数据 %1 字节")
+                           .arg(identifier.announcedData);
         if (!identifier.manufacturerData.isEmpty())
             data += QStringLiteral(" (%1)").arg(HexBytes(identifier.manufacturerData));
         parts << data;
@@ -223,10 +230,12 @@ QString Describe(const Identifier& identifier)
     if (identifier.reservedDataLength)
         parts << QCoreApplication::translate("ConfigIdentifiers", "厂商数据长度 15 是保留值");
     if (identifier.missingDataBytes > 0)
-        parts << QCoreApplication::translate("ConfigIdentifiers", "缺少 %1 个厂商数据字节").arg(identifier.missingDataBytes);
+        parts << QCoreApplication::translate("ConfigIdentifiers", "缺少 %1 个厂商数据字节")
+                     .arg(identifier.missingDataBytes);
     if (parts.isEmpty())
         return QCoreApplication::translate("ConfigIdentifiers", "特殊格式：空位，无数据");
-    return QCoreApplication::translate("ConfigIdentifiers", "特殊格式：%1").arg(parts.join(QCoreApplication::translate("ConfigIdentifiers", "；")));
+    return QCoreApplication::translate("ConfigIdentifiers", "特殊格式：%1")
+        .arg(parts.join(QCoreApplication::translate("ConfigIdentifiers", "；")));
 }
 
 namespace {
@@ -254,15 +263,20 @@ QString DescribeShort(const Identifier& identifier)
     if (identifier.cutOff())
         return QCoreApplication::translate("ConfigIdentifiers", "缺长度字节");
     if (identifier.format == Format::Special && !identifier.input && !identifier.output)
-        return identifier.announcedData > 0 ? QCoreApplication::translate("ConfigIdentifiers", "厂商数据") : QCoreApplication::translate("ConfigIdentifiers", "空位");
+        return identifier.announcedData > 0 ? QCoreApplication::translate("ConfigIdentifiers", "厂商数据")
+                                            : QCoreApplication::translate("ConfigIdentifiers", "空位");
     const IoLength& length = identifier.input ? *identifier.input : *identifier.output;
     // Direction, count and unit: "输入16字节".
-    QString text = QCoreApplication::translate("ConfigIdentifiers", "%1%2%3")
-                       .arg(shortDirectionText(identifier.direction()))
-                       .arg(length.count)
-                       .arg(length.unit == Unit::Word ? QCoreApplication::translate("ConfigIdentifiers", "字") : QCoreApplication::translate("ConfigIdentifiers", "字节"));
+    QString text
+        = QCoreApplication::translate("ConfigIdentifiers", "%1%2%3")
+              .arg(shortDirectionText(identifier.direction()))
+              .arg(length.count)
+              .arg(length.unit == Unit::Word ? QCoreApplication::translate("ConfigIdentifiers", "字")
+                                             : QCoreApplication::translate("ConfigIdentifiers", "字节"));
     if (identifier.input && identifier.output && !(*identifier.input == *identifier.output))
-        return QCoreApplication::translate("ConfigIdentifiers", "输出%1/输入%2字节").arg(identifier.output->bytes()).arg(identifier.input->bytes());
+        return QCoreApplication::translate("ConfigIdentifiers", "输出%1/输入%2字节")
+            .arg(identifier.output->bytes())
+            .arg(identifier.input->bytes());
     if (length.consistency == Consistency::WholeLength)
         text += QCoreApplication::translate("ConfigIdentifiers", " 整体");
     return text;

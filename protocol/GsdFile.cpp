@@ -129,25 +129,28 @@ GsdFile ParseGsd(const QByteArray& content)
 
         if (isKeyword(keyword, "EndModule")) {
             if (openModuleLine == 0)
-                file.diagnostics << GsdDiagnostic{line.number, QCoreApplication::translate("GsdFile", "EndModule 之前没有 Module。")};
+                file.diagnostics << GsdDiagnostic { line.number,
+                    QCoreApplication::translate("GsdFile", "EndModule 之前没有 Module。") };
             openModuleLine = 0;
             continue;
         }
         if (isKeyword(keyword, "Module") && equals >= 0) {
             keywordSeen = true;
             if (openModuleLine != 0)
-                file.diagnostics << GsdDiagnostic{openModuleLine,
-                                                  QCoreApplication::translate("GsdFile", "模块“%1”没有 EndModule。").arg(openModuleName)};
+                file.diagnostics << GsdDiagnostic { openModuleLine,
+                    QCoreApplication::translate("GsdFile", "模块“%1”没有 EndModule。").arg(openModuleName) };
             openModuleLine = line.number;
             openModuleName.clear();
 
             if (!value.startsWith(QLatin1Char('"'))) {
-                file.diagnostics << GsdDiagnostic{line.number, QCoreApplication::translate("GsdFile", "Module 后面应是引号中的模块名。")};
+                file.diagnostics << GsdDiagnostic { line.number,
+                    QCoreApplication::translate("GsdFile", "Module 后面应是引号中的模块名。") };
                 continue;
             }
             const qsizetype closing = value.indexOf(QLatin1Char('"'), 1);
             if (closing < 0) {
-                file.diagnostics << GsdDiagnostic{line.number, QCoreApplication::translate("GsdFile", "模块名缺少结束引号。")};
+                file.diagnostics << GsdDiagnostic { line.number,
+                    QCoreApplication::translate("GsdFile", "模块名缺少结束引号。") };
                 continue;
             }
             GsdModule module;
@@ -156,17 +159,17 @@ GsdFile ParseGsd(const QByteArray& content)
             openModuleName = module.name;
             const QString bytes = value.mid(closing + 1).trimmed();
             if (bytes.isEmpty()) {
-                file.diagnostics << GsdDiagnostic{line.number,
-                                                  QCoreApplication::translate("GsdFile", "模块“%1”没有标识字节。").arg(module.name)};
+                file.diagnostics << GsdDiagnostic { line.number,
+                    QCoreApplication::translate("GsdFile", "模块“%1”没有标识字节。").arg(module.name) };
                 continue;
             }
             bool readable = true;
             for (const QString& token : bytes.split(QLatin1Char(','))) {
                 const auto byte = ParseGsdNumber(token, 0xFF);
                 if (!byte) {
-                    file.diagnostics << GsdDiagnostic{line.number,
-                                                      QCoreApplication::translate("GsdFile", "模块“%1”的标识字节“%2”无法读出。")
-                                                          .arg(module.name, token.trimmed().left(20))};
+                    file.diagnostics << GsdDiagnostic { line.number,
+                        QCoreApplication::translate("GsdFile", "模块“%1”的标识字节“%2”无法读出。")
+                            .arg(module.name, token.trimmed().left(20)) };
                     readable = false;
                     break;
                 }
@@ -190,21 +193,27 @@ GsdFile ParseGsd(const QByteArray& content)
             if (ident)
                 file.identNumber = static_cast<std::uint16_t>(*ident);
             else
-                file.diagnostics << GsdDiagnostic{line.number,
-                                                  QCoreApplication::translate("GsdFile", "Ident_Number“%1”无法读出。").arg(value.left(20))};
+                file.diagnostics << GsdDiagnostic {
+                    line.number,
+                    QCoreApplication::translate("GsdFile", "Ident_Number“%1”无法读出。").arg(value.left(20))
+                };
         } else if (isKeyword(keyword, "GSD_Revision")) {
             keywordSeen = true;
         }
     }
     if (openModuleLine != 0)
-        file.diagnostics << GsdDiagnostic{openModuleLine, QCoreApplication::translate("GsdFile", "模块“%1”没有 EndModule。").arg(openModuleName)};
+        file.diagnostics << GsdDiagnostic { openModuleLine,
+            QCoreApplication::translate("GsdFile", "模块“%1”没有 EndModule。").arg(openModuleName) };
 
     file.isGsd = header || keywordSeen;
     if (!file.isGsd) {
         file.modules.clear();
-        file.diagnostics = {{1, QCoreApplication::translate("GsdFile", "不是 GSD 文件：没有 #Profibus_DP，也没有 GSD 关键字。")}};
+        file.diagnostics = { { 1,
+            QCoreApplication::translate(
+                "GsdFile", "不是 GSD 文件：没有 #Profibus_DP，也没有 GSD 关键字。") } };
     } else if (!header) {
-        file.diagnostics.prepend({1, QCoreApplication::translate("GsdFile", "缺少 #Profibus_DP 开头，其余内容照常读取。")});
+        file.diagnostics.prepend(
+            { 1, QCoreApplication::translate("GsdFile", "缺少 #Profibus_DP 开头，其余内容照常读取。") });
     }
     return file;
 }
@@ -236,5 +245,8 @@ QString GsdMessage(const QString& path, const GsdDiagnostic& diagnostic)
     const QString name = QFileInfo(path).fileName();
     if (diagnostic.line <= 0)
         return QCoreApplication::translate("GsdFile", "%1：%2").arg(name, diagnostic.text);
-    return QCoreApplication::translate("GsdFile", "%1 第 %2 行：%3").arg(name).arg(diagnostic.line).arg(diagnostic.text);
+    return QCoreApplication::translate("GsdFile", "%1 第 %2 行：%3")
+        .arg(name)
+        .arg(diagnostic.line)
+        .arg(diagnostic.text);
 }

@@ -21,7 +21,7 @@ Language g_current = Language::Chinese;
 QSettings settingsFile()
 {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, SettingsLocation::Organization,
-                     SettingsLocation::Application);
+        SettingsLocation::Application);
 }
 
 } // namespace
@@ -66,11 +66,14 @@ bool install(Language language, QString* problem)
         return true;
     }
     auto* translator = new QTranslator(QCoreApplication::instance());
-    const QString installed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/lorvik/translations"));
-    if (!translator->load(EnglishCatalogue, installed) && !translator->load(EnglishCatalogue, BuiltInFolder)) {
+    const QString installed = QDir(QCoreApplication::applicationDirPath())
+                                  .filePath(QStringLiteral("../share/lorvik/translations"));
+    if (!translator->load(EnglishCatalogue, installed)
+        && !translator->load(EnglishCatalogue, BuiltInFolder)) {
         delete translator;
         if (problem)
-            *problem = QStringLiteral("the English translation (%1.qm) could not be loaded; the interface stays Chinese")
+            *problem = QStringLiteral(
+                "the English translation (%1.qm) could not be loaded; the interface stays Chinese")
                            .arg(EnglishCatalogue);
         return false;
     }

@@ -7,7 +7,11 @@
 // The interface language. Chinese is the tool's own: its texts are written in
 // it, and it is what every program speaks unless the user chose English, on
 // the command line (--lang) or in the main window's 语言 menu.
-enum class Language { Chinese, English };
+enum class Language
+{
+    Chinese,
+    English
+};
 
 namespace Languages {
 

@@ -69,19 +69,23 @@ inline QString UnconfirmedHintNever()
 }
 inline QString UnconfirmedText()
 {
-    return QCoreApplication::translate("Texts", "字段已修改，尚未确认：发送报文仍发送上次确认的报文。按“数据确认”后才发送字段中的数值。");
+    return QCoreApplication::translate(
+        "Texts", "字段已修改，尚未确认：发送报文仍发送上次确认的报文。按“数据确认”后才发送字段中的数值。");
 }
 inline QString UnconfirmedTextNever()
 {
-    return QCoreApplication::translate("Texts", "报文还没有确认过：发送报文将发送 49 个 00 字节。按“数据确认”后才发送字段中的数值。");
+    return QCoreApplication::translate(
+        "Texts", "报文还没有确认过：发送报文将发送 49 个 00 字节。按“数据确认”后才发送字段中的数值。");
 }
 inline QString AssistantUnconfirmedNotice()
 {
-    return QCoreApplication::translate("Texts", "信息提示:配置助手的数值已填入，尚未确认：发送报文仍发送上次确认的报文");
+    return QCoreApplication::translate(
+        "Texts", "信息提示:配置助手的数值已填入，尚未确认：发送报文仍发送上次确认的报文");
 }
 inline QString AssistantUnconfirmedNoticeNever()
 {
-    return QCoreApplication::translate("Texts", "信息提示:配置助手的数值已填入，尚未确认：发送报文将发送全 0 报文");
+    return QCoreApplication::translate(
+        "Texts", "信息提示:配置助手的数值已填入，尚未确认：发送报文将发送全 0 报文");
 }
 
 // A failure the serial component described (port lost, write refused).

@@ -14,9 +14,10 @@ std::optional<RunOptions> RunOptions::parse(const QStringList& arguments, QStrin
 
     RunOptions result;
     ConsoleArguments reader(arguments,
-        {QStringLiteral("--device"), QStringLiteral("--com"), QStringLiteral("--baud"), QStringLiteral("--profile"),
-         QStringLiteral("--exchanges"), QStringLiteral("--duration"), QStringLiteral("--send"), QStringLiteral("--log"),
-         QStringLiteral("--report"), QStringLiteral("--lang")});
+        { QStringLiteral("--device"), QStringLiteral("--com"), QStringLiteral("--baud"),
+            QStringLiteral("--profile"), QStringLiteral("--exchanges"), QStringLiteral("--duration"),
+            QStringLiteral("--send"), QStringLiteral("--log"), QStringLiteral("--report"),
+            QStringLiteral("--lang") });
     while (const std::optional<ConsoleArguments::Option> next = reader.next()) {
         const QString& option = next->name;
         const QString& value = next->value;

@@ -41,7 +41,7 @@ struct RunOptions
     QString logPath;
     QString reportPath;
     bool quiet = false;
-    std::optional<Language> language;  // --lang; absent: the saved choice
+    std::optional<Language> language; // --lang; absent: the saved choice
 
     // Arguments without the program name; nullopt, with the reason in *error, on anything unusable.
     static std::optional<RunOptions> parse(const QStringList& arguments, QString* error = nullptr);

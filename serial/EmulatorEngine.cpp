@@ -74,7 +74,8 @@ bool EmulatorEngine::open(const QString& device, const QString& label, qint32 ba
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port->open(QIODevice::ReadWrite)) {
-        error = QCoreApplication::translate("EmulatorEngine", "无法打开%1：%2").arg(label, m_port->errorString());
+        error = QCoreApplication::translate("EmulatorEngine", "无法打开%1：%2")
+                    .arg(label, m_port->errorString());
         delete std::exchange(m_port, nullptr);
         return false;
     }

@@ -114,8 +114,9 @@ QString LineEngine::openFailureText() const
         problem = QCoreApplication::translate("LineEngine", "设备不存在。");
         break;
     case QSerialPort::PermissionError:
-        problem = isAccessDenied(m_device) ? QCoreApplication::translate("LineEngine", "没有访问该设备的权限。")
-                                           : QCoreApplication::translate("LineEngine", "端口正被其他程序占用。");
+        problem = isAccessDenied(m_device)
+            ? QCoreApplication::translate("LineEngine", "没有访问该设备的权限。")
+            : QCoreApplication::translate("LineEngine", "端口正被其他程序占用。");
         break;
     case QSerialPort::UnsupportedOperationError:
         problem = QCoreApplication::translate("LineEngine", "设备不接受设置 %1。").arg(m_settings.toText());
@@ -124,7 +125,8 @@ QString LineEngine::openFailureText() const
         problem = QCoreApplication::translate("LineEngine", "打开失败。");
         break;
     }
-    return QCoreApplication::translate("LineEngine", "无法打开%1：%2%3").arg(m_label, problem, systemReason());
+    return QCoreApplication::translate("LineEngine", "无法打开%1：%2%3")
+        .arg(m_label, problem, systemReason());
 }
 
 void LineEngine::close(Report report)
@@ -179,7 +181,8 @@ bool LineEngine::applyToPort(QString& error)
         && accepted(m_port.setStopBits(m_settings.stopBits), false)
         && accepted(m_port.setFlowControl(QSerialPort::NoFlowControl), false);
     if (!ok) {
-        error = QCoreApplication::translate("LineEngine", "%1不接受设置 %2。%3").arg(m_label, m_settings.toText(), systemReason());
+        error = QCoreApplication::translate("LineEngine", "%1不接受设置 %2。%3")
+                    .arg(m_label, m_settings.toText(), systemReason());
     }
     return ok;
 }
@@ -227,7 +230,9 @@ void LineEngine::closePort(WireEvent::Kind kind, const QString& note)
     m_queuedBytes = 0;
     m_writeTimer.stop();
     m_holdFramesUntilUs = -1;
-    m_closeDescription = kind == WireEvent::Kind::PortLost ? note : QCoreApplication::translate("LineEngine", "%1已关闭。").arg(m_label);
+    m_closeDescription = kind == WireEvent::Kind::PortLost
+        ? note
+        : QCoreApplication::translate("LineEngine", "%1已关闭。").arg(m_label);
     reportUnshown(kind, note);
     dropReceived();
     // A transaction in progress ends with the port.
@@ -440,7 +445,8 @@ void LineEngine::onPortError(QSerialPort::SerialPortError error)
             || error == QSerialPort::WriteError || error == QSerialPort::DeviceNotFoundError
         ? QCoreApplication::translate("LineEngine", "设备已移除或对端已挂断。")
         : QCoreApplication::translate("LineEngine", "端口出错。");
-    const QString text = QCoreApplication::translate("LineEngine", "%1已断开：%2%3").arg(m_label, problem, systemReason());
+    const QString text
+        = QCoreApplication::translate("LineEngine", "%1已断开：%2%3").arg(m_label, problem, systemReason());
     // Closing here also ends the error storm Qt 6.4 raises after a hang-up.
     closePort(WireEvent::Kind::PortLost, text);
     Note note;
@@ -472,7 +478,8 @@ bool LineEngine::output(const QByteArray& bytes, QString& error)
     const QScopedValueRollback writing(m_writing, true);
     const qint64 written = m_port.write(bytes);
     if (written != bytes.size()) {
-        error = QCoreApplication::translate("LineEngine", "向%1发送数据失败。%2").arg(m_label, systemReason());
+        error
+            = QCoreApplication::translate("LineEngine", "向%1发送数据失败。%2").arg(m_label, systemReason());
         return false;
     }
     queueWritten(bytes);
@@ -516,7 +523,8 @@ bool LineEngine::clear(QString& error)
     reportUnshown(WireEvent::Kind::Cleared);
     // Also what the system holds but the tool has not read yet.
     if (!discardReceived()) {
-        error = QCoreApplication::translate("LineEngine", "%1清除接收缓冲区失败。%2").arg(m_label, systemReason());
+        error = QCoreApplication::translate("LineEngine", "%1清除接收缓冲区失败。%2")
+                    .arg(m_label, systemReason());
         return false;
     }
     return true;

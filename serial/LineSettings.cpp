@@ -25,7 +25,9 @@ std::optional<LineSettings> parseOrExplain(const QString& text, QString& problem
 {
     const QStringList fields = text.split(u',');
     if (fields.size() != 4) {
-        problem = QCoreApplication::translate("LineSettings", "应有 4 项（波特率,校验,数据位,停止位），实际为 %1 项").arg(fields.size());
+        problem = QCoreApplication::translate(
+            "LineSettings", "应有 4 项（波特率,校验,数据位,停止位），实际为 %1 项")
+                      .arg(fields.size());
         return std::nullopt;
     }
 
@@ -51,7 +53,8 @@ std::optional<LineSettings> parseOrExplain(const QString& text, QString& problem
         }
     }
     if (!parityOk) {
-        problem = QCoreApplication::translate("LineSettings", "校验“%1”应为 n、e、o、m 或 s").arg(fields[1].trimmed());
+        problem = QCoreApplication::translate("LineSettings", "校验“%1”应为 n、e、o、m 或 s")
+                      .arg(fields[1].trimmed());
         return std::nullopt;
     }
 

@@ -213,7 +213,8 @@ QString MSComm::portLabel(int port, const QString& device) const
     // A port the caller named itself (lorvik-run's --device) is called as it says.
     if (const QString label = d->portMap.labelFor(port); !label.isEmpty())
         return label;
-    return device.isEmpty() ? QCoreApplication::translate("MSComm", "端口 %1").arg(port) : QCoreApplication::translate("MSComm", "端口 %1（%2）").arg(port).arg(device);
+    return device.isEmpty() ? QCoreApplication::translate("MSComm", "端口 %1").arg(port)
+                            : QCoreApplication::translate("MSComm", "端口 %1（%2）").arg(port).arg(device);
 }
 
 // The label of the port as it is now: the device in use while open, else the
@@ -246,7 +247,8 @@ bool MSComm::SetPortOpen(bool open)
 
     const QString device = d->portMap.deviceFor(d->commPort);
     if (device.isEmpty()) {
-        fail(QCoreApplication::translate("MSComm", "无法打开端口 %1：没有与该端口号对应的串口设备（本机找到 %2 个串口设备）。")
+        fail(QCoreApplication::translate(
+            "MSComm", "无法打开端口 %1：没有与该端口号对应的串口设备（本机找到 %2 个串口设备）。")
                  .arg(d->commPort)
                  .arg(PortMap::systemDevices().size()));
         return false;
@@ -273,7 +275,9 @@ int MSComm::CommPort() const
 bool MSComm::SetCommPort(int port)
 {
     if (PortOpen()) {
-        fail(QCoreApplication::translate("MSComm", "%1已打开，不能改为端口 %2；请先关闭端口。").arg(currentLabel()).arg(port));
+        fail(QCoreApplication::translate("MSComm", "%1已打开，不能改为端口 %2；请先关闭端口。")
+                 .arg(currentLabel())
+                 .arg(port));
         return false;
     }
     if (port < PortMap::FirstPort || port > HighestCommPort) {
@@ -296,7 +300,8 @@ bool MSComm::SetSettings(const QString& text)
 {
     const std::optional<LineSettings> parsed = LineSettings::parse(text);
     if (!parsed) {
-        fail(QCoreApplication::translate("MSComm", "设置“%1”无法使用：%2。").arg(text, LineSettings::problemWith(text)));
+        fail(QCoreApplication::translate("MSComm", "设置“%1”无法使用：%2。")
+                 .arg(text, LineSettings::problemWith(text)));
         return false;
     }
     // Kept either way: the next open uses them even if the open port refuses.

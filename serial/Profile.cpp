@@ -120,12 +120,13 @@ QString shown(const QJsonValue& value)
 
 Problem missing(const QString& field)
 {
-    return {field, QCoreApplication::translate("Profile", "缺少“%1”项").arg(field)};
+    return { field, QCoreApplication::translate("Profile", "缺少“%1”项").arg(field) };
 }
 
 Problem wrongType(const QString& field, const QString& kind, const QJsonValue& value)
 {
-    return {field, QCoreApplication::translate("Profile", "的“%1”应为%2，实际为 %3").arg(field, kind, shown(value))};
+    return { field,
+        QCoreApplication::translate("Profile", "的“%1”应为%2，实际为 %3").arg(field, kind, shown(value)) };
 }
 
 bool isFieldText(QStringView text)
@@ -159,8 +160,10 @@ Found checkFieldList(const QString& name, const QStringList& texts)
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (!isFieldText(texts[i])) {
             const QString field = indexed(name, i);
-            return Problem{field, QCoreApplication::translate("Profile", "的“%1”为 %2，不是 0 到 FF 的十六进制数（一到两位十六进制数字）")
-                                      .arg(field, shown(QJsonValue(texts[i])))};
+            return Problem { field,
+                QCoreApplication::translate(
+                    "Profile", "的“%1”为 %2，不是 0 到 FF 的十六进制数（一到两位十六进制数字）")
+                    .arg(field, shown(QJsonValue(texts[i]))) };
         }
     }
     if (texts.isEmpty())
@@ -169,10 +172,12 @@ Found checkFieldList(const QString& name, const QStringList& texts)
     const std::uint8_t expected = checksumOf(texts, last);
     if (fieldByte(texts[last]) != expected) {
         const QString field = indexed(name, last);
-        const QString covered = last == 0 ? QCoreApplication::translate("Profile", "没有数据字段时")
-                                          : QCoreApplication::translate("Profile", "按 %1[0] 到 [%2] ").arg(name).arg(last - 1);
-        return Problem{field, QCoreApplication::translate("Profile", "的“%1”（校验和）为 %2，%3应为 %4")
-                                  .arg(field, texts[last], covered, FormatHexByte(expected))};
+        const QString covered = last == 0
+            ? QCoreApplication::translate("Profile", "没有数据字段时")
+            : QCoreApplication::translate("Profile", "按 %1[0] 到 [%2] ").arg(name).arg(last - 1);
+        return Problem { field,
+            QCoreApplication::translate("Profile", "的“%1”（校验和）为 %2，%3应为 %4")
+                .arg(field, texts[last], covered, FormatHexByte(expected)) };
     }
     return std::nullopt;
 }
@@ -187,20 +192,25 @@ QString offeredBaudRatesText()
 
 Problem portProblem(const QString& value)
 {
-    return {Key::Port, QCoreApplication::translate("Profile", "的“port”为 %1，应为 %2 到 %3").arg(value).arg(PortMap::FirstPort).arg(PortMap::LastPort)};
+    return { Key::Port,
+        QCoreApplication::translate("Profile", "的“port”为 %1，应为 %2 到 %3")
+            .arg(value)
+            .arg(PortMap::FirstPort)
+            .arg(PortMap::LastPort) };
 }
 
 Problem baudProblem(const QString& value)
 {
-    return {Key::BaudRate,
-            QCoreApplication::translate("Profile", "的“baudRate”为 %1，端口设置只提供 %2").arg(value, offeredBaudRatesText())};
+    return { Key::BaudRate,
+        QCoreApplication::translate("Profile", "的“baudRate”为 %1，端口设置只提供 %2")
+            .arg(value, offeredBaudRatesText()) };
 }
 
 Found checkText(const QString& field, const QString& text)
 {
     // A lone surrogate cannot be written as UTF-8, so it could not be saved as it is.
     if (!text.isValidUtf16())
-        return Problem{field, QCoreApplication::translate("Profile", "的“%1”含有无效的字符").arg(field)};
+        return Problem { field, QCoreApplication::translate("Profile", "的“%1”含有无效的字符").arg(field) };
     return std::nullopt;
 }
 
@@ -215,26 +225,29 @@ Found checkRules(const Profile& profile)
         return baudProblem(QString::number(profile.baudRate));
 
     if (profile.initFields.size() != Profile::InitFieldCount) {
-        return Problem{Key::InitFields, QCoreApplication::translate("Profile", "的“initFields”应有 %1 项，实际为 %2 项")
-                                            .arg(Profile::InitFieldCount)
-                                            .arg(profile.initFields.size())};
+        return Problem { Key::InitFields,
+            QCoreApplication::translate("Profile", "的“initFields”应有 %1 项，实际为 %2 项")
+                .arg(Profile::InitFieldCount)
+                .arg(profile.initFields.size()) };
     }
     if (auto found = checkFieldList(Key::InitFields, profile.initFields))
         return found;
 
     if (profile.sendFields.size() > Profile::MaxSendFields) {
-        return Problem{Key::SendFields, QCoreApplication::translate("Profile", "的“sendFields”有 %1 项，最多 %2 项")
-                                            .arg(profile.sendFields.size())
-                                            .arg(Profile::MaxSendFields)};
+        return Problem { Key::SendFields,
+            QCoreApplication::translate("Profile", "的“sendFields”有 %1 项，最多 %2 项")
+                .arg(profile.sendFields.size())
+                .arg(Profile::MaxSendFields) };
     }
     const int n = profile.sendLength();
     if (profile.sendFields.size() != n) {
-        return Problem{Key::SendFields,
-                       QCoreApplication::translate("Profile", "的“sendFields”应有 %1 项（initFields[%2] 即接收数据长 SD_in_len 为 %3），实际为 %4 项")
-                           .arg(n)
-                           .arg(SendLengthField)
-                           .arg(profile.initFields[SendLengthField])
-                           .arg(profile.sendFields.size())};
+        return Problem { Key::SendFields,
+            QCoreApplication::translate("Profile",
+                "的“sendFields”应有 %1 项（initFields[%2] 即接收数据长 SD_in_len 为 %3），实际为 %4 项")
+                .arg(n)
+                .arg(SendLengthField)
+                .arg(profile.initFields[SendLengthField])
+                .arg(profile.sendFields.size()) };
     }
     if (auto found = checkFieldList(Key::SendFields, profile.sendFields))
         return found;
@@ -248,17 +261,18 @@ Found checkRules(const Profile& profile)
             return found;
         if (profile.modules[i].identifier.isEmpty()) {
             const QString field = member(module, Key::Identifier);
-            return Problem{field, QCoreApplication::translate("Profile", "的“%1”没有标识字节").arg(field)};
+            return Problem { field, QCoreApplication::translate("Profile", "的“%1”没有标识字节").arg(field) };
         }
     }
     if (profile.emulator) {
         const QString emulator = Key::Emulator;
         if (profile.emulator->typedData.size() > BridgeModel::MaxReplyData) {
             const QString field = member(emulator, Key::ReplyData);
-            return Problem{field, QCoreApplication::translate("Profile", "的“%1”有 %2 个字节，最多 %3 个")
-                                      .arg(field)
-                                      .arg(profile.emulator->typedData.size())
-                                      .arg(BridgeModel::MaxReplyData)};
+            return Problem { field,
+                QCoreApplication::translate("Profile", "的“%1”有 %2 个字节，最多 %3 个")
+                    .arg(field)
+                    .arg(profile.emulator->typedData.size())
+                    .arg(BridgeModel::MaxReplyData) };
         }
         for (const FaultItem& item : FaultItems) {
             if (!item.number)
@@ -266,7 +280,11 @@ Found checkRules(const Profile& profile)
             const int value = profile.emulator->faults.*item.number;
             if (value < 0 || value > item.maximum) {
                 const QString field = member(member(emulator, Key::Faults), QLatin1String(item.name));
-                return Problem{field, QCoreApplication::translate("Profile", "的“%1”为 %2，应为 0 到 %3").arg(field).arg(value).arg(item.maximum)};
+                return Problem { field,
+                    QCoreApplication::translate("Profile", "的“%1”为 %2，应为 0 到 %3")
+                        .arg(field)
+                        .arg(value)
+                        .arg(item.maximum) };
             }
         }
     }
@@ -316,7 +334,8 @@ Found readTextList(const QJsonObject& object, const QString& key, QStringList& o
     const QJsonArray array = value.toArray();
     for (qsizetype i = 0; i < array.size(); ++i) {
         if (!array[i].isString())
-            return wrongType(indexed(key, i), QCoreApplication::translate("Profile", "文本（如 \"13\"）"), array[i]);
+            return wrongType(
+                indexed(key, i), QCoreApplication::translate("Profile", "文本（如 \"13\"）"), array[i]);
         out << array[i].toString();
     }
     return std::nullopt;
@@ -327,7 +346,8 @@ Found unknownKey(const QJsonObject& object, const QStringList& known, const QStr
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!known.contains(it.key())) {
             const QString field = prefix.isEmpty() ? it.key() : member(prefix, it.key());
-            return Problem{field, QCoreApplication::translate("Profile", "中的“%1”项不属于配置格式").arg(field)};
+            return Problem { field,
+                QCoreApplication::translate("Profile", "中的“%1”项不属于配置格式").arg(field) };
         }
     }
     return std::nullopt;
@@ -375,9 +395,10 @@ Found readConfiguration(const QJsonValue& value, Profile& out)
         const std::optional<QByteArray> bytes
             = identifier.isString() ? identifierFromText(identifier.toString()) : std::nullopt;
         if (!bytes) {
-            return Problem{identifierField,
-                           QCoreApplication::translate("Profile", "的“%1”为 %2，应为以单个空格分隔的两位十六进制数（如 “13 23”）")
-                               .arg(identifierField, shown(identifier))};
+            return Problem { identifierField,
+                QCoreApplication::translate(
+                    "Profile", "的“%1”为 %2，应为以单个空格分隔的两位十六进制数（如 “13 23”）")
+                    .arg(identifierField, shown(identifier)) };
         }
         if (auto found = unknownKey(module, {Key::Name, Key::Identifier}, moduleField))
             return found;
@@ -416,8 +437,9 @@ Found readEmulator(const QJsonValue& value, Profile& out)
         }
     }
     if (!known) {
-        return Problem{modeField, QCoreApplication::translate("Profile", "的“%1”为 %2，应为 %3")
-                                      .arg(modeField, shown(mode), modeNames.join(QCoreApplication::translate("Profile", "、")))};
+        return Problem { modeField,
+            QCoreApplication::translate("Profile", "的“%1”为 %2，应为 %3")
+                .arg(modeField, shown(mode), modeNames.join(QCoreApplication::translate("Profile", "、"))) };
     }
 
     const QString dataField = member(emulator, Key::ReplyData);
@@ -426,8 +448,10 @@ Found readEmulator(const QJsonValue& value, Profile& out)
         return missing(dataField);
     const std::optional<QByteArray> bytes = data.isString() ? replyDataFromText(data.toString()) : std::nullopt;
     if (!bytes) {
-        return Problem{dataField, QCoreApplication::translate("Profile", "的“%1”为 %2，应为以单个空格分隔的两位十六进制数（如 “01 02 A0”）")
-                                      .arg(dataField, shown(data))};
+        return Problem { dataField,
+            QCoreApplication::translate(
+                "Profile", "的“%1”为 %2，应为以单个空格分隔的两位十六进制数（如 “01 02 A0”）")
+                .arg(dataField, shown(data)) };
     }
     setup.typedData = *bytes;
 
@@ -473,17 +497,19 @@ Found readProfile(const QJsonObject& root, Profile& out)
     if (format.isUndefined())
         return missing(Key::Format);
     if (!format.isString() || format.toString() != Profile::FormatName) {
-        return Problem{Key::Format, QCoreApplication::translate("Profile", "的“format”应为“%1”，实际为 %2，不是本程序的配置文件")
-                                        .arg(Profile::FormatName, shown(format))};
+        return Problem { Key::Format,
+            QCoreApplication::translate("Profile", "的“format”应为“%1”，实际为 %2，不是本程序的配置文件")
+                .arg(Profile::FormatName, shown(format)) };
     }
 
     const QJsonValue version = root.value(Key::Version);
     if (version.isUndefined())
         return missing(Key::Version);
     if (wholeNumber(version) != Profile::FormatVersion) {
-        return Problem{Key::Version, QCoreApplication::translate("Profile", "的版本“version”为 %1，本程序只能打开版本 %2")
-                                         .arg(shown(version))
-                                         .arg(Profile::FormatVersion)};
+        return Problem { Key::Version,
+            QCoreApplication::translate("Profile", "的版本“version”为 %1，本程序只能打开版本 %2")
+                .arg(shown(version))
+                .arg(Profile::FormatVersion) };
     }
 
     const QJsonValue description = root.value(Key::Description);
@@ -498,7 +524,8 @@ Found readProfile(const QJsonObject& root, Profile& out)
         return missing(Key::Port);
     const std::optional<int> portNumber = wholeNumber(port);
     if (!portNumber)
-        return port.isDouble() ? portProblem(shown(port)) : wrongType(Key::Port, QCoreApplication::translate("Profile", "整数"), port);
+        return port.isDouble() ? portProblem(shown(port))
+                               : wrongType(Key::Port, QCoreApplication::translate("Profile", "整数"), port);
     out.port = *portNumber;
 
     const QJsonValue baudRate = root.value(Key::BaudRate);
@@ -506,8 +533,9 @@ Found readProfile(const QJsonObject& root, Profile& out)
         return missing(Key::BaudRate);
     const std::optional<int> baud = wholeNumber(baudRate);
     if (!baud)
-        return baudRate.isDouble() ? baudProblem(shown(baudRate))
-                                   : wrongType(Key::BaudRate, QCoreApplication::translate("Profile", "整数"), baudRate);
+        return baudRate.isDouble()
+            ? baudProblem(shown(baudRate))
+            : wrongType(Key::BaudRate, QCoreApplication::translate("Profile", "整数"), baudRate);
     out.baudRate = *baud;
 
     if (auto found = readTextList(root, Key::InitFields, out.initFields))
@@ -645,13 +673,17 @@ ProfileLoadResult Profile::load(const QString& path)
     case SmallFile::Problem::None:
         return fromJson(read.content, path);
     case SmallFile::Problem::Unreadable:
-        return {std::nullopt, QString(), fileMessage(path, QCoreApplication::translate("Profile", "无法读取：%1").arg(read.systemError))};
+        return { std::nullopt, QString(),
+            fileMessage(path, QCoreApplication::translate("Profile", "无法读取：%1").arg(read.systemError)) };
     case SmallFile::Problem::NotRegular:
-        return {std::nullopt, QString(), fileMessage(path, QCoreApplication::translate("Profile", "不是普通文件，不是配置文件"))};
+        return { std::nullopt, QString(),
+            fileMessage(path, QCoreApplication::translate("Profile", "不是普通文件，不是配置文件")) };
     case SmallFile::Problem::TooLarge:
         break;
     }
-    return {std::nullopt, QString(), fileMessage(path, QCoreApplication::translate("Profile", "超过 %1 字节，不是配置文件").arg(MaxFileSize))};
+    return { std::nullopt, QString(),
+        fileMessage(
+            path, QCoreApplication::translate("Profile", "超过 %1 字节，不是配置文件").arg(MaxFileSize)) };
 }
 
 ProfileLoadResult Profile::fromJson(const QByteArray& json, const QString& fileName)
@@ -661,13 +693,15 @@ ProfileLoadResult Profile::fromJson(const QByteArray& json, const QString& fileN
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        return {std::nullopt, QString(),
-                fileMessage(fileName, QCoreApplication::translate("Profile", "不是有效的 JSON 文本（第 %1 个字节附近：%2）")
-                                          .arg(parseError.offset + 1)
-                                          .arg(parseError.errorString()))};
+        return { std::nullopt, QString(),
+            fileMessage(fileName,
+                QCoreApplication::translate("Profile", "不是有效的 JSON 文本（第 %1 个字节附近：%2）")
+                    .arg(parseError.offset + 1)
+                    .arg(parseError.errorString())) };
     }
     if (!document.isObject())
-        return {std::nullopt, QString(), fileMessage(fileName, QCoreApplication::translate("Profile", "的内容应为一个 JSON 对象"))};
+        return { std::nullopt, QString(),
+            fileMessage(fileName, QCoreApplication::translate("Profile", "的内容应为一个 JSON 对象")) };
 
     Profile profile;
     profile.initFields.clear();
@@ -749,6 +783,7 @@ bool Profile::save(const QString& path, QString* error) const
 QString Profile::problem(const QString& fileName) const
 {
     if (const Found found = checkRules(*this))
-        return fileName.isEmpty() ? QCoreApplication::translate("Profile", "配置%1。").arg(found->text) : fileMessage(fileName, found->text);
+        return fileName.isEmpty() ? QCoreApplication::translate("Profile", "配置%1。").arg(found->text)
+                                  : fileMessage(fileName, found->text);
     return QString();
 }

@@ -59,7 +59,10 @@ QString lengthsNote(const TapDecoder::Item& item)
         from = QCoreApplication::translate("TapEngine", "线路上所见的块长");
         break;
     }
-    return QCoreApplication::translate("TapEngine", "帧长取自%1：发送 %2 字节，应答 %3 字节").arg(from).arg(item.sendLength).arg(item.replyLength);
+    return QCoreApplication::translate("TapEngine", "帧长取自%1：发送 %2 字节，应答 %3 字节")
+        .arg(from)
+        .arg(item.sendLength)
+        .arg(item.replyLength);
 }
 
 QString joined(const QStringList& parts)
@@ -173,7 +176,8 @@ TapEngine::~TapEngine()
 
 QString TapEngine::sideLabel(Side side, const QString& device)
 {
-    return side == Side::Host ? QCoreApplication::translate("TapEngine", "主机侧（%1）").arg(device) : QCoreApplication::translate("TapEngine", "总线桥侧（%1）").arg(device);
+    return side == Side::Host ? QCoreApplication::translate("TapEngine", "主机侧（%1）").arg(device)
+                              : QCoreApplication::translate("TapEngine", "总线桥侧（%1）").arg(device);
 }
 
 bool TapEngine::start(const TapSettings& settings, QString& error)
@@ -190,7 +194,8 @@ bool TapEngine::start(const TapSettings& settings, QString& error)
         return false;
     }
     if (!hostPseudoTerminal && TapSettings::sameDevice(settings.hostDevice, settings.bridgeDevice)) {
-        error = QCoreApplication::translate("TapEngine", "主机侧和总线桥侧不能是同一个设备（%1）。").arg(settings.hostDevice);
+        error = QCoreApplication::translate("TapEngine", "主机侧和总线桥侧不能是同一个设备（%1）。")
+                    .arg(settings.hostDevice);
         return false;
     }
 
@@ -317,7 +322,8 @@ bool TapEngine::openSide(Side side, QString& error)
                 problem = QCoreApplication::translate("TapEngine", "打开失败。");
                 break;
             }
-            error = QCoreApplication::translate("TapEngine", "无法打开%1：%2（%3）").arg(port.label, problem, serial.errorString());
+            error = QCoreApplication::translate("TapEngine", "无法打开%1：%2（%3）")
+                        .arg(port.label, problem, serial.errorString());
             port.serial.reset();
             return false;
         }
@@ -350,7 +356,8 @@ void TapEngine::closeSide(Side side, WireEvent::Kind kind, const QString& note)
     WireEvent closed;
     closed.kind = kind;
     closed.timeUs = WireEvent::nowUs();
-    closed.note = note.isEmpty() ? QCoreApplication::translate("TapEngine", "%1已关闭").arg(port.label) : note;
+    closed.note
+        = note.isEmpty() ? QCoreApplication::translate("TapEngine", "%1已关闭").arg(port.label) : note;
     postEvent(std::move(closed));
 }
 
@@ -425,7 +432,9 @@ void TapEngine::onPortError(Side side, int code)
         return;
     if (port.lossFilter.ignorable(*port.serial, error))
         return;
-    lose(side, QCoreApplication::translate("TapEngine", "设备已移除或对端已挂断。（%1）").arg(port.serial->errorString()));
+    lose(side,
+        QCoreApplication::translate("TapEngine", "设备已移除或对端已挂断。（%1）")
+            .arg(port.serial->errorString()));
 }
 
 void TapEngine::lose(Side side, const QString& problem)

@@ -126,7 +126,8 @@ bool WireLog::openPart(int part)
     // Unbuffered: the rows are collected here, and a failing write must show
     // at the write that failed, not at some later flush.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        fail(QCoreApplication::translate("WireLog", "无法打开通讯记录文件 %1（%2），没有开始记录。").arg(path, m_file.errorString()));
+        fail(QCoreApplication::translate("WireLog", "无法打开通讯记录文件 %1（%2），没有开始记录。")
+                 .arg(path, m_file.errorString()));
         return false;
     }
     m_fileBytes = 0;
@@ -190,7 +191,8 @@ void WireLog::writePending()
         return;
     const qint64 written = m_file.write(m_pending);
     if (written != m_pending.size()) {
-        fail(QCoreApplication::translate("WireLog", "通讯记录文件 %1 写入失败（%2），记录已停止。").arg(m_file.fileName(), m_file.errorString()));
+        fail(QCoreApplication::translate("WireLog", "通讯记录文件 %1 写入失败（%2），记录已停止。")
+                 .arg(m_file.fileName(), m_file.errorString()));
         return;
     }
     m_fileBytes += written;

@@ -80,28 +80,39 @@ bool WireLogScanner::scan(std::vector<WireLogEntry>& out, qsizetype maxRows, Sha
             if (text == WireLogReader::headerLine())
                 continue;
             m_headerMissing = true;
-            problem(1, QCoreApplication::translate("WireLogIndex", "第 1 行不是通讯记录的表头（应为 %1）")
-                           .arg(QLatin1StringView(WireLogReader::headerLine())));
+            problem(1,
+                QCoreApplication::translate("WireLogIndex", "第 1 行不是通讯记录的表头（应为 %1）")
+                    .arg(QLatin1StringView(WireLogReader::headerLine())));
         }
         WireLogReader::Row row;
         QString why;
         if (!WireLogReader::parse(text, row, &why)) {
             if (!line.complete)
-                problem(lineNumber, QCoreApplication::translate("WireLogIndex", "第 %1 行不完整（文件在行中结束）：%2，已略去").arg(lineNumber).arg(why));
+                problem(lineNumber,
+                    QCoreApplication::translate(
+                        "WireLogIndex", "第 %1 行不完整（文件在行中结束）：%2，已略去")
+                        .arg(lineNumber)
+                        .arg(why));
             else
-                problem(lineNumber, QCoreApplication::translate("WireLogIndex", "第 %1 行无法读取：%2，已略去").arg(lineNumber).arg(why));
+                problem(lineNumber,
+                    QCoreApplication::translate("WireLogIndex", "第 %1 行无法读取：%2，已略去")
+                        .arg(lineNumber)
+                        .arg(why));
             if (m_rows == 0 && m_headerMissing && lineNumber >= GiveUpLines)
                 m_notALog = true;
             continue;
         }
         if (!line.complete)
-            problem(lineNumber, QCoreApplication::translate("WireLogIndex", "第 %1 行没有行尾，文件可能不完整").arg(lineNumber));
+            problem(lineNumber,
+                QCoreApplication::translate("WireLogIndex", "第 %1 行没有行尾，文件可能不完整")
+                    .arg(lineNumber));
         if (m_rows == 0)
             m_epochOffsetUs = row.wallMs * 1000 - row.elapsedUs;
         else if (row.elapsedUs < m_previousElapsedUs)
-            problem(lineNumber, QCoreApplication::translate("WireLogIndex", "第 %1 行的时间比上一行早 %2 微秒")
-                                    .arg(lineNumber)
-                                    .arg(m_previousElapsedUs - row.elapsedUs));
+            problem(lineNumber,
+                QCoreApplication::translate("WireLogIndex", "第 %1 行的时间比上一行早 %2 微秒")
+                    .arg(lineNumber)
+                    .arg(m_previousElapsedUs - row.elapsedUs));
         m_previousElapsedUs = row.elapsedUs;
 
         const QByteArray bytes = WireLogReader::bytesOf(row);

@@ -23,7 +23,9 @@ const char* const ColumnNames[ColumnCount]
 bool fail(QString* why, int column, const QString& what)
 {
     if (why)
-        *why = QCoreApplication::translate("WireLogReader", "第 %1 列（%2）%3").arg(column + 1).arg(QLatin1StringView(ColumnNames[column]), what);
+        *why = QCoreApplication::translate("WireLogReader", "第 %1 列（%2）%3")
+                   .arg(column + 1)
+                   .arg(QLatin1StringView(ColumnNames[column]), what);
     return false;
 }
 
@@ -116,11 +118,13 @@ bool splitFields(QByteArrayView line, std::array<QByteArrayView, ColumnCount>& f
                     if (inner[i] != '"')
                         continue;
                     if (i + 1 >= inner.size() || inner[i + 1] != '"')
-                        return fail(why, column, QCoreApplication::translate("WireLogReader", "中的引号没有成对"));
+                        return fail(
+                            why, column, QCoreApplication::translate("WireLogReader", "中的引号没有成对"));
                     ++i;
                 }
             } else if (note.contains('"') || note.contains('\n') || note.contains('\r')) {
-                return fail(why, column, QCoreApplication::translate("WireLogReader", "含有不在引号中的引号或换行"));
+                return fail(
+                    why, column, QCoreApplication::translate("WireLogReader", "含有不在引号中的引号或换行"));
             }
             fields[column] = note;
             return true;
@@ -128,7 +132,9 @@ bool splitFields(QByteArrayView line, std::array<QByteArrayView, ColumnCount>& f
         const qsizetype comma = line.indexOf(',', at);
         if (comma < 0) {
             if (why)
-                *why = QCoreApplication::translate("WireLogReader", "只有 %1 列，应为 %2 列").arg(column + 1).arg(ColumnCount);
+                *why = QCoreApplication::translate("WireLogReader", "只有 %1 列，应为 %2 列")
+                           .arg(column + 1)
+                           .arg(ColumnCount);
             return false;
         }
         fields[column++] = line.sliced(start, comma - start);
@@ -232,7 +238,9 @@ bool parse(QByteArrayView line, Row& row, QString* why)
         return false;
 
     if (!parseIsoTime(f[0], &row.wallMs))
-        return fail(why, 0, QCoreApplication::translate("WireLogReader", "不是 ISO 8601 时间，例如 2024-05-01T14:03:22.123+08:00"));
+        return fail(why, 0,
+            QCoreApplication::translate(
+                "WireLogReader", "不是 ISO 8601 时间，例如 2024-05-01T14:03:22.123+08:00"));
     row.time = f[0];
     if (!parseInteger(f[1], &row.elapsedUs))
         return fail(why, 1, QCoreApplication::translate("WireLogReader", "不是整数"));
@@ -346,7 +354,8 @@ int earlierBytesOf(const Row& row)
 {
     if ((row.kind != WireRecord::Kind::Reply && row.kind != WireRecord::Kind::InitReply) || row.note.isEmpty())
         return 0;
-    return int(std::min<qint64>(numberAfter(noteOf(row), QStringLiteral("前 "), QLatin1StringView("preceded by ")), 0xFFFF));
+    return int(std::min<qint64>(
+        numberAfter(noteOf(row), QStringLiteral("前 "), QLatin1StringView("preceded by ")), 0xFFFF));
 }
 
 WireEvent EventRebuilder::eventOf(const Row& row, const QByteArray& bytes)

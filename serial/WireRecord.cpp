@@ -107,7 +107,9 @@ QString note(const Facts& facts)
             own = QCoreApplication::translate("WireRecord", "第 %1 次").arg(facts.sequence);
         break;
     case Kind::Frame:
-        own = facts.sequence > 0 ? QCoreApplication::translate("WireRecord", "第 %1 次交换").arg(facts.sequence) : QCoreApplication::translate("WireRecord", "不计数");
+        own = facts.sequence > 0
+            ? QCoreApplication::translate("WireRecord", "第 %1 次交换").arg(facts.sequence)
+            : QCoreApplication::translate("WireRecord", "不计数");
         break;
     case Kind::InitReply:
         switch (facts.verdict) {
@@ -126,18 +128,24 @@ QString note(const Facts& facts)
         [[fallthrough]];
     case Kind::Reply:
         if (facts.earlierBytes > 0)
-            own = joined(own, QCoreApplication::translate("WireRecord", "前 %1 字节已记为多余字节").arg(facts.earlierBytes));
+            own = joined(own,
+                QCoreApplication::translate("WireRecord", "前 %1 字节已记为多余字节")
+                    .arg(facts.earlierBytes));
         break;
     case Kind::Timeout:
-        own = facts.length > 0 ? QCoreApplication::translate("WireRecord", "应答超时：已收到 %1 字节，丢弃").arg(facts.length)
-                               : QCoreApplication::translate("WireRecord", "应答超时：未收到字节");
+        own = facts.length > 0
+            ? QCoreApplication::translate("WireRecord", "应答超时：已收到 %1 字节，丢弃").arg(facts.length)
+            : QCoreApplication::translate("WireRecord", "应答超时：未收到字节");
         break;
     case Kind::Discarded:
-        own = facts.length > 0 ? QCoreApplication::translate("WireRecord", "等待中止：已收到 %1 字节，未作应答").arg(facts.length)
-                               : QCoreApplication::translate("WireRecord", "等待中止");
+        own = facts.length > 0
+            ? QCoreApplication::translate("WireRecord", "等待中止：已收到 %1 字节，未作应答")
+                  .arg(facts.length)
+            : QCoreApplication::translate("WireRecord", "等待中止");
         break;
     case Kind::Stray:
-        own = facts.surplus ? QCoreApplication::translate("WireRecord", "应答之后多出") : QCoreApplication::translate("WireRecord", "无等待时到达（迟到或未请求）");
+        own = facts.surplus ? QCoreApplication::translate("WireRecord", "应答之后多出")
+                            : QCoreApplication::translate("WireRecord", "无等待时到达（迟到或未请求）");
         break;
     case Kind::Clear:
         own = QCoreApplication::translate("WireRecord", "清除接收缓冲区，丢弃 %1 字节").arg(facts.length);

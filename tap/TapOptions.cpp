@@ -50,10 +50,11 @@ std::optional<TapOptions> TapOptions::parse(const QStringList& arguments, QStrin
 
     TapOptions result;
     ConsoleArguments reader(arguments,
-        {QStringLiteral("--host-rx"), QStringLiteral("--bridge-rx"), QStringLiteral("--host"),
-         QStringLiteral("--bridge"), QStringLiteral("--baud"), QStringLiteral("--profile"), QStringLiteral("--lengths"),
-         QStringLiteral("--gap"), QStringLiteral("--duration"), QStringLiteral("--log"), QStringLiteral("--rotate"),
-         QStringLiteral("--report"), QStringLiteral("--lang")});
+        { QStringLiteral("--host-rx"), QStringLiteral("--bridge-rx"), QStringLiteral("--host"),
+            QStringLiteral("--bridge"), QStringLiteral("--baud"), QStringLiteral("--profile"),
+            QStringLiteral("--lengths"), QStringLiteral("--gap"), QStringLiteral("--duration"),
+            QStringLiteral("--log"), QStringLiteral("--rotate"), QStringLiteral("--report"),
+            QStringLiteral("--lang") });
     while (const std::optional<ConsoleArguments::Option> next = reader.next()) {
         const QString& option = next->name;
         const QString& value = next->value;

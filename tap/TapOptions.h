@@ -26,7 +26,7 @@ struct TapOptions
     std::optional<double> gapCharacters;  // --gap; absent: TapDecoder::defaultGapUs
     std::optional<double> durationSeconds;
     bool quiet = false;
-    std::optional<Language> language;  // --lang; absent: the saved choice
+    std::optional<Language> language; // --lang; absent: the saved choice
     QString logPath;
     qint64 rotateBytes = 0;
     QString reportPath;

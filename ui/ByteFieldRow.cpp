@@ -151,7 +151,8 @@ bool ByteFieldRow::pasteInto(int field)
 
 void ByteFieldRow::refuse(const QString& why)
 {
-    MessageBoxes::show({m_window, MessageBoxes::Icon::Warning, Texts::AppTitle(), why, MessageBoxes::Buttons::Ok});
+    MessageBoxes::show(
+        { m_window, MessageBoxes::Icon::Warning, Texts::AppTitle(), why, MessageBoxes::Buttons::Ok });
 }
 
 bool ByteFieldRow::eventFilter(QObject* watched, QEvent* event)

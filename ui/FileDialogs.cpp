@@ -30,7 +30,8 @@ void prepare(QFileDialog& dialog, const Question& question)
     dialog.setLabelText(QFileDialog::FileName, QCoreApplication::translate("FileDialogs", "文件名："));
     dialog.setLabelText(QFileDialog::FileType, QCoreApplication::translate("FileDialogs", "文件类型："));
     dialog.setLabelText(QFileDialog::Accept,
-                        question.mode == Mode::Save ? QCoreApplication::translate("FileDialogs", "保存") : QCoreApplication::translate("FileDialogs", "打开"));
+        question.mode == Mode::Save ? QCoreApplication::translate("FileDialogs", "保存")
+                                    : QCoreApplication::translate("FileDialogs", "打开"));
     dialog.setLabelText(QFileDialog::Reject, QCoreApplication::translate("FileDialogs", "取消"));
     if (question.mode == Mode::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -58,9 +59,10 @@ bool confirmReplace(QWidget* parent, const QString& title, const QString& path)
 {
     if (!QFileInfo::exists(path))
         return true;
-    return MessageBoxes::show({parent, MessageBoxes::Icon::Warning, title,
-                               QCoreApplication::translate("FileDialogs", "“%1”已经存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path)),
-                               MessageBoxes::Buttons::OkCancel})
+    return MessageBoxes::show({ parent, MessageBoxes::Icon::Warning, title,
+               QCoreApplication::translate("FileDialogs", "“%1”已经存在。\n要替换它吗？")
+                   .arg(QDir::toNativeSeparators(path)),
+               MessageBoxes::Buttons::OkCancel })
         == MessageBoxes::Answer::Ok;
 }
 

@@ -112,7 +112,8 @@ QPixmap splash()
     QFont title = SongFont(20);
     title.setBold(true);
     p.setFont(title);
-    p.drawText(QRect(0, 60, 480, 50), Qt::AlignCenter, QCoreApplication::translate("Pictures", "嵌入式PROFIBUS总线桥调试系统"));
+    p.drawText(QRect(0, 60, 480, 50), Qt::AlignCenter,
+        QCoreApplication::translate("Pictures", "嵌入式PROFIBUS总线桥调试系统"));
     QFont subtitle(QStringLiteral("MS Sans Serif"), 11);
     p.setFont(subtitle);
     p.drawText(QRect(0, 115, 480, 30), Qt::AlignCenter, QStringLiteral("Embeded Bridge Communication System"));

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QTest>
 
-
 // What the English interface says where no window shows it: the start-up
 // problems written to standard error for whoever started the tool from a
 // script, as well as in their box.

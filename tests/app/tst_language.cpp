@@ -47,19 +47,20 @@ void LanguageTest::init()
 void LanguageTest::startLanguage_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("saved");  // empty: nothing saved
+    QTest::addColumn<QString>("saved"); // empty: nothing saved
     QTest::addColumn<Language>("expected");
 
     const QStringList none;
-    const QStringList en{QStringLiteral("--lang"), QStringLiteral("en")};
-    const QStringList zh{QStringLiteral("--lang=zh")};
+    const QStringList en { QStringLiteral("--lang"), QStringLiteral("en") };
+    const QStringList zh { QStringLiteral("--lang=zh") };
     QTest::newRow("no choice: Chinese") << none << QString() << Language::Chinese;
     QTest::newRow("saved English") << none << QStringLiteral("en") << Language::English;
     QTest::newRow("saved Chinese") << none << QStringLiteral("zh") << Language::Chinese;
     QTest::newRow("--lang en, nothing saved") << en << QString() << Language::English;
     QTest::newRow("--lang en wins over saved Chinese") << en << QStringLiteral("zh") << Language::English;
     QTest::newRow("--lang zh wins over saved English") << zh << QStringLiteral("en") << Language::Chinese;
-    QTest::newRow("a saved value of another build: Chinese") << none << QStringLiteral("fr") << Language::Chinese;
+    QTest::newRow("a saved value of another build: Chinese")
+        << none << QStringLiteral("fr") << Language::Chinese;
 }
 
 void LanguageTest::startLanguage()
@@ -69,7 +70,8 @@ void LanguageTest::startLanguage()
     QFETCH(Language, expected);
 
     if (!saved.isEmpty()) {
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Lorvik"), QStringLiteral("lorvik"));
+        QSettings settings(
+            QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Lorvik"), QStringLiteral("lorvik"));
         settings.setValue(QStringLiteral("interface/language"), saved);
     }
     QString error;
@@ -81,10 +83,10 @@ void LanguageTest::startLanguage()
 void LanguageTest::badLanguageRefused_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("unknown language") << QStringList{QStringLiteral("--lang"), QStringLiteral("de")};
-    QTest::newRow("upper case") << QStringList{QStringLiteral("--lang=EN")};
-    QTest::newRow("missing value") << QStringList{QStringLiteral("--lang")};
-    QTest::newRow("empty value") << QStringList{QStringLiteral("--lang=")};
+    QTest::newRow("unknown language") << QStringList { QStringLiteral("--lang"), QStringLiteral("de") };
+    QTest::newRow("upper case") << QStringList { QStringLiteral("--lang=EN") };
+    QTest::newRow("missing value") << QStringList { QStringLiteral("--lang") };
+    QTest::newRow("empty value") << QStringList { QStringLiteral("--lang=") };
 }
 
 void LanguageTest::badLanguageRefused()
@@ -102,14 +104,14 @@ void LanguageTest::menuSavesTheChoiceForTheNextStart()
     auto* chinese = menu.findChild<QAction*>(QStringLiteral("mnuLanguageChinese"));
     auto* note = menu.findChild<QAction*>(QStringLiteral("mnuLanguageNote"));
     QVERIFY(english && chinese && note);
-    QVERIFY(chinese->isChecked());  // the language running
+    QVERIFY(chinese->isChecked()); // the language running
     QVERIFY(!note->isEnabled());
     QCOMPARE(note->text(), QStringLiteral("下次启动时生效"));
 
     english->trigger();
     QCOMPARE(Languages::saved(), std::optional<Language>(Language::English));
     QCOMPARE(menu.ticked(), Language::English);
-    QCOMPARE(Languages::current(), Language::Chinese);  // this run stays as it started
+    QCOMPARE(Languages::current(), Language::Chinese); // this run stays as it started
     chinese->trigger();
     QCOMPARE(Languages::saved(), std::optional<Language>(Language::Chinese));
 }

@@ -178,7 +178,7 @@ void StartupTest::failedOptionsAreSaid()
     const QMap<QString, QString> values{{"--com", "--com 1=" + device}, {"--log", log}, {"--profile", profile}};
 
     StandardErrorCapture errors;
-    Launcher launcher(ports, {.profile = profile, .log = log, .openLog = {}});
+    Launcher launcher(ports, { .profile = profile, .log = log, .openLog = {} });
     launcher.showMainWindow();
     if (said.isEmpty())
         QTest::qWait(200);  // the time a report would have taken to come

@@ -289,7 +289,8 @@ void TestEmulatorWindow::receivedPartBeforeAnyMessage()
     QVERIFY(window);
     QCOMPARE(child<QLabel>(window, "lblInit")->text(), QStringLiteral("尚未收到初始化报文。"));
     QCOMPARE(child<QLabel>(window, "lblFrame")->text(), QStringLiteral("—"));
-    QCOMPARE(child<QLabel>(window, "lblCounts")->text(), QStringLiteral("报文 0　初始化 0　数据帧 0　应答 0"));
+    QCOMPARE(
+        child<QLabel>(window, "lblCounts")->text(), QStringLiteral("报文 0　初始化 0　数据帧 0　应答 0"));
 }
 
 void TestEmulatorWindow::toolsOwnOpenPortIsRefused()

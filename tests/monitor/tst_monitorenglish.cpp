@@ -54,8 +54,9 @@ void MonitorEnglishTest::textDumpIsInEnglish()
     const QString text = QString::fromUtf8(exported(false));
     QVERIFY2(text.startsWith(QStringLiteral("Communication log, rows: 2, exported ")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("  length 5  ")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("  length 2  response 1.23 ms\n    0000  A5 A5\n")), qPrintable(text));
-    for (const char* chinese : {"通讯记录", "字节", "响应", "导出"})
+    QVERIFY2(
+        text.contains(QStringLiteral("  length 2  response 1.23 ms\n    0000  A5 A5\n")), qPrintable(text));
+    for (const char* chinese : { "通讯记录", "字节", "响应", "导出" })
         QVERIFY2(!text.contains(QString::fromUtf8(chinese)), qPrintable(text));
 }
 

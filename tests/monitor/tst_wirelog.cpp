@@ -304,16 +304,16 @@ void WireLogTest::englishNotesReadBack()
 {
     QVERIFY(Languages::install(Language::English));
     const QByteArray wrongReply = initReply(0x00, 0xAA, false);
-    const QList<WireEvent> events{
+    const QList<WireEvent> events {
         make(Kind::TimedOut),
         written(bytesFromHex("01020A"), Purpose::ExchangeFrame, 7),
         // Only the tail in the row: the verdict can come from the note alone.
         reply(wrongReply.sliced(3), Purpose::InitMessage, 7, 0, 3, wrongReply),
         reply(initReply(0x00, 0xAA), Purpose::InitMessage, 7),
     };
-    const QStringList notes{QStringLiteral("reply timed out: no bytes received"), QStringLiteral("exchange #7"),
-                            QStringLiteral("checksum error; preceded by 3 bytes logged as stray"),
-                            QStringLiteral("accepted")};
+    const QStringList notes { QStringLiteral("reply timed out: no bytes received"),
+        QStringLiteral("exchange #7"), QStringLiteral("checksum error; preceded by 3 bytes logged as stray"),
+        QStringLiteral("accepted") };
 
     const QString path = m_dir.filePath(QStringLiteral("english.csv"));
     {
@@ -327,7 +327,7 @@ void WireLogTest::englishNotesReadBack()
     QList<QByteArray> lines = contentOf(path).split('\n').mid(1, events.size());
     QCOMPARE(lines.size(), events.size());
     for (QByteArray& line : lines)
-        line.chop(1);  // CR
+        line.chop(1); // CR
     WireLogReader::EventRebuilder rebuilder;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         WireLogReader::Row row;

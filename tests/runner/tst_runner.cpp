@@ -253,8 +253,9 @@ void RunnerTest::options_data()
                                  << "--exchanges and --duration exclude each other";
     QTest::newRow("send what") << base + QStringList{"--send", "random"} << "--send: profile or pattern";
     QTest::newRow("quiet with a value") << base + QStringList{"--quiet=yes"} << "--quiet takes no value";
-    QTest::newRow("language") << base + QStringList{"--lang", "en"} << "";
-    QTest::newRow("language not offered") << base + QStringList{"--lang", "fr"} << "--lang: en or zh, not fr";
+    QTest::newRow("language") << base + QStringList { "--lang", "en" } << "";
+    QTest::newRow("language not offered")
+        << base + QStringList { "--lang", "fr" } << "--lang: en or zh, not fr";
     QTest::newRow("unknown before help") << QStringList{"--bogus", "--help"} << "unknown option: --bogus";
 }
 
@@ -762,15 +763,17 @@ void RunnerTest::messagesNameTheDevice()
 
 void RunnerTest::messagesInTheChosenLanguage_data()
 {
-    QTest::addColumn<QString>("saved");  // the choice of lorvik's Language menu, or empty
+    QTest::addColumn<QString>("saved"); // the choice of lorvik's Language menu, or empty
     QTest::addColumn<QStringList>("option");
     QTest::addColumn<QString>("message");
-    QTest::newRow("neither: Chinese") << "" << QStringList{} << "无法打开设备 /nonexistent/ttyLANG：设备不存在。";
-    QTest::newRow("--lang en") << "" << QStringList{"--lang", "en"}
+    QTest::newRow("neither: Chinese")
+        << "" << QStringList {} << "无法打开设备 /nonexistent/ttyLANG：设备不存在。";
+    QTest::newRow("--lang en") << "" << QStringList { "--lang", "en" }
                                << "Cannot open device /nonexistent/ttyLANG: The device does not exist.";
-    QTest::newRow("saved English") << "en" << QStringList{}
+    QTest::newRow("saved English") << "en" << QStringList {}
                                    << "Cannot open device /nonexistent/ttyLANG: The device does not exist.";
-    QTest::newRow("--lang wins") << "en" << QStringList{"--lang=zh"} << "无法打开设备 /nonexistent/ttyLANG：设备不存在。";
+    QTest::newRow("--lang wins") << "en" << QStringList { "--lang=zh" }
+                                 << "无法打开设备 /nonexistent/ttyLANG：设备不存在。";
 }
 
 // The messages the run passes on from the tool's code speak the language
@@ -792,7 +795,8 @@ void RunnerTest::messagesInTheChosenLanguage()
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     runner.setProcessEnvironment(environment);
     runner.start(QStringLiteral(LORVIK_RUN_PATH),
-                 QStringList{"--device", "/nonexistent/ttyLANG", "--profile", m_profile, "--exchanges", "0"} + option);
+        QStringList { "--device", "/nonexistent/ttyLANG", "--profile", m_profile, "--exchanges", "0" }
+            + option);
     const Outcome outcome = runToEnd(runner);
     QCOMPARE(outcome.status, 3);
     QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));

@@ -69,7 +69,7 @@ inline QString nameOf(const QObject* object)
 {
     const QString name = object->objectName();
     return QStringLiteral("%1 %2").arg(QLatin1String(object->metaObject()->className()),
-                                       name.isEmpty() ? QStringLiteral("(unnamed)") : name);
+        name.isEmpty() ? QStringLiteral("(unnamed)") : name);
 }
 
 inline bool isLanguageName(const QObject* object)
@@ -79,7 +79,8 @@ inline bool isLanguageName(const QObject* object)
 
 // Every text the window shows or offers (captions, tooltips, menus, lists,
 // table headers and cells), with where it is.
-inline void forEachText(QWidget* window, const std::function<void(const QString& where, const QString& text)>& visit)
+inline void forEachText(
+    QWidget* window, const std::function<void(const QString& where, const QString& text)>& visit)
 {
     auto visitActions = [&](const QString& where, const QList<QAction*>& actions, auto& self) -> void {
         for (QAction* action : actions) {
@@ -88,7 +89,7 @@ inline void forEachText(QWidget* window, const std::function<void(const QString&
             visit(where + QStringLiteral(" › ") + action->objectName(), action->text());
             if (!action->toolTip().isEmpty() && action->toolTip() != action->text())
                 visit(where + QStringLiteral(" › ") + action->objectName() + QStringLiteral(" tooltip"),
-                      action->toolTip());
+                    action->toolTip());
             if (QMenu* menu = action->menu())
                 self(where + QStringLiteral(" › ") + menu->objectName(), menu->actions(), self);
         }
@@ -131,14 +132,15 @@ inline void forEachText(QWidget* window, const std::function<void(const QString&
             if (!model)
                 continue;
             for (int c = 0; c < model->columnCount(); ++c)
-                visit(where + QStringLiteral(" header %1").arg(c), model->headerData(c, Qt::Horizontal).toString());
+                visit(where + QStringLiteral(" header %1").arg(c),
+                    model->headerData(c, Qt::Horizontal).toString());
             const int rows = std::min(model->rowCount(), 500);
             for (int r = 0; r < rows; ++r) {
                 for (int c = 0; c < model->columnCount(); ++c) {
                     const QModelIndex index = model->index(r, c);
                     visit(where + QStringLiteral(" cell %1,%2").arg(r).arg(c), index.data().toString());
                     visit(where + QStringLiteral(" cell %1,%2 tooltip").arg(r).arg(c),
-                          index.data(Qt::ToolTipRole).toString());
+                        index.data(Qt::ToolTipRole).toString());
                 }
             }
         }
@@ -212,7 +214,7 @@ inline QStringList overflowingTexts(QWidget* window)
             room = label->width() - margins.left() - margins.right() - 2 * label->margin()
                 - std::max(0, label->indent());
         } else if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)
-                   || qobject_cast<QPushButton*>(widget)) {
+            || qobject_cast<QPushButton*>(widget)) {
             auto* button = static_cast<QAbstractButton*>(widget);
             text = drawn(button->text());
             room = button->width() - chromeWidth(button);
@@ -226,7 +228,10 @@ inline QStringList overflowingTexts(QWidget* window)
             continue;
         const int needed = widestLine(widget->fontMetrics(), text);
         if (needed > room)
-            found << QStringLiteral("%1: \"%2\" needs %3 px, has %4").arg(nameOf(widget), text).arg(needed).arg(room);
+            found << QStringLiteral("%1: \"%2\" needs %3 px, has %4")
+                         .arg(nameOf(widget), text)
+                         .arg(needed)
+                         .arg(room);
     }
     return found;
 }

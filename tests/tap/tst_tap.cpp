@@ -402,8 +402,10 @@ void TapTest::unusableLogIsAnOutputProblem_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("message");
-    QTest::newRow("Chinese") << "zh" << "无法打开通讯记录文件";
-    QTest::newRow("English") << "en" << "Cannot open the log file";
+    QTest::newRow("Chinese") << "zh"
+                             << "无法打开通讯记录文件";
+    QTest::newRow("English") << "en"
+                             << "Cannot open the log file";
 }
 
 // A log file that cannot be started ends the capture with status 2 (an output
@@ -414,9 +416,9 @@ void TapTest::unusableLogIsAnOutputProblem()
     QFETCH(QString, message);
     QProcess tap;
     tap.start(QStringLiteral(LORVIK_TAP_PATH),
-              {QStringLiteral("--host-rx"), QStringLiteral("/nonexistent/ttyHOST"), QStringLiteral("--bridge-rx"),
-               QStringLiteral("/nonexistent/ttyBRIDGE"), QStringLiteral("--log"),
-               QStringLiteral("/nonexistent/folder/tap.csv"), QStringLiteral("--lang"), language});
+        { QStringLiteral("--host-rx"), QStringLiteral("/nonexistent/ttyHOST"), QStringLiteral("--bridge-rx"),
+            QStringLiteral("/nonexistent/ttyBRIDGE"), QStringLiteral("--log"),
+            QStringLiteral("/nonexistent/folder/tap.csv"), QStringLiteral("--lang"), language });
     QSignalSpy done(&tap, &QProcess::finished);
     QVERIFY(tap.state() == QProcess::NotRunning || done.wait(20000));
     const QString err = QString::fromUtf8(tap.readAllStandardError());

@@ -618,7 +618,7 @@ void tapRun()
     if (!tap)
         return;
     // By port number: the choices' names are in the language shown.
-    for (const auto& [name, port] : {std::pair{"cmbHostPort", 2}, std::pair{"cmbBridgePort", 3}}) {
+    for (const auto& [name, port] : { std::pair { "cmbHostPort", 2 }, std::pair { "cmbBridgePort", 3 } }) {
         auto* box = child<QComboBox>(tap, QLatin1String(name));
         box->setCurrentIndex(box->findData(port));
     }
@@ -711,18 +711,22 @@ void profileAndStartupDialogs()
     QTemporaryDir dir;
     {
         Tool tool;
-        withModal(QStringLiteral("FileDialog"), [&] { tool.main->mnuOpenProfile_Click(); }, [](QWidget* dialog) {
-            save(dialog, QStringLiteral("profile-open-dialog"));
-            static_cast<QDialog*>(dialog)->reject();
-        });
+        withModal(
+            QStringLiteral("FileDialog"), [&] { tool.main->mnuOpenProfile_Click(); },
+            [](QWidget* dialog) {
+                save(dialog, QStringLiteral("profile-open-dialog"));
+                static_cast<QDialog*>(dialog)->reject();
+            });
         const QString path = dir.filePath(QStringLiteral("bridge.lorvik.json"));
         const auto saveAndAnswerFileDialog = [&] {
-            withModal(QStringLiteral("FileDialog"), [&] { tool.main->mnuSaveProfile_Click(); }, [path](QWidget* dialog) {
-                save(dialog, QStringLiteral("profile-save-dialog"));
-                auto* files = static_cast<QFileDialog*>(dialog);
-                files->selectFile(path);
-                static_cast<QDialog*>(files)->accept();  // QFileDialog hides it
-            });
+            withModal(
+                QStringLiteral("FileDialog"), [&] { tool.main->mnuSaveProfile_Click(); },
+                [path](QWidget* dialog) {
+                    save(dialog, QStringLiteral("profile-save-dialog"));
+                    auto* files = static_cast<QFileDialog*>(dialog);
+                    files->selectFile(path);
+                    static_cast<QDialog*>(files)->accept(); // QFileDialog hides it
+                });
         };
         withModal(QStringLiteral("ProfileDescriptionDialog"), saveAndAnswerFileDialog, [](QWidget* dialog) {
             save(dialog, QStringLiteral("profile-description"));
@@ -737,7 +741,7 @@ void profileAndStartupDialogs()
     Launcher launcher(ports, files);
     pictureMessageBox(QStringLiteral("message-startup-problems"), [&] {
         launcher.showMainWindow();
-        QTest::qWait(1000);  // the box comes while this waits
+        QTest::qWait(1000); // the box comes while this waits
     });
 }
 
@@ -786,9 +790,9 @@ void monitorStates()
 
     monitor.view()->setCurrentIndex({});
     pictureMessageBox(QStringLiteral("message-load-no-row"),
-                      [&] { monitor.findChild<QAction*>(QStringLiteral("loadInitAction"))->trigger(); });
+        [&] { monitor.findChild<QAction*>(QStringLiteral("loadInitAction"))->trigger(); });
     pictureMessageBox(QStringLiteral("message-export-failed"),
-                      [&] { monitor.exportCsv(folder.filePath(QStringLiteral("missing/rows.csv"))); });
+        [&] { monitor.exportCsv(folder.filePath(QStringLiteral("missing/rows.csv"))); });
     monitor.stopLogging();
 
     const QString empty = folder.filePath(QStringLiteral("empty.csv"));
@@ -839,7 +843,7 @@ void toolsAtRest()
     auto* lengths = child<QComboBox>(tap, QStringLiteral("cmbLengthsFrom"));
     lengths->setCurrentIndex(lengths->count() - 1);
     save(tap, QStringLiteral("tap-passthrough"));
-    for (const char* name : {"cmbHostPort", "cmbBridgePort"}) {
+    for (const char* name : { "cmbHostPort", "cmbBridgePort" }) {
         auto* box = child<QComboBox>(tap, QLatin1String(name));
         box->setCurrentIndex(box->findData(2));
     }

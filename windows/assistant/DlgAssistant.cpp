@@ -154,13 +154,11 @@ void DlgAssistant::buildLayout()
         connect(combo, &QComboBox::currentIndexChanged, this, &DlgAssistant::showCustomPreview);
         return combo;
     };
-    m_format = addCombo("cmbFormat", tr("格式"), {tr("通用格式 (1 字节, 长度 1–16)"),
-                                                             tr("特殊格式 (带长度字节, 长度 1–64)")});
-    m_direction = addCombo("cmbDirection", tr("方向"),
-                           {tr("输入"), tr("输出"), tr("输入输出")});
-    m_unit = addCombo("cmbUnit", tr("单位"), {tr("字节"), tr("字")});
-    m_consistency = addCombo("cmbConsistency", tr("一致性"),
-                             {tr("按字节或字一致"), tr("整体一致")});
+    m_format = addCombo("cmbFormat", tr("格式"),
+        { tr("通用格式 (1 字节, 长度 1–16)"), tr("特殊格式 (带长度字节, 长度 1–64)") });
+    m_direction = addCombo("cmbDirection", tr("方向"), { tr("输入"), tr("输出"), tr("输入输出") });
+    m_unit = addCombo("cmbUnit", tr("单位"), { tr("字节"), tr("字") });
+    m_consistency = addCombo("cmbConsistency", tr("一致性"), { tr("按字节或字一致"), tr("整体一致") });
     m_length = new QSpinBox;
     m_length->setObjectName(QStringLiteral("spnLength"));
     m_length->setAccessibleName(tr("长度"));
@@ -196,7 +194,7 @@ void DlgAssistant::buildLayout()
     m_modules->setObjectName(QStringLiteral("treModules"));
     m_modules->setAccessibleName(tr("配置模块"));
     m_modules->setRootIsDecorated(false);
-    m_modules->setHeaderLabels({tr("模块"), tr("标识字节"), tr("含义")});
+    m_modules->setHeaderLabels({ tr("模块"), tr("标识字节"), tr("含义") });
     m_modules->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     modules->addWidget(m_modules, 1);
     auto* moveRow = new QHBoxLayout;
@@ -234,7 +232,8 @@ void DlgAssistant::buildLayout()
     layout->addLayout(middle, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto* note = new QLabel(tr("应用后数值填入初始化窗口的字段，仍需按“数据确认”；在此之前发送报文仍发送上次确认的报文。"));
+    auto* note = new QLabel(
+        tr("应用后数值填入初始化窗口的字段，仍需按“数据确认”；在此之前发送报文仍发送上次确认的报文。"));
     note->setObjectName(QStringLiteral("lblApplyNote"));
     buttons->addWidget(note, 1);
     m_apply = new QPushButton(tr("应用"));
@@ -276,8 +275,8 @@ bool DlgAssistant::loadGsd(const QString& path)
         const QString listed = problems.join(QLatin1Char('\n'));
         const QString text = usable ? tr("GSD 文件中有无法读出的内容，其余模块照常列出：\n%1").arg(listed)
                                     : tr("无法使用这个文件：\n%1").arg(listed);
-        MessageBoxes::show({this, usable ? MessageBoxes::Icon::Warning : MessageBoxes::Icon::Critical, title(),
-                            text, MessageBoxes::Buttons::Ok});
+        MessageBoxes::show({ this, usable ? MessageBoxes::Icon::Warning : MessageBoxes::Icon::Critical,
+            title(), text, MessageBoxes::Buttons::Ok });
     }
     if (!usable)
         return false;
@@ -300,9 +299,8 @@ bool DlgAssistant::loadGsd(const QString& path)
 void DlgAssistant::openGsdClicked()
 {
     const QString folder = m_settings.gsdFile.isEmpty() ? QString() : QFileInfo(m_settings.gsdFile).absolutePath();
-    const QString path = FileDialogs::ask(
-        {this, FileDialogs::Mode::Open, tr("打开 GSD 文件"), folder,
-         tr("GSD 文件 (*.gsd *.gse *.gsg *.gsi *.gsf *.gsp *.gss *.gsz *.GSD);;所有文件 (*)"), QString()});
+    const QString path = FileDialogs::ask({ this, FileDialogs::Mode::Open, tr("打开 GSD 文件"), folder,
+        tr("GSD 文件 (*.gsd *.gse *.gsg *.gsi *.gsf *.gsp *.gss *.gsz *.GSD);;所有文件 (*)"), QString() });
     if (!path.isEmpty())
         loadGsd(path);
 }
@@ -339,8 +337,8 @@ AssistantModule DlgAssistant::customModule() const
                                       : QByteArray(1, char(GeneralIdentifier(direction, length.count, length.unit,
                                                                              length.consistency)));
     const QString name = length.consistency == Consistency::WholeLength
-                             ? tr("%1 %2，整体一致").arg(DirectionText(direction), LengthText(length))
-                             : QStringLiteral("%1 %2").arg(DirectionText(direction), LengthText(length));
+        ? tr("%1 %2，整体一致").arg(DirectionText(direction), LengthText(length))
+        : QStringLiteral("%1 %2").arg(DirectionText(direction), LengthText(length));
     return {name, identifier};
 }
 
@@ -399,9 +397,10 @@ void DlgAssistant::showSummary()
 {
     const QByteArray configuration = m_settings.configuration();
     const Decoding decoding = Decode(configuration);
-    m_bytes->setText(tr("写入: CFG_LEN = %1，配置字节: %2")
-                         .arg(QStringLiteral("%1").arg(configuration.size(), 2, 16, QLatin1Char('0')).toUpper(),
-                              configuration.isEmpty() ? tr("(无)") : HexBytes(configuration)));
+    m_bytes->setText(
+        tr("写入: CFG_LEN = %1，配置字节: %2")
+            .arg(QStringLiteral("%1").arg(configuration.size(), 2, 16, QLatin1Char('0')).toUpper(),
+                configuration.isEmpty() ? tr("(无)") : HexBytes(configuration)));
     m_totals->setText(tr("合计: 输入 %1 字节 (SD_in_len 一侧)，输出 %2 字节 (SD_out_len 一侧)")
                           .arg(decoding.inputBytes)
                           .arg(decoding.outputBytes));
@@ -431,7 +430,7 @@ void DlgAssistant::showStationHint()
 
 void DlgAssistant::refuse(const QString& text)
 {
-    MessageBoxes::show({this, MessageBoxes::Icon::Warning, title(), text, MessageBoxes::Buttons::Ok});
+    MessageBoxes::show({ this, MessageBoxes::Icon::Warning, title(), text, MessageBoxes::Buttons::Ok });
 }
 
 void DlgAssistant::applyClicked()

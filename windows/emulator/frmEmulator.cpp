@@ -41,7 +41,9 @@ QString hexGrid(const QByteArray& bytes, const QByteArray& before)
             html += i % GridColumns == 0 ? QStringLiteral("<br>") : QStringLiteral(" ");
         const QString hex = QString::fromLatin1(bytes.mid(i, 1).toHex().toUpper());
         const bool changed = i >= before.size() || before[i] != bytes[i];
-        html += changed && !before.isEmpty() ? QStringLiteral("<span style='color:#C00000'>%1</span>").arg(hex) : hex;
+        html += changed && !before.isEmpty()
+            ? QStringLiteral("<span style='color:#C00000'>%1</span>").arg(hex)
+            : hex;
     }
     return html + QStringLiteral("</span>");
 }
@@ -87,13 +89,14 @@ frmEmulator::frmEmulator(PortMap portMap, std::function<bool(int)> portInUse, QW
     sizeReplyGrid(DefaultReplyFields);
     connect(&m_emulator, &BridgeEmulator::statusChanged, this, &frmEmulator::refresh);
     connect(&m_emulator, &BridgeEmulator::portLost, this, [this](const QString& text) {
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(), text});
+        MessageBoxes::show({ this, MessageBoxes::Icon::Warning, Texts::AppTitle(), text });
         refresh();
     });
     connect(&m_emulator, &WireSource::logFailed, this, [this](const QString& text) {
         m_logFailure = text;
         showLogState();
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, title(), tr("%1（模拟继续，不再记录到文件）").arg(text)});
+        MessageBoxes::show(
+            { this, MessageBoxes::Icon::Warning, title(), tr("%1（模拟继续，不再记录到文件）").arg(text) });
     });
     refresh();
     showLogState();
@@ -297,22 +300,22 @@ void frmEmulator::StartButton_Click()
 {
     const int port = m_cmbPort->currentData().toInt();
     if (m_portInUse && m_portInUse(port)) {
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(),
-            tr("端口 %1 正由本工具作为主站使用，模拟总线桥请选择另一个端口。").arg(port)});
+        MessageBoxes::show({ this, MessageBoxes::Icon::Warning, Texts::AppTitle(),
+            tr("端口 %1 正由本工具作为主站使用，模拟总线桥请选择另一个端口。").arg(port) });
         return;
     }
     const QString device = m_portMap.deviceFor(port);
     if (device.isEmpty()) {
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(),
-            tr("端口 %1 没有对应的设备。").arg(port)});
+        MessageBoxes::show({ this, MessageBoxes::Icon::Warning, Texts::AppTitle(),
+            tr("端口 %1 没有对应的设备。").arg(port) });
         return;
     }
-    const QString label = m_portMap.labelFor(port).isEmpty()
-        ? tr("端口 %1（%2）").arg(port).arg(device)
-        : m_portMap.labelFor(port);
+    const QString label = m_portMap.labelFor(port).isEmpty() ? tr("端口 %1（%2）").arg(port).arg(device)
+                                                             : m_portMap.labelFor(port);
     m_emulator.setSetup(setupShown());
     if (!m_emulator.open(device, label, m_cmbBaud->currentData().toInt()))
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(), m_emulator.errorString()});
+        MessageBoxes::show(
+            { this, MessageBoxes::Icon::Warning, Texts::AppTitle(), m_emulator.errorString() });
     refresh();
 }
 
@@ -341,8 +344,8 @@ void frmEmulator::LogButton_Click()
         = QDir(m_logFolder.isEmpty() ? QDir::currentPath() : m_logFolder)
               .filePath(QStringLiteral("lorvik-emulator-%1.csv")
                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    const QString path = FileDialogs::ask({this, FileDialogs::Mode::Save, caption, suggested,
-                                           tr("CSV 文件 (*.csv)"), QStringLiteral("csv")});
+    const QString path = FileDialogs::ask(
+        { this, FileDialogs::Mode::Save, caption, suggested, tr("CSV 文件 (*.csv)"), QStringLiteral("csv") });
     if (path.isEmpty() || !FileDialogs::confirmReplace(this, caption, path))
         return;
     m_logFolder = QFileInfo(path).absolutePath();
@@ -350,7 +353,7 @@ void frmEmulator::LogButton_Click()
     if (!m_emulator.startLog(path)) {
         m_logFailure = m_emulator.errorString();
         showLogState();
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, title(), m_logFailure});
+        MessageBoxes::show({ this, MessageBoxes::Icon::Warning, title(), m_logFailure });
         return;
     }
     showLogState();
@@ -362,8 +365,7 @@ void frmEmulator::showLogState()
     m_logButton->setText(logging ? tr("停止记录") : tr("开始记录到文件..."));
     if (logging) {
         m_lblLog->setStyleSheet(QString());
-        m_lblLog->setFullText(
-            tr("正在记录到 %1").arg(QDir::toNativeSeparators(m_emulator.logFileName())));
+        m_lblLog->setFullText(tr("正在记录到 %1").arg(QDir::toNativeSeparators(m_emulator.logFileName())));
     } else {
         m_lblLog->setStyleSheet(m_logFailure.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
         m_lblLog->setFullText(m_logFailure.isEmpty() ? tr("未记录到文件") : m_logFailure);
@@ -392,8 +394,8 @@ void frmEmulator::refresh()
         const InitMessageHints::Explanation explanation = InitMessageHints::Explain(texts);
         m_lblInit->setText(tr("最后的初始化报文：%1\n%2\n%3\n%4\n判定：%5")
                                .arg(QString::fromLatin1(status.lastInit.toHex(' ').toUpper()),
-                                    explanation.fields.value(0).longText, explanation.fields.value(1).longText,
-                                    explanation.summary, verdictText(status.lastInitKind)));
+                                   explanation.fields.value(0).longText, explanation.fields.value(1).longText,
+                                   explanation.summary, verdictText(status.lastInitKind)));
     }
     m_lblFrame->setText(status.lastFrame.isEmpty() ? QStringLiteral("—") : hexGrid(status.lastFrame, status.frameBefore));
     QStringList faults;
@@ -407,8 +409,8 @@ void frmEmulator::refresh()
                                .arg(status.counts.frames)
                                .arg(status.counts.replies);
     m_lblCounts->setText(faults.isEmpty()
-                             ? counts
-                             : tr("%1　故障：%2").arg(counts, faults.join(tr("，", "between the faults counted"))));
+            ? counts
+            : tr("%1　故障：%2").arg(counts, faults.join(tr("，", "between the faults counted"))));
     if (status.exchange && status.replyLength > 0)
         sizeReplyGrid(status.replyLength);
     growToShowAllLines();

@@ -56,7 +56,7 @@ private:
     PortMap m_portMap;
     std::function<bool(int)> m_portInUse;
     BridgeEmulator m_emulator;
-    std::optional<quint64> m_shownRevision;  // none yet: the first refresh shows the empty state
+    std::optional<quint64> m_shownRevision; // none yet: the first refresh shows the empty state
 
     QComboBox* m_cmbPort = nullptr;
     QComboBox* m_cmbBaud = nullptr;

@@ -173,9 +173,9 @@ void frmExchange::buildControls()
         return label;
     };
     FittedText::setCaption(heading("Label1", Twips::rect(240, 240, 3615, 375), Qt::blue),
-                           tr("发送数据（PROFIBUS主站接收）："), tr("发送数据（PROFIBUS主站接收）：", "tooltip"));
+        tr("发送数据（PROFIBUS主站接收）："), tr("发送数据（PROFIBUS主站接收）：", "tooltip"));
     FittedText::setCaption(heading("Label2", Twips::rect(5880, 240, 3615, 255), Qt::magenta),
-                           tr("接收数据（PROFIBUS主站输出）："), tr("接收数据（PROFIBUS主站输出）：", "tooltip"));
+        tr("接收数据（PROFIBUS主站输出）："), tr("接收数据（PROFIBUS主站输出）：", "tooltip"));
 
     auto* lbladdr0 = new QLabel(QStringLiteral("0"), m_frame1);
     lbladdr0->setObjectName(Controls::elementName("lbladdr", 0));
@@ -208,18 +208,18 @@ void frmExchange::buildControls()
         connect(pushButton, &QPushButton::clicked, this, slot);
         return pushButton;
     };
-    m_okbutton = button("Okbutton", QString(), Twips::rect(2040, 9645, 1335, 345),
-                        &frmExchange::Okbutton_Click);
-    m_singleButton = button("SingleButton", tr("单次发送"), Twips::rect(3600, 9645, 1100, 345),
-                            &frmExchange::SingleButton_Click);
-    m_continueButton = button("ContinueButton", QString(), Twips::rect(4920, 9645, 1100, 345),
-                              &frmExchange::ContinueButton_Click);
+    m_okbutton
+        = button("Okbutton", QString(), Twips::rect(2040, 9645, 1335, 345), &frmExchange::Okbutton_Click);
+    m_singleButton = button(
+        "SingleButton", tr("单次发送"), Twips::rect(3600, 9645, 1100, 345), &frmExchange::SingleButton_Click);
+    m_continueButton = button(
+        "ContinueButton", QString(), Twips::rect(4920, 9645, 1100, 345), &frmExchange::ContinueButton_Click);
     FittedText::setCaption(m_okbutton, tr("发送数据确认"), tr("发送数据确认", "tooltip"));
     FittedText::setCaption(m_continueButton, tr("连续发送"), tr("连续发送", "tooltip"));
-    m_stopButton = button("StopButton", tr("停止"), Twips::rect(6360, 9645, 1100, 345),
-                          &frmExchange::StopButton_Click);
-    m_exitButton = button("ExitButton", tr("退出"), Twips::rect(7650, 9645, 1100, 345),
-                          &frmExchange::ExitButton_Click);
+    m_stopButton = button(
+        "StopButton", tr("停止"), Twips::rect(6360, 9645, 1100, 345), &frmExchange::StopButton_Click);
+    m_exitButton = button(
+        "ExitButton", tr("退出"), Twips::rect(7650, 9645, 1100, 345), &frmExchange::ExitButton_Click);
 }
 
 void frmExchange::Form_Load()
@@ -371,8 +371,8 @@ GridField* frmExchange::checksumField() const
 void frmExchange::showChecksumGuard()
 {
     // Either answer ends the handler: nothing is sent.
-    MessageBoxes::show({this, MessageBoxes::Icon::None, Texts::ChecksumGuardTitle(), Texts::ChecksumGuardText(),
-                        MessageBoxes::Buttons::OkCancel});
+    MessageBoxes::show({ this, MessageBoxes::Icon::None, Texts::ChecksumGuardTitle(),
+        Texts::ChecksumGuardText(), MessageBoxes::Buttons::OkCancel });
 }
 
 void frmExchange::showSendFrame()

@@ -69,7 +69,8 @@ QString FieldDescriptionWhole(int index)
         break;
     }
     if (index >= CfgData && index < SD_in_len)
-        return QCoreApplication::translate("InitWindowRules", "I/O配置数据%1", "tooltip").arg(index - CfgData + 1);
+        return QCoreApplication::translate("InitWindowRules", "I/O配置数据%1", "tooltip")
+            .arg(index - CfgData + 1);
     return FieldDescription(index);
 }
 

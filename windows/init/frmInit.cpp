@@ -179,8 +179,8 @@ void frmInit::buildFrame1()
 
         addAddressLabel(m_frame1, i, fieldLeft, top);
         m_text1 << addByteField(m_frame1, Controls::elementName("Text1", i), fieldLeft, top);
-        QLabel* description
-            = addLabel(m_frame1, Controls::elementName("Label1", i), QString(), descriptionLeft, top, descriptionWidth);
+        QLabel* description = addLabel(
+            m_frame1, Controls::elementName("Label1", i), QString(), descriptionLeft, top, descriptionWidth);
         FittedText::setCaption(description, FieldDescription(i), FieldDescriptionWhole(i));
         Controls::setTextColour(description, i == ChecksumIndex ? ChecksumRed : DescriptionBlue);
     }
@@ -205,8 +205,8 @@ void frmInit::buildFrame2()
         addAddressLabel(m_frame2, i, fieldLeft, top);
         m_txtReceive << addByteField(m_frame2, Controls::elementName("txtReceive", i), fieldLeft, top);
     }
-    QLabel* checksum = addLabel(m_frame2, QStringLiteral("LabelReceiveChecksum"), QString(), Layout::Frame2LeftField,
-                                Layout::ChecksumRowTop, Layout::Frame2ChecksumLabelWidth);
+    QLabel* checksum = addLabel(m_frame2, QStringLiteral("LabelReceiveChecksum"), QString(),
+        Layout::Frame2LeftField, Layout::ChecksumRowTop, Layout::Frame2ChecksumLabelWidth);
     FittedText::setCaption(checksum, tr("校验和:"), tr("校验和:", "tooltip"));
     Controls::setTextColour(checksum, ChecksumRed);
 
@@ -238,16 +238,17 @@ void frmInit::buildButtons()
         connect(button, &QPushButton::clicked, this, handler);
         return button;
     };
-    m_okButton = addButton("Okbutton", tr("数据确认"), Layout::OkLeft, Layout::OkWidth, &frmInit::Okbutton_Click);
-    m_sendButton = addButton("SendButton", QString(), Layout::SendLeft, Layout::SendWidth,
-                             &frmInit::SendButton_Click);
-    m_clearButton = addButton("ClearButton", tr("清除"), Layout::ClearLeft, Layout::ClearWidth,
-                              &frmInit::ClearButton_Click);
+    m_okButton
+        = addButton("Okbutton", tr("数据确认"), Layout::OkLeft, Layout::OkWidth, &frmInit::Okbutton_Click);
+    m_sendButton
+        = addButton("SendButton", QString(), Layout::SendLeft, Layout::SendWidth, &frmInit::SendButton_Click);
+    m_clearButton = addButton(
+        "ClearButton", tr("清除"), Layout::ClearLeft, Layout::ClearWidth, &frmInit::ClearButton_Click);
     m_exButton = addButton("exButton", QString(), Layout::ExLeft, Layout::ExWidth, &frmInit::exButton_Click);
     FittedText::setCaption(m_sendButton, tr("发送报文"), tr("发送报文", "tooltip"));
     FittedText::setCaption(m_exButton, tr("数据交换"), tr("数据交换", "tooltip"));
-    m_exitButton = addButton("ExitButton", tr("退出"), Layout::ExitLeft, Layout::ExitWidth,
-                             &frmInit::ExitButton_Click);
+    m_exitButton = addButton(
+        "ExitButton", tr("退出"), Layout::ExitLeft, Layout::ExitWidth, &frmInit::ExitButton_Click);
 }
 
 void frmInit::buildAssistantEntry()
@@ -289,8 +290,8 @@ QLineEdit* frmInit::addByteField(QWidget* frame, const QString& name, int left, 
 
 void frmInit::addHeaders(QWidget* frame, int addressLeft, int dataLeft, int descriptionLeft)
 {
-    QLabel* address = addLabel(frame, Controls::elementName("LabelAddr", m_addressLabels++), QString(), addressLeft,
-                               Layout::HeaderTop, Layout::AddressGap);
+    QLabel* address = addLabel(frame, Controls::elementName("LabelAddr", m_addressLabels++), QString(),
+        addressLeft, Layout::HeaderTop, Layout::AddressGap);
     FittedText::setCaption(address, tr("地址"), tr("地址", "tooltip"));
     addLabel(frame, QString(), tr("数据"), dataLeft, Layout::HeaderTop, Layout::FieldWidth);
     if (descriptionLeft >= 0)
@@ -444,8 +445,8 @@ void frmInit::onReplyEnded(const BridgeSteps::InitResult& result)
         return;  // the window is closing: leave it as it is
     case ReplyTransaction::Outcome::WriteRefused:
         // The window opens only with the port open, so the port went away while it was up.
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(), result.transaction.error,
-                            MessageBoxes::Buttons::Ok});
+        MessageBoxes::show({ this, MessageBoxes::Icon::Warning, Texts::AppTitle(), result.transaction.error,
+            MessageBoxes::Buttons::Ok });
         return;
     case ReplyTransaction::Outcome::TimedOut:
         endWithoutReply(Texts::ReplyTimedOutNotice());
@@ -473,8 +474,8 @@ void frmInit::judgeReply(InitReplyVerdict verdict)
     switch (verdict) {
     case InitReplyVerdict::ReplyChecksumError: {
         const QPointer<frmInit> self(this);
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::InitChecksumErrorTitle(), Texts::InitChecksumErrorText(),
-                            MessageBoxes::Buttons::Ok});
+        MessageBoxes::show({ this, MessageBoxes::Icon::Warning, Texts::InitChecksumErrorTitle(),
+            Texts::InitChecksumErrorText(), MessageBoxes::Buttons::Ok });
         if (self)
             m_exButton->setEnabled(true);
         // The indicator and the count in panel "comm" stay as they are.
@@ -540,8 +541,9 @@ bool frmInit::applyAssistantSettings(const AssistantSettings& settings)
         m_text1[index]->setModified(true);
     }
     if (m_unconfirmed->isShown())
-        m_status.setPanelText(StatusPanel::Comm, InitMessageConfirmed() ? Texts::AssistantUnconfirmedNotice()
-                                                                        : Texts::AssistantUnconfirmedNoticeNever());
+        m_status.setPanelText(StatusPanel::Comm,
+            InitMessageConfirmed() ? Texts::AssistantUnconfirmedNotice()
+                                   : Texts::AssistantUnconfirmedNoticeNever());
     return !texts.isEmpty();
 }
 

@@ -13,7 +13,8 @@ FaultStrip::FaultStrip(const LogRecordModel& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("faultStrip"));
     setFixedWidth(10);
-    setToolTip(tr("故障在记录中的位置：红色超时，橙色多余或丢弃的字节，黑色端口关闭或断开，紫色初始化被拒绝或校验和错误；点击跳到该处"));
+    setToolTip(tr("故障在记录中的位置：红色超时，橙色多余或丢弃的字节，黑色端口关闭或断开，紫色初始化被拒绝或"
+                  "校验和错误；点击跳到该处"));
     setCursor(Qt::PointingHandCursor);
 }
 

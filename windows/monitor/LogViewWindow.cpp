@@ -133,7 +133,8 @@ LogViewWindow* LogViewWindow::openLog(const QString& path, QWidget* messageParen
     if (!window->open(path)) {
         const QString text = window->statusText();
         delete window;
-        MessageBoxes::show({messageParent, MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok});
+        MessageBoxes::show({ messageParent, MessageBoxes::Icon::Warning, Texts::AppTitle(), text,
+            MessageBoxes::Buttons::Ok });
         return nullptr;
     }
     window->show();
@@ -181,7 +182,8 @@ void LogViewWindow::buildControls()
     connect(&m_model, &QAbstractItemModel::modelReset, this, &LogViewWindow::updateCounts);
     connect(&m_model, &LogRecordModel::fileChanged, this, [this](const QString& text) {
         showStatus(text);
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok});
+        MessageBoxes::show(
+            { this, MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok });
     });
     m_tabs->addTab(page, tr("记录"));
     m_statisticsPane = new StatisticsPane(m_tabs);
@@ -234,7 +236,8 @@ void LogViewWindow::buildControls()
     const auto jumpNow = [this](Direction direction) {
         jump(Jump(m_jumpBox->currentData().toInt()), direction, qint64(m_thresholdBox->value()) * 1000);
     };
-    QAction* previousJump = jumpBar->addAction(tr("上一处"), this, [jumpNow] { jumpNow(Direction::Backward); });
+    QAction* previousJump
+        = jumpBar->addAction(tr("上一处"), this, [jumpNow] { jumpNow(Direction::Backward); });
     previousJump->setObjectName(QStringLiteral("previousJumpAction"));
     previousJump->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
     previousJump->setToolTip(tr("上一处 Shift+F8"));
@@ -345,10 +348,8 @@ bool LogViewWindow::open(const QString& path)
                 batch->problems = scanner.problems();
                 batch->problemCount = scanner.problemCount();
                 if (shrank && !batch->cancelled) {
-                    batch->problems.prepend({scanner.lines(),
-                                             tr("文件在读取时变短了：打开时 %1 字节，只读到 %2 字节")
-                                                 .arg(size)
-                                                 .arg(readTo)});
+                    batch->problems.prepend({ scanner.lines(),
+                        tr("文件在读取时变短了：打开时 %1 字节，只读到 %2 字节").arg(size).arg(readTo) });
                     ++batch->problemCount;
                 }
             }
@@ -427,7 +428,8 @@ void LogViewWindow::reportProblems()
                    .arg(m_model.logIndex().size())
                    .arg(lines.join(u'\n'));
     }
-    MessageBoxes::show({this, MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok});
+    MessageBoxes::show(
+        { this, MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok });
 }
 
 void LogViewWindow::cancelIndexing()
@@ -453,8 +455,7 @@ QString LogViewWindow::statusText() const
 
 void LogViewWindow::updateCounts()
 {
-    m_countLabel->setText(
-        tr("显示 %1 行，共 %2 行").arg(m_model.rowCount()).arg(m_model.logIndex().size()));
+    m_countLabel->setText(tr("显示 %1 行，共 %2 行").arg(m_model.rowCount()).arg(m_model.logIndex().size()));
 }
 
 int LogViewWindow::currentRow() const

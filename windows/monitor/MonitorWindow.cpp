@@ -428,8 +428,7 @@ void MonitorWindow::updateLogState()
     if (isLogging()) {
         m_logAction->setText(tr("停止记录"));
         m_logLabel->setStyleSheet(QString());
-        m_logLabel->setFullText(
-            tr("正在记录到 %1").arg(m_comm ? m_comm->logFileName() : m_log.fileName()));
+        m_logLabel->setFullText(tr("正在记录到 %1").arg(m_comm ? m_comm->logFileName() : m_log.fileName()));
     } else {
         m_logAction->setText(tr("开始记录到文件..."));
         m_logLabel->setStyleSheet(m_logFailure.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
@@ -462,16 +461,18 @@ void MonitorWindow::updateCounts()
     const int shown = m_model.rowCount();
     const qint64 stored = m_model.storedRows();
     if (m_model.isPaused())
-        m_countLabel->setText(
-            tr("显示 %1 行，共 %2 行（已暂停，%3 行待显示）").arg(shown).arg(stored).arg(m_model.pendingRows()));
+        m_countLabel->setText(tr("显示 %1 行，共 %2 行（已暂停，%3 行待显示）")
+                                  .arg(shown)
+                                  .arg(stored)
+                                  .arg(m_model.pendingRows()));
     else
         m_countLabel->setText(tr("显示 %1 行，共 %2 行").arg(shown).arg(stored));
 }
 
 void MonitorWindow::chooseLogToOpen()
 {
-    const QString path = FileDialogs::ask({this, FileDialogs::Mode::Open, tr("打开记录"), QString(),
-                                           csvFilter() + QStringLiteral(";;") + tr("所有文件 (*)"), QString()});
+    const QString path = FileDialogs::ask({ this, FileDialogs::Mode::Open, tr("打开记录"), QString(),
+        csvFilter() + QStringLiteral(";;") + tr("所有文件 (*)"), QString() });
     if (!path.isEmpty())
         LogViewWindow::openLog(path, this);
 }
@@ -493,16 +494,14 @@ void MonitorWindow::dropEvent(QDropEvent* event)
 
 void MonitorWindow::chooseCsvExport()
 {
-    const QString path
-        = m_chooseFile(tr("导出为 CSV"), timestampedName(QStringLiteral("csv")), csvFilter());
+    const QString path = m_chooseFile(tr("导出为 CSV"), timestampedName(QStringLiteral("csv")), csvFilter());
     if (!path.isEmpty())
         exportCsv(path);
 }
 
 void MonitorWindow::chooseTextExport()
 {
-    const QString path
-        = m_chooseFile(tr("导出为文本"), timestampedName(QStringLiteral("txt")), textFilter());
+    const QString path = m_chooseFile(tr("导出为文本"), timestampedName(QStringLiteral("txt")), textFilter());
     if (!path.isEmpty())
         exportText(path);
 }
@@ -519,17 +518,19 @@ bool MonitorWindow::exportCsv(const QString& path)
 
 bool MonitorWindow::exportText(const QString& path)
 {
-    const QString heading = tr("通讯记录，%1 行，导出于 %2\n")
-                                .arg(m_model.rowCount())
-                                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const QString heading
+        = tr("通讯记录，%1 行，导出于 %2\n")
+              .arg(m_model.rowCount())
+              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     // Looked up once, not once a row.
     const QString length = tr("%1 字节");
     const QString responseTime = tr("响应 %1 ms");
     return writeExport(path, heading.toUtf8(), [&](int row, QByteArray& out) {
         const auto cell = [&](int column) { return m_model.displayText(row, column); };
         QString text = u'\n' + cell(WireRecordModel::TimeColumn) + QStringLiteral("  ")
-            + cell(WireRecordModel::DirectionColumn) + QStringLiteral("  ") + cell(WireRecordModel::KindColumn)
-            + QStringLiteral("  ") + length.arg(cell(WireRecordModel::LengthColumn));
+            + cell(WireRecordModel::DirectionColumn) + QStringLiteral("  ")
+            + cell(WireRecordModel::KindColumn) + QStringLiteral("  ")
+            + length.arg(cell(WireRecordModel::LengthColumn));
         const QString response = cell(WireRecordModel::ResponseColumn);
         if (!response.isEmpty())
             text += QStringLiteral("  ") + responseTime.arg(response);
@@ -565,11 +566,11 @@ bool MonitorWindow::writeExport(const QString& path, const QByteArray& heading,
     }
     written = written && file.write(pending) && file.commit();
     if (!written) {
-        const QString text = tr("无法导出到 %1（%2）。")
-                                 .arg(path, file.errorString(tr("写入不完整（磁盘已满？）")));
+        const QString text
+            = tr("无法导出到 %1（%2）。").arg(path, file.errorString(tr("写入不完整（磁盘已满？）")));
         showStatus(text);
         MessageBoxes::show(
-            {this, MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok});
+            { this, MessageBoxes::Icon::Warning, Texts::AppTitle(), text, MessageBoxes::Buttons::Ok });
         return false;
     }
     showStatus(tr("已导出 %1 行到 %2。").arg(rows).arg(path));

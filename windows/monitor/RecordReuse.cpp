@@ -61,7 +61,8 @@ bool RecordReuse::request(Target target, QWidget* window, const QTableView* view
     if (!bytes.isEmpty() && !hub().isSignalConnected(QMetaMethod::fromSignal(&RecordReuse::loadRequested)))
         why = tr("没有可载入的窗口：请从主窗口打开通讯记录。");
     if (!why.isEmpty()) {
-        MessageBoxes::show({window, MessageBoxes::Icon::Warning, Texts::AppTitle(), why, MessageBoxes::Buttons::Ok});
+        MessageBoxes::show(
+            { window, MessageBoxes::Icon::Warning, Texts::AppTitle(), why, MessageBoxes::Buttons::Ok });
         return false;
     }
     emit hub().loadRequested(target, bytes, window);

@@ -43,12 +43,12 @@ RecordDelegate* setUpTable(QTableView* view, RecordTableModel& model)
     const auto title = [](int column) { return RecordTableModel::columnTitle(column).toString(); };
     header->resizeSection(RecordTableModel::TimeColumn, widthOf(QStringLiteral("00:00:00.000")));
     header->resizeSection(RecordTableModel::SincePreviousColumn,
-                          widthOf(title(RecordTableModel::SincePreviousColumn) + QStringLiteral("99")));
+        widthOf(title(RecordTableModel::SincePreviousColumn) + QStringLiteral("99")));
     // Source names are the lines' own; the widest the tool gives, or the title in a language wider than it.
-    header->resizeSection(RecordTableModel::SourceColumn, std::max(widthOf(QStringLiteral("模拟总线桥")),
-                                                                   widthOf(title(RecordTableModel::SourceColumn))));
+    header->resizeSection(RecordTableModel::SourceColumn,
+        std::max(widthOf(QStringLiteral("模拟总线桥")), widthOf(title(RecordTableModel::SourceColumn))));
     int direction = widthOf(title(RecordTableModel::DirectionColumn));
-    for (const Direction d : {Direction::Tx, Direction::Rx, Direction::None})
+    for (const Direction d : { Direction::Tx, Direction::Rx, Direction::None })
         direction = std::max(direction, widthOf(WireRecord::displayName(d)));
     header->resizeSection(RecordTableModel::DirectionColumn, direction);
     int kind = widthOf(title(RecordTableModel::KindColumn));
@@ -59,7 +59,7 @@ RecordDelegate* setUpTable(QTableView* view, RecordTableModel& model)
     header->resizeSection(RecordTableModel::ResponseColumn, widthOf(title(RecordTableModel::ResponseColumn)));
     // Room for a long note; longer ones are cut, with the whole as the tooltip.
     header->resizeSection(RecordTableModel::NoteColumn,
-                          widthOf(QCoreApplication::translate("RecordViewParts", "应答超时：已收到 49 字节，丢弃")));
+        widthOf(QCoreApplication::translate("RecordViewParts", "应答超时：已收到 49 字节，丢弃")));
     return delegate;
 }
 
@@ -121,7 +121,8 @@ QString copySelection(QTableView* view, const RecordTableModel& model)
     if (rows.isEmpty())
         return QCoreApplication::translate("RecordViewParts", "没有选中的行。");
     if (rows.size() > CopyLimit)
-        return QCoreApplication::translate("RecordViewParts", "选中了 %1 行，复制最多 %2 行；更多的行请用“导出”。")
+        return QCoreApplication::translate(
+            "RecordViewParts", "选中了 %1 行，复制最多 %2 行；更多的行请用“导出”。")
             .arg(rows.size())
             .arg(CopyLimit);
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
@@ -141,8 +142,8 @@ FindResult find(QTableView* view, const RecordTableModel& model, const RecordDel
     const QByteArray needle = WireRecord::parseHex(text, &ok);
     if (!ok) {
         result.match = shown;
-        result.status
-            = QCoreApplication::translate("RecordViewParts", "查找内容无效：请输入十六进制字节，每字节两位，例如 A5 5A。");
+        result.status = QCoreApplication::translate(
+            "RecordViewParts", "查找内容无效：请输入十六进制字节，每字节两位，例如 A5 5A。");
         return result;
     }
     const bool forward = direction == RecordTableModel::SearchDirection::Forward;
@@ -174,9 +175,11 @@ FindResult find(QTableView* view, const RecordTableModel& model, const RecordDel
     if (!match.wrapped)
         where = QCoreApplication::translate("RecordViewParts", "在第 %1 行第 %2 字节处找到 %3。");
     else if (forward)
-        where = QCoreApplication::translate("RecordViewParts", "已从头开始查找。在第 %1 行第 %2 字节处找到 %3。");
+        where = QCoreApplication::translate(
+            "RecordViewParts", "已从头开始查找。在第 %1 行第 %2 字节处找到 %3。");
     else
-        where = QCoreApplication::translate("RecordViewParts", "已从末尾开始查找。在第 %1 行第 %2 字节处找到 %3。");
+        where = QCoreApplication::translate(
+            "RecordViewParts", "已从末尾开始查找。在第 %1 行第 %2 字节处找到 %3。");
     result.status = where.arg(match.row + 1).arg(match.offset + 1).arg(hex);
     return result;
 }

@@ -158,8 +158,8 @@ void DlgPortSet::OKButton_Click()
 {
     if (!applyChoice()) {
         // What was written before the failing step stays written.
-        MessageBoxes::show({this, MessageBoxes::Icon::Critical, Texts::PortSettingsErrorTitle(),
-                            Texts::PortSettingsErrorText(), MessageBoxes::Buttons::Ok});
+        MessageBoxes::show({ this, MessageBoxes::Icon::Critical, Texts::PortSettingsErrorTitle(),
+            Texts::PortSettingsErrorText(), MessageBoxes::Buttons::Ok });
         return;
     }
     accept();  // hides; the owner keeps the dialog loaded

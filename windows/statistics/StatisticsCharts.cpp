@@ -263,9 +263,8 @@ void ResponseTimeChart::paintPlot(QPainter& painter, const QRectF& plot)
     painter.drawPath(mean);
     painter.setClipping(false);
     drawLegend(painter, plot,
-        { { MeanColour, tr("平均") }, { SpreadColour, tr("最小至最大") },
-            { TimeOutColour, tr("超时") }, { OutOfStepColour, tr("错位应答") },
-            { LostColour, tr("端口丢失") } });
+        { { MeanColour, tr("平均") }, { SpreadColour, tr("最小至最大") }, { TimeOutColour, tr("超时") },
+            { OutOfStepColour, tr("错位应答") }, { LostColour, tr("端口丢失") } });
 }
 
 // ---------------------------------------------------------------- RateChart

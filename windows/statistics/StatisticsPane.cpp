@@ -126,18 +126,17 @@ void StatisticsPane::buildControls()
 
     auto* figures = new QVBoxLayout;
     QFormLayout* exchanges = group(tr("交换"), figures);
-    addFigure(
-        exchanges, Exchanges, "figExchanges", tr("发送帧数"), tr("写出的交换帧"));
+    addFigure(exchanges, Exchanges, "figExchanges", tr("发送帧数"), tr("写出的交换帧"));
     addFigure(exchanges, Answered, "figAnswered", tr("已应答"));
     addFigure(exchanges, OutOfStep, "figOutOfStep", tr("错位应答"),
         tr("收到的应答不属于刚发出的帧：以先前已到的多余字节开头，或在帧发出前已收齐。"
            "收发不再同步；不计入已应答和响应时间"));
-    addFigure(exchanges, TimedOut, "figTimedOut", tr("超时"),
-        tr("在时限内没有收齐应答的交换，包括应答不完整的"));
-    addFigure(exchanges, ShortReplies, "figShortReplies", tr("其中应答不完整"),
-        tr("超时时已收到部分应答字节"));
-    addFigure(exchanges, Interrupted, "figInterrupted", tr("被中断"),
-        tr("等待应答时窗口关闭、端口关闭或端口丢失"));
+    addFigure(
+        exchanges, TimedOut, "figTimedOut", tr("超时"), tr("在时限内没有收齐应答的交换，包括应答不完整的"));
+    addFigure(
+        exchanges, ShortReplies, "figShortReplies", tr("其中应答不完整"), tr("超时时已收到部分应答字节"));
+    addFigure(
+        exchanges, Interrupted, "figInterrupted", tr("被中断"), tr("等待应答时窗口关闭、端口关闭或端口丢失"));
     addFigure(exchanges, StrayBytes, "figStrayBytes", tr("多余字节"),
         tr("不在等待应答时到达的字节：迟到、多出或未经请求"));
     addFigure(exchanges, DroppedBytes, "figDroppedBytes", tr("清除的字节"),
@@ -149,16 +148,13 @@ void StatisticsPane::buildControls()
     addFigure(inits, InitsAccepted, "figInitsAccepted", tr("已接受"));
     addFigure(inits, InitsRejected, "figInitsRejected", tr("被拒绝"));
     addFigure(inits, InitsChecksumWrong, "figInitsChecksumWrong", tr("校验和错误"));
-    addFigure(inits, InitsUnanswered, "figInitsUnanswered", tr("无应答"),
-        tr("在时限内没有收齐应答"));
+    addFigure(inits, InitsUnanswered, "figInitsUnanswered", tr("无应答"), tr("在时限内没有收齐应答"));
     addFigure(inits, InitsInterrupted, "figInitsInterrupted", tr("被中断"),
         tr("等待应答时窗口关闭、运行被中止、端口关闭或端口丢失"));
 
     QFormLayout* rates = group(tr("速率"), figures);
-    addFigure(rates, RateLastSecond, "figRateLastSecond", tr("最近一秒"),
-        tr("最近一秒内每秒应答的交换次数"));
-    addFigure(rates, RateRun, "figRateRun", tr("整个运行"),
-        tr("从第一帧到最近一次交换结束的平均速率"));
+    addFigure(rates, RateLastSecond, "figRateLastSecond", tr("最近一秒"), tr("最近一秒内每秒应答的交换次数"));
+    addFigure(rates, RateRun, "figRateRun", tr("整个运行"), tr("从第一帧到最近一次交换结束的平均速率"));
     addFigure(rates, LineLimit, "figLineLimit", tr("线路极限"),
         tr("在当前波特率和帧长下线路每秒最多能传的交换次数(每字节 %1 位)").arg(LineBitsPerByte));
 
@@ -168,8 +164,7 @@ void StatisticsPane::buildControls()
     addFigure(responses, ResponseMin, "figResponseMin", tr("最小"));
     addFigure(responses, ResponseMean, "figResponseMean", tr("平均"));
     addFigure(responses, ResponseP50, "figResponseP50", tr("中位数 p50"));
-    addFigure(responses, ResponseP99, "figResponseP99", QStringLiteral("p99"),
-        tr("99 % 的应答不超过此时间"));
+    addFigure(responses, ResponseP99, "figResponseP99", QStringLiteral("p99"), tr("99 % 的应答不超过此时间"));
     addFigure(responses, ResponseMax, "figResponseMax", tr("最大"));
 
     QFormLayout* gaps = group(tr("中断与超时"), figures);
@@ -347,8 +342,7 @@ void StatisticsPane::refresh()
     show(ShortReplies, count(s.shortReplies));
     show(Interrupted, count(s.interrupted));
     show(StrayBytes,
-        s.strayBursts ? tr("%1 字节 (%2 次)").arg(s.strayBytes).arg(s.strayBursts)
-                      : QStringLiteral("0"));
+        s.strayBursts ? tr("%1 字节 (%2 次)").arg(s.strayBytes).arg(s.strayBursts) : QStringLiteral("0"));
     show(DroppedBytes, s.droppedBytes ? tr("%1 字节").arg(s.droppedBytes) : QStringLiteral("0"));
     show(PortLost, count(s.portLost));
 

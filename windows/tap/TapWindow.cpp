@@ -49,7 +49,9 @@ QString portChoice(int port)
 void keepWhole(QLabel* label)
 {
     QString shown = label->text();
-    shown.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(u'\x01', u'&');
+    shown.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+        .remove(QLatin1Char('&'))
+        .replace(u'\x01', u'&');
     label->setMinimumWidth(label->fontMetrics().horizontalAdvance(shown));
 }
 
@@ -74,7 +76,7 @@ TapWindow::TapWindow(const MSComm& comm, Attach attach, QWidget* parent)
     connect(m_source.get(), &TapSource::portLost, this, &TapWindow::tell);
     connect(m_source.get(), &TapSource::portBack, this, &TapWindow::tell);
     connect(m_source.get(), &WireSource::logFailed, this,
-            [this](const QString& text) { tell(tr("%1（监听继续，不再记录到文件）").arg(text)); });
+        [this](const QString& text) { tell(tr("%1（监听继续，不再记录到文件）").arg(text)); });
     m_refresh.setInterval(500);
     connect(&m_refresh, &QTimer::timeout, this, &TapWindow::refreshStatus);
 
@@ -270,8 +272,7 @@ void TapWindow::fillPortChoices(QComboBox* box, PortRole role)
     for (int port = PortMap::FirstPort; port <= PortMap::LastPort; ++port) {
         box->addItem(portChoice(port), port);
         const QString device = m_comm.deviceFor(port);
-        box->setItemData(box->count() - 1, device.isEmpty() ? tr("现在没有设备") : device,
-                         Qt::ToolTipRole);
+        box->setItemData(box->count() - 1, device.isEmpty() ? tr("现在没有设备") : device, Qt::ToolTipRole);
     }
     // What the user typed or chose stays, unless it was a choice this mode does not offer.
     int index = box->findText(typed);
@@ -308,8 +309,8 @@ void TapWindow::lengthsChoiceChanged()
 
 void TapWindow::chooseProfile()
 {
-    const QString path = FileDialogs::ask({this, FileDialogs::Mode::Open, tr("选择配置文件"),
-                                           m_profilePath->text(), tr("Lorvik 配置 (*.lorvik.json *.json);;所有文件 (*)"), {}});
+    const QString path = FileDialogs::ask({ this, FileDialogs::Mode::Open, tr("选择配置文件"),
+        m_profilePath->text(), tr("Lorvik 配置 (*.lorvik.json *.json);;所有文件 (*)"), {} });
     if (path.isEmpty())
         return;
     m_profilePath->setText(path);
@@ -324,9 +325,9 @@ void TapWindow::chooseProfile()
 
 void TapWindow::chooseLogFile()
 {
-    const QString path = FileDialogs::ask({this, FileDialogs::Mode::Save, tr("记录到文件"),
-                                           m_logPath->text().isEmpty() ? QStringLiteral("tap.csv") : m_logPath->text(),
-                                           tr("CSV 文件 (*.csv);;所有文件 (*)"), QStringLiteral("csv")});
+    const QString path = FileDialogs::ask({ this, FileDialogs::Mode::Save, tr("记录到文件"),
+        m_logPath->text().isEmpty() ? QStringLiteral("tap.csv") : m_logPath->text(),
+        tr("CSV 文件 (*.csv);;所有文件 (*)"), QStringLiteral("csv") });
     if (!path.isEmpty() && FileDialogs::confirmReplace(this, title(), path))
         m_logPath->setText(path);
 }
@@ -343,14 +344,16 @@ std::optional<QString> TapWindow::deviceOf(const QComboBox* box, PortRole role, 
         const int port = data.toInt();
         const QString device = m_comm.deviceFor(port);
         if (device.isEmpty()) {
-            error = (hostSide ? tr("主机侧选的%1现在没有对应的设备。") : tr("总线桥侧选的%1现在没有对应的设备。"))
+            error = (hostSide ? tr("主机侧选的%1现在没有对应的设备。")
+                              : tr("总线桥侧选的%1现在没有对应的设备。"))
                         .arg(portChoice(port));
             return std::nullopt;
         }
         return device;
     }
     if (text.isEmpty()) {
-        error = hostSide ? tr("请为主机侧选一个端口，或输入设备路径。") : tr("请为总线桥侧选一个端口，或输入设备路径。");
+        error = hostSide ? tr("请为主机侧选一个端口，或输入设备路径。")
+                         : tr("请为总线桥侧选一个端口，或输入设备路径。");
         return std::nullopt;
     }
     return text;
@@ -442,7 +445,7 @@ void TapWindow::cmdStart_Click()
             settings.reset();
     }
     if (!settings) {
-        MessageBoxes::show({this, MessageBoxes::Icon::Warning, title(), error});
+        MessageBoxes::show({ this, MessageBoxes::Icon::Warning, title(), error });
         showRunning();
         return;
     }
@@ -496,7 +499,8 @@ void TapWindow::refreshStatus()
         return;
     }
     const QString log = m_source->logFileName();
-    m_status->setText(log.isEmpty() ? tr("监听中。%1").arg(counts) : tr("监听中，记录到 %1。%2").arg(log, counts));
+    m_status->setText(
+        log.isEmpty() ? tr("监听中。%1").arg(counts) : tr("监听中，记录到 %1。%2").arg(log, counts));
 }
 
 void TapWindow::tell(const QString& text)
