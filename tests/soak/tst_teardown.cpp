@@ -263,7 +263,9 @@ void TeardownTest::interruptedTransaction()
     bridge.setOptions({});
 
     QVERIFY2(acted, "the moment never came");
-    QVERIFY(!comm.isWaiting());
+    // The line ends a wait at once; the component's account of it follows the
+    // line's notes, which come with the next turn of the event loop.
+    QTRY_VERIFY_WITH_TIMEOUT(!comm.isWaiting(), 1000);
     // The windows went within a time limit of the action (the About box and the settings dialog included).
     const qint64 limitMs = comm.replyTimeLimit(PubType::InitBlockLength).count();
     QVERIFY2(windowsClosedMs - actedAtMs <= limitMs + 200 + SlackMs,
