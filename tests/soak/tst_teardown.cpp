@@ -24,6 +24,14 @@
 
 namespace {
 
+// The simulated bridge answering nothing, its other options as by default.
+SimOptions silentBridge()
+{
+    SimOptions options;
+    options.silent = true;
+    return options;
+}
+
 // Longer than an init message, so that a bridge left in exchange mode takes the
 // next init message as one (after its idle time) rather than as part of a frame.
 constexpr int SendLength = 64;
@@ -210,7 +218,7 @@ void TeardownTest::interruptedTransaction()
         }
         if (transaction == Transaction::SingleExchange) {
             if (silent)
-                bridge.setOptions({ .silent = true });
+                bridge.setOptions(silentBridge());
             buttonOf(window, "SingleButton")->click();
             return;
         }
@@ -218,7 +226,7 @@ void TeardownTest::interruptedTransaction()
         auto completed = std::make_shared<int>(0);
         connect(&session, &ExchangeSession::exchangeCompleted, &window, [&, completed] {
             if (++*completed == 3 && silent)
-                bridge.setOptions({ .silent = true });
+                bridge.setOptions(silentBridge());
         });
         buttonOf(window, "ContinueButton")->click();
         if (moment == Moment::DuringRun)
@@ -253,7 +261,7 @@ void TeardownTest::interruptedTransaction()
                 actOnce(window, int(comm.replyTimeLimit(PubType::InitBlockLength).count()));
             });
         if (silent)
-            bridge.setOptions({ .silent = true });
+            bridge.setOptions(silentBridge());
         buttonOf(window, "SendButton")->click();
     };
 
