@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QThread>
 #include <QClipboard>
 #include <QTest>
 
@@ -182,6 +183,7 @@ private slots:
     void continuousRunSendsPattern();
     void stopAndRestartKeepCount();
     void exitResetsCountCloseBoxKeepsIt();
+    void closeBoxDuringRunCountsEveryFrameSent();
     void doubledReplyShownByNextExchange();
     void replyTimeLimitDuringRun_data();
     void replyTimeLimitDuringRun();
@@ -798,6 +800,30 @@ void tst_exchange::exitResetsCountCloseBoxKeepsIt()
     rig.click("Okbutton");
     rig.click("SingleButton");
     QCOMPARE(rig.panel(CountKey), countText(1));
+}
+
+// The close box keeps the count, so it must hold every frame that went out,
+// also the one the line sent while this thread did not look.
+void tst_exchange::closeBoxDuringRunCountsEveryFrameSent()
+{
+    Rig rig;
+    QVERIFY(rig.connectBridge(6, 4));
+    int framesTaken = 0;
+    QObject::connect(&rig.tool.bridge, &BridgeSimulator::frameReceived, &rig.tool.bridge, [&] { ++framesTaken; });
+
+    rig.open();
+    rig.click("Okbutton");
+    rig.click("ContinueButton");
+    QTRY_VERIFY(ExchangeSession::exchangeCount() >= 5);
+    // The line sends the next frame on its own thread; the news of it is
+    // still to be taken here when the window goes.
+    QThread::msleep(30);
+    rig.window->close();
+    QVERIFY(!rig.window->isVisible());
+    QTest::qWait(300);  // the bridge takes in what went out
+
+    // The first exchange of a run starts it and is not counted.
+    QCOMPARE(ExchangeSession::exchangeCount(), framesTaken - 1);
 }
 
 void tst_exchange::doubledReplyShownByNextExchange()

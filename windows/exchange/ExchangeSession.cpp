@@ -353,15 +353,19 @@ void ExchangeSession::exit()
 
 void ExchangeSession::leave()
 {
-    // Nothing the line did after this is reported.
+    // The line's run stops, and what it did up to now is taken in first, as for
+    // 退出: a frame that went out is counted also when the window goes by its
+    // close box.
     const quint64 underWay = m_runArmed ? m_comm.stopRun() : 0;
     m_runArmed = false;
-    apply(Event::Leave);
+    m_comm.deliverNotes();
     m_steps.abandon();
     for (const quint64 step : {std::exchange(m_runStep, 0), underWay}) {
         if (step != 0)
             m_comm.abandonRunStep(step);
     }
+    // Nothing the line did after this is reported.
+    apply(Event::Leave);
 }
 
 void ExchangeSession::tick()
