@@ -157,6 +157,7 @@ private:
     qint64 m_toolBytes = 0;
     qint64 m_bridgeBytes = 0;
     int m_vanishesInCycle = 0;
+    int m_portLossesInCycle = 0;
 
     // What happened, for the summary.
     int m_cycles = 0;
@@ -264,6 +265,7 @@ void SoakTest::faultSoak()
     MSComm& comm = m_main->MSComm1();
     connect(&comm, &MSComm::portLost, this, [this] {
         ++m_portLosses;
+        ++m_portLossesInCycle;
         endWait("port loss");
         // The main window updates itself on the same signal; look once it has.
         QMetaObject::invokeMethod(this, [this] { checkPortShown("after a port loss"); }, Qt::QueuedConnection);
@@ -332,6 +334,7 @@ void SoakTest::cycle()
 {
     MSComm& comm = m_main->MSComm1();
     m_vanishesInCycle = 0;
+    m_portLossesInCycle = 0;
     const qint64 toolBytesBefore = m_toolBytes;
     const qint64 bridgeBytesBefore = m_bridgeBytes;
 
@@ -364,22 +367,26 @@ void SoakTest::cycle()
     // counts come by different routes (the bridge reads on this thread, the
     // tool's Written event comes from the line's thread), so either may be
     // ahead for a moment; a machine busy with builds can hold them apart for
-    // over a second. With a vanish in the cycle, bytes in flight may be lost.
+    // over a second. Bytes written as the device went are lost with it: a
+    // vanish in the cycle, or one at the end of the cycle before that the tool
+    // learns of in this one by losing its port as it writes.
+    const bool deviceWent = m_vanishesInCycle > 0 || m_portLossesInCycle > 0;
     [[maybe_unused]] const bool drained = QTest::qWaitFor(
         [&] {
             const qint64 wrote = m_toolBytes - toolBytesBefore;
             const qint64 took = m_bridgeBytes - bridgeBytesBefore;
-            return m_vanishesInCycle == 0 ? took == wrote : took >= wrote;
+            return deviceWent ? took >= wrote : took == wrote;
         },
-        m_vanishesInCycle == 0 ? 5000 : 1000);
+        deviceWent ? 1000 : 5000);
     const qint64 wrote = m_toolBytes - toolBytesBefore;
     const qint64 took = m_bridgeBytes - bridgeBytesBefore;
-    // Bytes in flight when the device vanished are lost with it; otherwise every frame counted arrived.
-    if (m_vanishesInCycle == 0 ? took != wrote : took > wrote)
-        problem(QStringLiteral("the tool wrote %1 bytes in a cycle, the bridge took %2 (%3 vanishes)")
+    // Otherwise every frame counted arrived, and nothing arrived uncounted.
+    if (deviceWent ? took > wrote : took != wrote)
+        problem(QStringLiteral("the tool wrote %1 bytes in a cycle, the bridge took %2 (%3 vanishes, %4 port losses)")
                     .arg(wrote)
                     .arg(took)
-                    .arg(m_vanishesInCycle));
+                    .arg(m_vanishesInCycle)
+                    .arg(m_portLossesInCycle));
 }
 
 void SoakTest::driveInit(frmInit& window)
