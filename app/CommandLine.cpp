@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "ConsoleArguments.h"
 #include "Version.h"
 
 std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QString* error)
@@ -74,9 +75,10 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
             } else {
                 value = argument.mid(7);
             }
-            result.language = Languages::fromCode(value);
+            QString why;
+            result.language = ConsoleArguments::language(value, &why);
             if (!result.language)
-                return fail(QStringLiteral("--lang: en or zh, not %1").arg(value));
+                return fail(why);
             continue;
         }
 

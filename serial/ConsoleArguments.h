@@ -42,7 +42,7 @@ public:
     static std::optional<qint32> baudRate(const QString& value, QString* error);
     static std::optional<double> seconds(const QString& option, const QString& value, QString* error);
     static QString offeredRatesText();
-    // --lang: "en" or "zh", as lorvik takes it.
+    // --lang: "en" or "zh", for every program (lorvik too).
     static std::optional<Language> language(const QString& value, QString* error);
 
 private:
