@@ -11,8 +11,11 @@
 #include <QHash>
 #include <QThread>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <utility>
 
@@ -22,6 +25,9 @@ namespace {
 // takes (1 to 255); the settings dialog and --com offer 1 to 4, and a number
 // without a device fails at opening with a message that says so.
 constexpr int HighestCommPort = 255;
+
+// Notes of the line reach this thread at most this often (see Private::sinceWake).
+constexpr std::chrono::microseconds MinWakeGap{1000};
 
 const QMetaMethod& wireEventSignal()
 {
@@ -61,6 +67,11 @@ struct MSComm::Private
     QMutex notesMutex;
     std::deque<LineEngine::Note> notes;
     bool wakePending = false;
+    // This thread is woken at most once a MinWakeGap: an unpaced run ends
+    // thousands of exchanges a second, and waking a window for each costs more
+    // than the exchange. Both are used on the line's thread only.
+    QElapsedTimer sinceWake;
+    QTimer* wakeLater = nullptr;  // the engine's child, so on the line's thread
 
     quint64 lastTransaction = 0;
     // Transactions started and neither ended nor abandoned, and whether their
@@ -88,8 +99,17 @@ MSComm::MSComm(PortMap portMap, QObject* parent)
         d->notes.push_back(std::move(note));
         if (std::exchange(d->wakePending, true))
             return;
-        QMetaObject::invokeMethod(this, [this] { takeNotes(Take::All); }, Qt::QueuedConnection);
+        const auto sinceWake = std::chrono::nanoseconds(d->sinceWake.nsecsElapsed());
+        if (d->sinceWake.isValid() && sinceWake < MinWakeGap && QThread::currentThread() == &d->thread) {
+            d->wakeLater->start(std::chrono::ceil<std::chrono::milliseconds>(MinWakeGap - sinceWake));
+            return;
+        }
+        wakeWindowThread();
     }, d->statistics);
+    d->wakeLater = new QTimer(d->engine.get());
+    d->wakeLater->setSingleShot(true);
+    d->wakeLater->setTimerType(Qt::PreciseTimer);
+    connect(d->wakeLater, &QTimer::timeout, d->wakeLater, [this] { wakeWindowThread(); });
     d->thread.setObjectName(QStringLiteral("line"));
     d->engine->moveToThread(&d->thread);
     d->thread.start(QThread::TimeCriticalPriority);
@@ -102,13 +122,21 @@ MSComm::~MSComm()
     LineEngine* engine = d->engine.get();
     QThread* home = thread();
     // The statistics and the log see the port close; the log file is complete.
-    onLine([engine, home] {
+    QTimer* wakeLater = d->wakeLater;
+    onLine([engine, home, wakeLater] {
         engine->close(LineEngine::Report::Silently);
         engine->stopLog();
+        wakeLater->stop();
         engine->moveToThread(home);
     });
     d->thread.quit();
     d->thread.wait();
+}
+
+void MSComm::wakeWindowThread()
+{
+    d->sinceWake.start();
+    QMetaObject::invokeMethod(this, [this] { takeNotes(Take::All); }, Qt::QueuedConnection);
 }
 
 template <typename Work>

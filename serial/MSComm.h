@@ -143,6 +143,8 @@ private:
     // before it returns).
     enum class Take { All, WireEvents };
     void takeNotes(Take take);
+    // From the line's thread: have this thread take every note.
+    void wakeWindowThread();
 
     struct Private;
     std::unique_ptr<Private> d;

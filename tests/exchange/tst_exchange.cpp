@@ -1199,11 +1199,19 @@ void tst_exchange::leavingDuringWait()
             if (!leaveOnNextFrame)
                 return;
             leaveOnNextFrame = false;
-            leftInWait = session.exchangeInProgress();
-            if (route == Route::ExitButton)
-                window.findChild<QPushButton*>(QStringLiteral("ExitButton"))->click();
+            const auto leave = [&] {
+                leftInWait = session.exchangeInProgress();
+                if (route == Route::ExitButton)
+                    window.findChild<QPushButton*>(QStringLiteral("ExitButton"))->click();
+                else
+                    window.close();
+            };
+            // The window hears of a step the line sent a moment after the
+            // bridge may have it; the wait for its reply lasts a second.
+            if (moment == Moment::RunTick)
+                QTimer::singleShot(20, &window, leave);
             else
-                window.close();
+                leave();
         });
 
         whenModalShows([&](QWidget*) {
