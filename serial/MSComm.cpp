@@ -27,7 +27,7 @@ namespace {
 constexpr int HighestCommPort = 255;
 
 // Notes of the line reach this thread at most this often (see Private::sinceWake).
-constexpr std::chrono::microseconds MinWakeGap{1000};
+constexpr std::chrono::microseconds MinWakeGap { 1000 };
 
 const QMetaMethod& wireEventSignal()
 {
@@ -71,7 +71,7 @@ struct MSComm::Private
     // thousands of exchanges a second, and waking a window for each costs more
     // than the exchange. Both are used on the line's thread only.
     QElapsedTimer sinceWake;
-    QTimer* wakeLater = nullptr;  // the engine's child, so on the line's thread
+    QTimer* wakeLater = nullptr; // the engine's child, so on the line's thread
 
     quint64 lastTransaction = 0;
     // Transactions started and neither ended nor abandoned, and whether their
@@ -136,7 +136,8 @@ MSComm::~MSComm()
 void MSComm::wakeWindowThread()
 {
     d->sinceWake.start();
-    QMetaObject::invokeMethod(this, [this] { takeNotes(Take::All); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { takeNotes(Take::All); }, Qt::QueuedConnection);
 }
 
 template <typename Work>
