@@ -1,5 +1,6 @@
 #include "BridgeEmulator.h"
 
+#include "LineThread.h"
 #include "SharedLinkStatistics.h"
 
 #include <QMutex>
@@ -12,7 +13,7 @@
 
 struct BridgeEmulator::Private
 {
-    QThread thread;
+    LineThread thread;
     std::shared_ptr<SharedLinkStatistics> statistics = std::make_shared<SharedLinkStatistics>();
     std::unique_ptr<EmulatorEngine> engine;
     QString devicePath;
@@ -42,7 +43,7 @@ BridgeEmulator::BridgeEmulator(QObject* parent)
     }, d->statistics);
     d->thread.setObjectName(QStringLiteral("emulator"));
     d->engine->moveToThread(&d->thread);
-    d->thread.start(QThread::TimeCriticalPriority);
+    d->thread.start();
 }
 
 BridgeEmulator::~BridgeEmulator()

@@ -1,6 +1,7 @@
 #include "MSComm.h"
 
 #include "LineEngine.h"
+#include "LineThread.h"
 #include "LineTime.h"
 #include "SerialLatencyControl.h"
 #include "SharedLinkStatistics.h"
@@ -58,7 +59,7 @@ struct MSComm::Private
     QString errorDescription;
     QString openDevice;
 
-    QThread thread;
+    LineThread thread;
     std::shared_ptr<SharedLinkStatistics> statistics = std::make_shared<SharedLinkStatistics>();
     std::unique_ptr<LineEngine> engine;
     QString logFileName;  // while logging
@@ -112,7 +113,7 @@ MSComm::MSComm(PortMap portMap, QObject* parent)
     connect(d->wakeLater, &QTimer::timeout, d->wakeLater, [this] { wakeWindowThread(); });
     d->thread.setObjectName(QStringLiteral("line"));
     d->engine->moveToThread(&d->thread);
-    d->thread.start(QThread::TimeCriticalPriority);
+    d->thread.start();
 }
 
 MSComm::~MSComm()

@@ -1,5 +1,6 @@
 #include "TapSource.h"
 
+#include "LineThread.h"
 #include "SharedLinkStatistics.h"
 
 #include <QMutex>
@@ -12,7 +13,7 @@
 
 struct TapSource::Private
 {
-    QThread thread;
+    LineThread thread;
     std::shared_ptr<SharedLinkStatistics> statistics = std::make_shared<SharedLinkStatistics>();
     std::shared_ptr<SharedTapFigures> figures = std::make_shared<SharedTapFigures>();
     std::unique_ptr<TapEngine> engine;
@@ -44,7 +45,7 @@ TapSource::TapSource(QObject* parent)
         d->statistics, d->figures);
     d->thread.setObjectName(QStringLiteral("tap"));
     d->engine->moveToThread(&d->thread);
-    d->thread.start(QThread::TimeCriticalPriority);
+    d->thread.start();
 }
 
 TapSource::~TapSource()

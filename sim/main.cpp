@@ -1,6 +1,7 @@
 // bridge-sim: the simulated bridge as a program, for running the tool without hardware.
 
 #include "BridgeSimulator.h"
+#include "PromptWakeups.h"
 #include "Version.h"
 
 #include <QCoreApplication>
@@ -261,6 +262,8 @@ int main(int argc, char* argv[])
     QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
 
+    // A bridge answers in its own time, whatever else the machine runs.
+    PromptWakeups::askForThisThread();
     BridgeSimulator simulator;
     simulator.setOptions(commandLine->options);
     simulator.setStableLink(commandLine->link);

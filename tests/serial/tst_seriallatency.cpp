@@ -1,14 +1,20 @@
 // The driver's low-latency flag on descriptors that are no serial device: the
 // request is refused (a pseudo-terminal refuses it like a pipe), which the
 // serial component must take as "not supported", never as a failure of the port.
+// And the line's threads ask the scheduler to run them as soon as they wake.
 
+#include "LineThread.h"
+#include "PromptWakeups.h"
 #include "PseudoTerminal.h"
 #include "SerialLatencyControl.h"
 
 #include <QTest>
 
+#include <thread>
+
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 class tst_SerialLatency : public QObject
@@ -18,7 +24,31 @@ class tst_SerialLatency : public QObject
 private slots:
     void refusedByNonSerialDevices_data();
     void refusedByNonSerialDevices();
+    void lineThreadsAskForShortSlices();
 };
+
+namespace {
+
+// The calling thread's time slice as the kernel reports it (sched_getattr's
+// runtime for a normal thread), or -1.
+qint64 sliceOfThisThread()
+{
+#if defined(SYS_sched_getattr)
+    struct
+    {
+        quint32 size, policy;
+        quint64 flags;
+        qint32 nice;
+        quint32 priority;
+        quint64 runtime, deadline, period;
+    } attr {};
+    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0)
+        return qint64(attr.runtime);
+#endif
+    return -1;
+}
+
+} // namespace
 
 void tst_SerialLatency::refusedByNonSerialDevices_data()
 {
@@ -63,6 +93,33 @@ void tst_SerialLatency::refusedByNonSerialDevices()
         if (end >= 0)
             ::close(end);
     }
+}
+
+// Whether a kernel grants short slices is its own affair (6.12 and later do);
+// where a plain thread gets one, every line thread must have it from its start.
+void tst_SerialLatency::lineThreadsAskForShortSlices()
+{
+    qint64 plain = -1;
+    qint64 granted = -1;
+    std::thread probe([&] {
+        plain = sliceOfThisThread();
+        if (PromptWakeups::askForThisThread())
+            granted = sliceOfThisThread();
+    });
+    probe.join();
+    if (granted <= 0 || granted == plain)
+        QSKIP("this kernel gives a thread no slice of its own");
+    QVERIFY2(granted < plain, qPrintable(QStringLiteral("%1 ns against %2 ns").arg(granted).arg(plain)));
+
+    LineThread thread;
+    qint64 lineSlice = -1;
+    QObject inThread;
+    inThread.moveToThread(&thread);
+    thread.start();
+    QMetaObject::invokeMethod(&inThread, [&] { lineSlice = sliceOfThisThread(); }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    QVERIFY(thread.wait(5000));
+    QCOMPARE(lineSlice, granted);
 }
 
 QTEST_GUILESS_MAIN(tst_SerialLatency)

@@ -1,0 +1,59 @@
+#include "PromptWakeups.h"
+
+#include <QtGlobal>
+
+#if defined(Q_OS_LINUX)
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdint>
+#endif
+
+namespace PromptWakeups {
+
+#if defined(Q_OS_LINUX) && defined(SYS_sched_setattr)
+
+namespace {
+
+// The kernel's struct sched_attr (include/uapi/linux/sched/types.h), which
+// glibc does not declare; the header that does clashes with <sched.h>.
+struct SchedAttr
+{
+    std::uint32_t size;
+    std::uint32_t policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtimeNs; // for a normal thread: the time slice it asks for
+    std::uint64_t deadlineNs;
+    std::uint64_t periodNs;
+};
+
+// The shortest slice the kernel grants; the default is a few times longer.
+constexpr std::uint64_t SliceNs = 100'000;
+
+} // namespace
+
+bool askForThisThread()
+{
+    SchedAttr attr {};
+    attr.size = sizeof attr;
+    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0 || attr.policy != SCHED_OTHER)
+        return false;
+    attr.size = sizeof attr;
+    attr.flags = 0;
+    attr.runtimeNs = SliceNs;
+    return syscall(SYS_sched_setattr, 0, &attr, 0) == 0;
+}
+
+#else
+
+bool askForThisThread()
+{
+    return false;
+}
+
+#endif
+
+} // namespace PromptWakeups

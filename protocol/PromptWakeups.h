@@ -1,0 +1,18 @@
+#pragma once
+
+// A thread that serves a line sleeps almost always and, when bytes or a timer
+// wake it, has a few microseconds of work that must not wait. The kernel's
+// fair scheduler lets a thread that is already running finish its time slice
+// first, and on a machine with few cores a busy window thread can be that
+// thread: a reply then waits for the next scheduler tick, milliseconds.
+//
+// This asks the kernel for a short time slice for the calling thread, which
+// lets it run as soon as it wakes (Linux 6.12 and later; an older kernel
+// ignores the request). It needs no privileges and changes neither the
+// thread's priority nor its share of the processor.
+namespace PromptWakeups {
+
+// False when the kernel refused the request (not when it ignored it).
+bool askForThisThread();
+
+} // namespace PromptWakeups
