@@ -116,7 +116,8 @@ void tst_SerialLatency::lineThreadsAskForShortSlices()
     QObject inThread;
     inThread.moveToThread(&thread);
     thread.start();
-    QMetaObject::invokeMethod(&inThread, [&] { lineSlice = sliceOfThisThread(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &inThread, [&] { lineSlice = sliceOfThisThread(); }, Qt::BlockingQueuedConnection);
     thread.quit();
     QVERIFY(thread.wait(5000));
     QCOMPARE(lineSlice, granted);
