@@ -311,9 +311,10 @@ void TestEmulator::badInputIsNamed()
     QVERIFY(m_comm->Output(QByteArray(12, char(0x13))));
     QTRY_COMPARE(m_emulator->status().counts.messages, 1);
     QCOMPARE(m_comm->InBufferCount(), 0);
-    QTRY_VERIFY(!events.isEmpty());
-    const auto event = events.last().at(0).value<WireEvent>();
-    QCOMPARE(event.kind, WireEvent::Kind::Written);
+    // The emulator's news comes in its own time: the port's opening may come first.
+    const auto lastEvent = [&] { return events.isEmpty() ? WireEvent() : events.last().at(0).value<WireEvent>(); };
+    QTRY_COMPARE(lastEvent().kind, WireEvent::Kind::Written);
+    const WireEvent event = lastEvent();
     QCOMPARE(event.purpose, Purpose::None);
     QCOMPARE(event.bytes.size(), 12);
     QVERIFY2(event.note.contains(QStringLiteral("残缺")), qPrintable(event.note));
