@@ -47,11 +47,24 @@ bool askForThisThread()
     return syscall(SYS_sched_setattr, 0, &attr, 0) == 0;
 }
 
+long long sliceOfThisThread()
+{
+    SchedAttr attr {};
+    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0)
+        return -1;
+    return static_cast<long long>(attr.runtimeNs);
+}
+
 #else
 
 bool askForThisThread()
 {
     return false;
+}
+
+long long sliceOfThisThread()
+{
+    return -1;
 }
 
 #endif

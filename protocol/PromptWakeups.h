@@ -14,5 +14,8 @@ namespace PromptWakeups {
 
 // False when the kernel refused the request (not when it ignored it).
 bool askForThisThread();
+// The calling thread's time slice in nanoseconds as the kernel reports it, or
+// -1 where it reports none (0 on kernels that keep no slice per thread).
+long long sliceOfThisThread();
 
 } // namespace PromptWakeups

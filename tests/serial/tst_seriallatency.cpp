@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 class tst_SerialLatency : public QObject
@@ -26,29 +25,6 @@ private slots:
     void refusedByNonSerialDevices();
     void lineThreadsAskForShortSlices();
 };
-
-namespace {
-
-// The calling thread's time slice as the kernel reports it (sched_getattr's
-// runtime for a normal thread), or -1.
-qint64 sliceOfThisThread()
-{
-#if defined(SYS_sched_getattr)
-    struct
-    {
-        quint32 size, policy;
-        quint64 flags;
-        qint32 nice;
-        quint32 priority;
-        quint64 runtime, deadline, period;
-    } attr {};
-    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0)
-        return qint64(attr.runtime);
-#endif
-    return -1;
-}
-
-} // namespace
 
 void tst_SerialLatency::refusedByNonSerialDevices_data()
 {
@@ -102,9 +78,9 @@ void tst_SerialLatency::lineThreadsAskForShortSlices()
     qint64 plain = -1;
     qint64 granted = -1;
     std::thread probe([&] {
-        plain = sliceOfThisThread();
+        plain = PromptWakeups::sliceOfThisThread();
         if (PromptWakeups::askForThisThread())
-            granted = sliceOfThisThread();
+            granted = PromptWakeups::sliceOfThisThread();
     });
     probe.join();
     if (granted <= 0 || granted == plain)
@@ -117,7 +93,7 @@ void tst_SerialLatency::lineThreadsAskForShortSlices()
     inThread.moveToThread(&thread);
     thread.start();
     QMetaObject::invokeMethod(
-        &inThread, [&] { lineSlice = sliceOfThisThread(); }, Qt::BlockingQueuedConnection);
+        &inThread, [&] { lineSlice = PromptWakeups::sliceOfThisThread(); }, Qt::BlockingQueuedConnection);
     thread.quit();
     QVERIFY(thread.wait(5000));
     QCOMPARE(lineSlice, granted);
