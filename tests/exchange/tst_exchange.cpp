@@ -182,6 +182,7 @@ private slots:
     void singleExchangeCountedOnWrite();
     void continuousRunSendsPattern();
     void stopAndRestartKeepCount();
+    void confirmDuringRunTakesTheFrameShown();
     void exitResetsCountCloseBoxKeepsIt();
     void closeBoxDuringRunCountsEveryFrameSent();
     void doubledReplyShownByNextExchange();
@@ -701,6 +702,43 @@ void tst_exchange::continuousRunSendsPattern()
     QCOMPARE(ExchangeSession::exchangeCount(), frames.size() - 1);
     QCOMPARE(rig.sendTexts(6), hexTexts(frames.last()));
     QCOMPARE(rig.receiveTexts(4), hexTexts(bridgeReply(int(frames.size()) - 1, 4)));
+}
+
+// A run shows its frames in the send grid without giving each text to the
+// line edits; a confirm during the run builds its frame from what the fields
+// show, and once the run ends the line edits hold what they show.
+void tst_exchange::confirmDuringRunTakesTheFrameShown()
+{
+    Rig rig;
+    QVERIFY(rig.connectBridge(6, 4));
+    rig.open();
+    rig.click("Okbutton");
+    std::vector<GridField*> fields; // the data fields; the last one is the checksum
+    for (int i = 0; i < 5; ++i)
+        fields.push_back(qobject_cast<GridField*>(rig.send(i)));
+    const auto shownTexts = [&] {
+        QStringList texts;
+        for (const GridField* field : fields)
+            texts << field->shownText();
+        return texts;
+    };
+    const auto anyHeld = [&] {
+        return std::any_of(
+            fields.begin(), fields.end(), [](const GridField* field) { return field->holdsText(); });
+    };
+
+    rig.click("ContinueButton");
+    // The pattern steps its bytes every 50 exchanges: from then on the frames
+    // shown differ from the texts the line edits were given at the start.
+    QTRY_VERIFY_WITH_TIMEOUT(ExchangeSession::exchangeCount() >= 60 && anyHeld(), 15000);
+    const QStringList shown = shownTexts();
+    QVERIFY(shown != rig.sendTexts(5));
+    rig.click("Okbutton");
+    QCOMPARE(hexTexts(bytesOf(PubType::ExchangeOutput)).mid(0, 5), shown);
+
+    rig.click("StopButton");
+    QVERIFY(!anyHeld());
+    QCOMPARE(rig.sendTexts(6), hexTexts(bytesOf(PubType::ExchangeOutput)));
 }
 
 void tst_exchange::stopAndRestartKeepCount()

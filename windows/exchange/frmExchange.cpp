@@ -98,6 +98,26 @@ const QString& hexText(std::uint8_t value)
     return texts[value];
 }
 
+// Gives the fields the bytes' texts; a running run's are held (see
+// frmExchange::Refresh). True when they were held.
+bool showBytes(const std::vector<GridField*>& fields, const std::vector<std::uint8_t>& bytes, bool hold)
+{
+    const std::size_t count = std::min(bytes.size(), fields.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (hold)
+            fields[i]->holdText(hexText(bytes[i]));
+        else
+            fields[i]->showText(hexText(bytes[i]));
+    }
+    return hold;
+}
+
+void releaseTexts(const std::vector<GridField*>& fields)
+{
+    for (GridField* field : fields)
+        field->releaseText();
+}
+
 } // namespace
 
 frmExchange::frmExchange(MSComm& comm, KeyedStatusBar& status, QWidget* parent)
@@ -296,6 +316,8 @@ void frmExchange::done(int result)
 
 void frmExchange::Okbutton_Click()
 {
+    // The fields' own texts are read below: they take what they show first.
+    releaseSendTexts();
     QStringList texts;
     const int dataFields = std::min(m_sendLength - 1, static_cast<int>(m_txtchSend.size()));
     texts.reserve(std::max(dataFields, 0));
@@ -325,12 +347,14 @@ void frmExchange::Okbutton_Click()
 
 void frmExchange::SingleButton_Click()
 {
+    releaseSendTexts();
     if (m_session.single(checksumField()->text().isEmpty()) == ExchangeSession::StartResult::ChecksumMissing)
         showChecksumGuard();
 }
 
 void frmExchange::ContinueButton_Click()
 {
+    releaseSendTexts();
     if (m_session.startContinuous(checksumField()->text().isEmpty())
         == ExchangeSession::StartResult::ChecksumMissing)
         showChecksumGuard();
@@ -375,34 +399,27 @@ void frmExchange::showChecksumGuard()
         Texts::ChecksumGuardText(), MessageBoxes::Buttons::OkCancel });
 }
 
-void frmExchange::showSendFrame()
+void frmExchange::showSendFrame(Refresh refresh)
 {
-    const auto& frame = PubType::ExchangeOutput;
-    const std::size_t count = std::min(frame.size(), m_txtchSend.size());
-    for (std::size_t i = 0; i < count; ++i)
-        m_txtchSend[i]->showText(hexText(frame[i]));
+    m_sendTextsHeld = showBytes(m_txtchSend, PubType::ExchangeOutput, refresh == Refresh::Running);
 }
 
 void frmExchange::showReply(Refresh refresh)
 {
-    const auto& reply = PubType::ExchangeInput;
-    const std::size_t count = std::min(reply.size(), m_txtChReceive.size());
-    const bool hold = refresh == Refresh::Running;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (hold)
-            m_txtChReceive[i]->holdText(hexText(reply[i]));
-        else
-            m_txtChReceive[i]->showText(hexText(reply[i]));
-    }
-    m_replyTextsHeld = hold;
+    m_replyTextsHeld = showBytes(m_txtChReceive, PubType::ExchangeInput, refresh == Refresh::Running);
     emit replyShown();
+}
+
+void frmExchange::releaseSendTexts()
+{
+    if (std::exchange(m_sendTextsHeld, false))
+        releaseTexts(m_txtchSend);
 }
 
 void frmExchange::releaseReplyTexts()
 {
-    for (GridField* field : m_txtChReceive)
-        field->releaseText();
-    m_replyTextsHeld = false;
+    if (std::exchange(m_replyTextsHeld, false))
+        releaseTexts(m_txtChReceive);
 }
 
 void frmExchange::holdForDisplay(DisplayPart part)
@@ -421,7 +438,7 @@ void frmExchange::showPending(Refresh refresh)
 {
     m_displayTimer.stop();
     const int parts = std::exchange(m_displayPending, 0);
-    const bool releaseDue = refresh == Refresh::Settled && m_replyTextsHeld;
+    const bool releaseDue = refresh == Refresh::Settled && (m_sendTextsHeld || m_replyTextsHeld);
     if (parts == 0 && !releaseDue)
         return;
     // Only the refreshes as frames go out are spaced. Counting the others
@@ -433,7 +450,9 @@ void frmExchange::showPending(Refresh refresh)
     // Both grids in one repaint.
     const GridFrame::Batch batch(*m_frame1);
     if (parts & SendFramePart)
-        showSendFrame();
+        showSendFrame(refresh);
+    else if (releaseDue)
+        releaseSendTexts();
     if (parts & ReplyPart)
         showReply(refresh);
     else if (releaseDue)

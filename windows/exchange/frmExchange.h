@@ -76,13 +76,15 @@ private:
 
     GridField* checksumField() const;
     void showChecksumGuard();
-    void showSendFrame();
-    // A running run refreshes the receive grid many times a second, so it
-    // holds the fields' texts (GridField::holdText): every refresh shows on
-    // screen at once, and the line edits take the last reply once the run
-    // pauses or ends. Everything else gives the fields their texts at once.
+    // A running run refreshes both grids many times a second, so it holds the
+    // fields' texts (GridField::holdText): every refresh shows on screen at
+    // once, and the line edits take the last frame and reply once the run
+    // pauses or ends, or before a click reads them. Everything else gives the
+    // fields their texts at once.
     enum class Refresh { Running, Settled };
+    void showSendFrame(Refresh refresh);
     void showReply(Refresh refresh);
+    void releaseSendTexts();
     void releaseReplyTexts();
     enum DisplayPart { SendFramePart = 1, ReplyPart = 2 };
     void holdForDisplay(DisplayPart part);
@@ -119,5 +121,6 @@ private:
     QTimer m_displayTimer;  // shows what a run held back if no frame follows
     QElapsedTimer m_lastFrameRefresh;
     int m_displayPending = 0;  // DisplayPart flags not yet shown
+    bool m_sendTextsHeld = false;
     bool m_replyTextsHeld = false;
 };
