@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <ctime>
+#include <unistd.h>
 #include <thread>
 
 namespace ProcessStats {
@@ -80,6 +81,19 @@ double loadAverage()
     bool ok = false;
     const double load = file.readAll().split(' ').value(0).toDouble(&ok);
     return ok ? load : -1;
+}
+
+double stealSeconds()
+{
+    QFile file(QStringLiteral("/proc/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // "cpu  user nice system idle iowait irq softirq steal ...", in clock ticks.
+    const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+    bool ok = false;
+    const qint64 ticks = fields.value(8).toLongLong(&ok);
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    return ok && fields.value(0) == "cpu" && ticksPerSecond > 0 ? double(ticks) / double(ticksPerSecond) : -1;
 }
 
 } // namespace ProcessStats

@@ -27,5 +27,8 @@ bool resetPeak();
 QString machineSummary();
 // The 1-minute load average, or -1 when it cannot be read.
 double loadAverage();
+// Time the host took this virtual machine's processors away from it since boot
+// (steal, all processors together, in 10 ms steps), or -1 when not reported.
+double stealSeconds();
 
 } // namespace ProcessStats

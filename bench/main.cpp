@@ -1281,8 +1281,10 @@ bool Bench::busyWindowThread()
                 windowLoad.start();
             else if (side == SideBusy)
                 sideLoad.start();
+            const double stealBefore = ProcessStats::stealSeconds();
             const std::optional<ToolRig::Span> span
                 = rig.continuous(m_plan.warmUp, m_plan.pacedCount, &error);
+            const double stealMs = (ProcessStats::stealSeconds() - stealBefore) * 1e3;
             windowLoad.stop();
             sideLoad.stop();
             if (!span)
@@ -1295,13 +1297,23 @@ bool Bench::busyWindowThread()
                 return failed(id, QStringLiteral("no response times in the wire events"));
             responses[side].insert(responses[side].end(), times.cbegin(), times.cend());
             std::sort(times.begin(), times.end());
-            progress(QStringLiteral("  run %1, %2: %3 /s; response p50 %4, p99 %5, max %6 ms")
+            // Replies more than 2 ms later than the run's median, and the time the
+            // host took the processors away meanwhile: late replies without it
+            // waited inside this machine.
+            const qint64 lateFrom = percentile(times, 500) + 2000;
+            const auto late
+                = std::count_if(times.cbegin(), times.cend(), [&](qint64 us) { return us > lateFrom; });
+            progress(QStringLiteral(
+                "  run %1, %2: %3 /s; response p50 %4, p99 %5, max %6 ms; %7 late by over 2 ms; "
+                "steal %8 ms")
                          .arg(run + 1)
                          .arg(sideNames[side])
                          .arg(span->rate(), 0, 'f', 1)
                          .arg(percentile(times, 500) / 1e3, 0, 'f', 2)
                          .arg(percentile(times, 990) / 1e3, 0, 'f', 2)
-                         .arg(times.back() / 1e3, 0, 'f', 2));
+                         .arg(times.back() / 1e3, 0, 'f', 2)
+                         .arg(late)
+                         .arg(stealMs, 0, 'f', 0));
         }
     }
     progress(QStringLiteral("  the window thread spun %1 times").arg(windowLoad.spins()));
