@@ -98,9 +98,8 @@ const QString& hexText(std::uint8_t value)
     return texts[value];
 }
 
-// Gives the fields the bytes' texts; a running run's are held (see
-// frmExchange::Refresh). True when they were held.
-bool showBytes(const std::vector<GridField*>& fields, const std::vector<std::uint8_t>& bytes, bool hold)
+// Gives the fields the bytes' texts, or holds them (see frmExchange::Refresh).
+void showBytes(const std::vector<GridField*>& fields, const std::vector<std::uint8_t>& bytes, bool hold)
 {
     const std::size_t count = std::min(bytes.size(), fields.size());
     for (std::size_t i = 0; i < count; ++i) {
@@ -109,7 +108,6 @@ bool showBytes(const std::vector<GridField*>& fields, const std::vector<std::uin
         else
             fields[i]->showText(hexText(bytes[i]));
     }
-    return hold;
 }
 
 void releaseTexts(const std::vector<GridField*>& fields)
@@ -401,12 +399,14 @@ void frmExchange::showChecksumGuard()
 
 void frmExchange::showSendFrame(Refresh refresh)
 {
-    m_sendTextsHeld = showBytes(m_txtchSend, PubType::ExchangeOutput, refresh == Refresh::Running);
+    m_sendTextsHeld = refresh == Refresh::Running;
+    showBytes(m_txtchSend, PubType::ExchangeOutput, m_sendTextsHeld);
 }
 
 void frmExchange::showReply(Refresh refresh)
 {
-    m_replyTextsHeld = showBytes(m_txtChReceive, PubType::ExchangeInput, refresh == Refresh::Running);
+    m_replyTextsHeld = refresh == Refresh::Running;
+    showBytes(m_txtChReceive, PubType::ExchangeInput, m_replyTextsHeld);
     emit replyShown();
 }
 
