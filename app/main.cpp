@@ -2,6 +2,7 @@
 #include "Fonts.h"
 #include "Language.h"
 #include "Launcher.h"
+#include "PromptWakeups.h"
 #include "QtTranslations.h"
 
 #include <QApplication>
@@ -35,6 +36,8 @@ int main(int argc, char* argv[])
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Lorvik"));
+    // The lines' threads and the kernel's tty workers must not wait behind a long paint or export.
+    PromptWakeups::giveWayForThisThread();
     InstallFontSubstitutions();
     const Language language = Languages::choose(commandLine->language, Languages::saved());
     QString problem;

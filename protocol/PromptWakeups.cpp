@@ -30,21 +30,35 @@ struct SchedAttr
     std::uint64_t periodNs;
 };
 
-// The shortest slice the kernel grants; the default is a few times longer.
-constexpr std::uint64_t SliceNs = 100'000;
+// The shortest and the longest slice the kernel grants; the default is a few
+// times the shortest.
+constexpr std::uint64_t ShortSliceNs = 100'000;
+constexpr std::uint64_t LongSliceNs = 100'000'000;
+// SCHED_FLAG_RESET_ON_FORK: threads and processes started later do not inherit the slice.
+constexpr std::uint64_t ResetOnFork = 0x01;
 
-} // namespace
-
-bool askForThisThread()
+bool askForSlice(std::uint64_t sliceNs, std::uint64_t flags)
 {
     SchedAttr attr {};
     attr.size = sizeof attr;
     if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0 || attr.policy != SCHED_OTHER)
         return false;
     attr.size = sizeof attr;
-    attr.flags = 0;
-    attr.runtimeNs = SliceNs;
+    attr.flags = flags;
+    attr.runtimeNs = sliceNs;
     return syscall(SYS_sched_setattr, 0, &attr, 0) == 0;
+}
+
+} // namespace
+
+bool askForThisThread()
+{
+    return askForSlice(ShortSliceNs, 0);
+}
+
+bool giveWayForThisThread()
+{
+    return askForSlice(LongSliceNs, ResetOnFork);
 }
 
 long long sliceOfThisThread()
@@ -58,6 +72,11 @@ long long sliceOfThisThread()
 #else
 
 bool askForThisThread()
+{
+    return false;
+}
+
+bool giveWayForThisThread()
 {
     return false;
 }

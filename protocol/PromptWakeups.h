@@ -14,6 +14,15 @@ namespace PromptWakeups {
 
 // False when the kernel refused the request (not when it ignored it).
 bool askForThisThread();
+
+// For the window thread, which works in spells (a paint, an export, a filter
+// rebuild): asks for the longest time slice, so that any thread waking beside
+// a spell is let run first, the kernel's own workers included (every byte a
+// tty receives passes through one), instead of waiting for the spell's slice
+// to end. Neither its priority nor its share of the processor changes, and
+// threads and processes it starts later get the usual slice. False as above.
+bool giveWayForThisThread();
+
 // The calling thread's time slice in nanoseconds as the kernel reports it, or
 // -1 where it reports none (0 on kernels that keep no slice per thread).
 long long sliceOfThisThread();

@@ -24,6 +24,7 @@ private slots:
     void refusedByNonSerialDevices_data();
     void refusedByNonSerialDevices();
     void lineThreadsAskForShortSlices();
+    void windowThreadGivesWayAlone();
 };
 
 void tst_SerialLatency::refusedByNonSerialDevices_data()
@@ -97,6 +98,28 @@ void tst_SerialLatency::lineThreadsAskForShortSlices()
     thread.quit();
     QVERIFY(thread.wait(5000));
     QCOMPARE(lineSlice, granted);
+}
+
+// The window thread's long slice is its own: a thread it starts later (a
+// worker, a line thread before it asks for its own) starts with the usual one.
+void tst_SerialLatency::windowThreadGivesWayAlone()
+{
+    qint64 plain = -1;
+    qint64 given = -1;
+    qint64 started = -1;
+    std::thread window([&] {
+        plain = PromptWakeups::sliceOfThisThread();
+        if (!PromptWakeups::giveWayForThisThread())
+            return;
+        given = PromptWakeups::sliceOfThisThread();
+        std::thread later([&] { started = PromptWakeups::sliceOfThisThread(); });
+        later.join();
+    });
+    window.join();
+    if (given <= 0 || given == plain)
+        QSKIP("this kernel gives a thread no slice of its own");
+    QVERIFY2(given > plain, qPrintable(QStringLiteral("%1 ns against %2 ns").arg(given).arg(plain)));
+    QCOMPARE(started, plain);
 }
 
 QTEST_GUILESS_MAIN(tst_SerialLatency)
