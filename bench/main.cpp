@@ -17,6 +17,7 @@
 #include "TapRun.h"
 #include "MonitorWindow.h"
 #include "ProcessStats.h"
+#include "PromptWakeups.h"
 #include "StatisticsPane.h"
 #include "Profile.h"
 #include "PubType.h"
@@ -1235,9 +1236,10 @@ bool Bench::gridRefresh()
 
 // A window that is busy now and then must not hold up the line: the same
 // paced runs against a bridge that answers after 20 ms, with the window thread
-// quiet, with a timer on it that spins 200 ms once a second, and with that
-// load on a thread of its own instead (what taking a core away costs on this
-// machine), taking turns on one window and simulator. Response times are the
+// quiet, with a timer on it that spins 200 ms once a second, with that load
+// on a thread of its own instead (what taking a core away costs on this
+// machine), and quiet once more (how far the figures move between runs by
+// themselves), taking turns on one window and simulator. Response times are the
 // wire events' own, stamped on the line's thread, exact to the microsecond:
 // the statistics' histogram buckets are 256 us wide around 30 ms, half the
 // allowed difference.
@@ -1250,7 +1252,7 @@ bool Bench::busyWindowThread()
     constexpr double ResponseToleranceMs = 0.5;
     progress(
         QStringLiteral("15: continuous 50/50, paced at %1 baud, bridge answering after %2 ms; window thread "
-                       "quiet, busy %3 ms a second, and that load on a thread of its own")
+                       "quiet, busy %3 ms a second, that load on a thread of its own, and quiet again")
             .arg(LineBaud)
             .arg(DelayMs)
             .arg(Busy.count()));
@@ -1262,15 +1264,18 @@ bool Bench::busyWindowThread()
     if (!rig.start(&error))
         return failed(id, error);
 
+    // The second quiet side tells how far the figures move between runs without any load.
     enum Side
     {
         Quiet,
         WindowBusy,
         SideBusy,
+        QuietAgain,
         Sides
     };
     const QString sideNames[Sides] { QStringLiteral("window thread quiet"),
-        QStringLiteral("window thread busy"), QStringLiteral("load on its own thread") };
+        QStringLiteral("window thread busy"), QStringLiteral("load on its own thread"),
+        QStringLiteral("quiet again") };
     WindowThreadLoad windowLoad(Period, Busy);
     SideThreadLoad sideLoad(Period, Busy);
     std::vector<double> rates[Sides];
@@ -1374,6 +1379,12 @@ bool Bench::busyWindowThread()
     m_rows.push_back({ id, QStringLiteral("the same load on a thread of its own: response time; rate"),
         sideText + QStringLiteral("; rate %1 of quiet").arg(rateRatio(figures[SideBusy]), 0, 'f', 3),
         QStringLiteral("figure"), QString() });
+    bool quietWithin = false;
+    const QString quietText = compared(figures[QuietAgain], &quietWithin);
+    m_rows.push_back(
+        { id, QStringLiteral("no load, in runs of its own taking the same turns: response time; rate"),
+            quietText + QStringLiteral("; rate %1 of quiet").arg(rateRatio(figures[QuietAgain]), 0, 'f', 3),
+            QStringLiteral("figure"), QString() });
     return true;
 }
 
@@ -1725,6 +1736,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lorvik-bench"));
     InstallFontSubstitutions();
+    // The window thread gives way as the tool's does.
+    PromptWakeups::giveWayForThisThread();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
