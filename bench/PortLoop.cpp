@@ -55,7 +55,7 @@ std::optional<RawLoop::Span> PortLoop::run(const QByteArray& frame, int replyLen
     }
     const double cpu = ProcessStats::cpuSeconds() - cpuAtStart;
     std::nth_element(intervals.begin(), intervals.begin() + std::ptrdiff_t(intervals.size() / 2), intervals.end());
-    return RawLoop::Span{count, last / 1e9, cpu, intervals[intervals.size() / 2]};
+    return RawLoop::Span{count, last / 1e9, cpu, intervals[intervals.size() / 2], {}};
 }
 
 bool PortLoop::exchanges(const QByteArray& first, const QByteArray& frame, qsizetype replyLength, int count,

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -73,8 +74,9 @@ std::optional<RawLoop::Span> RawLoop::run(const std::vector<std::uint8_t>& frame
         last = now;
     }
     const double cpu = ProcessStats::cpuSeconds() - cpuAtStart;
-    std::nth_element(intervals.begin(), intervals.begin() + std::ptrdiff_t(intervals.size() / 2), intervals.end());
-    return Span{count, last - wallAtStart, cpu, intervals[intervals.size() / 2]};
+    std::vector<double> sorted = intervals;
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+    return Span { count, last - wallAtStart, cpu, sorted[sorted.size() / 2], std::move(intervals) };
 }
 
 bool RawLoop::exchange(const std::uint8_t* frame, std::size_t frameLength, int replyLength, std::string* error)

@@ -17,6 +17,9 @@ public:
         double wallSeconds = 0;
         double cpuSeconds = 0;
         double medianIntervalSeconds = 0;
+        // From the end of one exchange to the end of the next, in order: a
+        // paced exchange's response time, as the frame goes out at once.
+        std::vector<double> intervalsSeconds;
     };
 
     RawLoop() = default;

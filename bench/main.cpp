@@ -1256,11 +1256,28 @@ bool Bench::busyWindowThread()
             .arg(LineBaud)
             .arg(DelayMs)
             .arg(Busy.count()));
+    // A bare write/poll/read loop on a simulator of its own takes its turn too:
+    // the tail the simulator, the pseudo-terminal and this machine give any host.
+    const std::optional<QByteArray> initMessage = initMessageFor(50, 50);
+    if (!initMessage)
+        return failed(id, QStringLiteral("initialisation message refused"));
+    const QByteArray bareFrame = defaultFrame(50);
+    SimProcess bareSim(m_simProgram,
+        { QStringLiteral("--baud"), QString::number(LineBaud), QStringLiteral("--delay"),
+            QString::number(DelayMs) });
+    RawLoop bareLoop;
+    QString error;
+    std::string bareError;
+    if (!bareSim.start(&error))
+        return failed(id, error);
+    if (!bareLoop.open(bareSim.devicePath().toStdString(),
+            std::vector<std::uint8_t>(initMessage->cbegin(), initMessage->cend()), &bareError))
+        return failed(id, QString::fromStdString(bareError));
+
     ToolRig::Setup setup { m_simProgram, 50, 50, LineBaud };
     setup.replyDelayMs = DelayMs;
     setup.responseTimes = true;
     ToolRig rig(setup);
-    QString error;
     if (!rig.start(&error))
         return failed(id, error);
 
@@ -1271,13 +1288,45 @@ bool Bench::busyWindowThread()
         WindowBusy,
         SideBusy,
         QuietAgain,
+        BareLoop,
         Sides
     };
     const QString sideNames[Sides] { QStringLiteral("window thread quiet"),
         QStringLiteral("window thread busy"), QStringLiteral("load on its own thread"),
-        QStringLiteral("quiet again") };
+        QStringLiteral("quiet again"), QStringLiteral("bare loop") };
     WindowThreadLoad windowLoad(Period, Busy);
     SideThreadLoad sideLoad(Period, Busy);
+    // One run of a side: its rate, and its response times in microseconds.
+    struct Run
+    {
+        double rate = 0;
+        std::vector<qint64> times;
+    };
+    const auto toolRun = [&]() -> std::optional<Run> {
+        const std::optional<ToolRig::Span> span = rig.continuous(m_plan.warmUp, m_plan.pacedCount, &error);
+        if (!span)
+            return std::nullopt;
+        Run result { span->rate(), {} };
+        std::copy_if(span->responseUs.cbegin(), span->responseUs.cend(), std::back_inserter(result.times),
+            [](qint64 us) { return us >= 0; });
+        if (result.times.empty()) {
+            error = QStringLiteral("no response times in the wire events");
+            return std::nullopt;
+        }
+        return result;
+    };
+    const auto bareRun = [&]() -> std::optional<Run> {
+        const std::vector<std::uint8_t> frame(bareFrame.cbegin(), bareFrame.cend());
+        const auto span = bareLoop.run(frame, 50, m_plan.warmUp, m_plan.pacedCount, &bareError);
+        if (!span) {
+            error = QString::fromStdString(bareError);
+            return std::nullopt;
+        }
+        Run result { span->exchanges / span->wallSeconds, {} };
+        for (const double seconds : span->intervalsSeconds)
+            result.times.push_back(qint64(std::llround(seconds * 1e6)));
+        return result;
+    };
     std::vector<double> rates[Sides];
     std::vector<qint64> responses[Sides]; // pooled over the runs
     for (int run = 0; run < m_plan.runs; ++run) {
@@ -1287,19 +1336,14 @@ bool Bench::busyWindowThread()
             else if (side == SideBusy)
                 sideLoad.start();
             const double stealBefore = ProcessStats::stealSeconds();
-            const std::optional<ToolRig::Span> span
-                = rig.continuous(m_plan.warmUp, m_plan.pacedCount, &error);
+            std::optional<Run> measured = side == BareLoop ? bareRun() : toolRun();
             const double stealMs = (ProcessStats::stealSeconds() - stealBefore) * 1e3;
             windowLoad.stop();
             sideLoad.stop();
-            if (!span)
+            if (!measured)
                 return failed(id, error);
-            rates[side].push_back(span->rate());
-            std::vector<qint64> times;
-            std::copy_if(span->responseUs.cbegin(), span->responseUs.cend(), std::back_inserter(times),
-                [](qint64 us) { return us >= 0; });
-            if (times.empty())
-                return failed(id, QStringLiteral("no response times in the wire events"));
+            std::vector<qint64>& times = measured->times;
+            rates[side].push_back(measured->rate);
             responses[side].insert(responses[side].end(), times.cbegin(), times.cend());
             std::sort(times.begin(), times.end());
             // Replies more than 2 ms later than the run's median, and the time the
@@ -1313,7 +1357,7 @@ bool Bench::busyWindowThread()
                 "steal %8 ms")
                          .arg(run + 1)
                          .arg(sideNames[side])
-                         .arg(span->rate(), 0, 'f', 1)
+                         .arg(measured->rate, 0, 'f', 1)
                          .arg(percentile(times, 500) / 1e3, 0, 'f', 2)
                          .arg(percentile(times, 990) / 1e3, 0, 'f', 2)
                          .arg(times.back() / 1e3, 0, 'f', 2)
@@ -1385,6 +1429,14 @@ bool Bench::busyWindowThread()
         { id, QStringLiteral("no load, in runs of its own taking the same turns: response time; rate"),
             quietText + QStringLiteral("; rate %1 of quiet").arg(rateRatio(figures[QuietAgain]), 0, 'f', 3),
             QStringLiteral("figure"), QString() });
+    bool bareWithin = false;
+    const QString bareText = compared(figures[BareLoop], &bareWithin);
+    m_rows.push_back({ id,
+        QStringLiteral(
+            "a bare write/poll/read loop on a simulator of its own, taking the same turns: response "
+            "time; rate"),
+        bareText + QStringLiteral("; rate %1 of quiet").arg(rateRatio(figures[BareLoop]), 0, 'f', 3),
+        QStringLiteral("figure"), QString() });
     return true;
 }
 
