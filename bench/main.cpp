@@ -1239,7 +1239,8 @@ bool Bench::gridRefresh()
 // quiet, with a timer on it that spins 200 ms once a second, with that load
 // on a thread of its own instead (what taking a core away costs on this
 // machine), and quiet once more (how far the figures move between runs by
-// themselves), taking turns on one window and simulator. Response times are the
+// themselves), taking turns on one window and simulator; and a bare loop on a
+// simulator of its own taking its turn beside them. Response times are the
 // wire events' own, stamped on the line's thread, exact to the microsecond:
 // the statistics' histogram buckets are 256 us wide around 30 ms, half the
 // allowed difference.
@@ -1250,12 +1251,12 @@ bool Bench::busyWindowThread()
     constexpr auto Period = std::chrono::milliseconds(1000);
     constexpr auto Busy = std::chrono::milliseconds(200);
     constexpr double ResponseToleranceMs = 0.5;
-    progress(
-        QStringLiteral("15: continuous 50/50, paced at %1 baud, bridge answering after %2 ms; window thread "
-                       "quiet, busy %3 ms a second, that load on a thread of its own, and quiet again")
-            .arg(LineBaud)
-            .arg(DelayMs)
-            .arg(Busy.count()));
+    progress(QStringLiteral(
+        "15: continuous 50/50, paced at %1 baud, bridge answering after %2 ms; window thread "
+        "quiet, busy %3 ms a second, that load on a thread of its own, quiet again; a bare loop")
+                 .arg(LineBaud)
+                 .arg(DelayMs)
+                 .arg(Busy.count()));
     // A bare write/poll/read loop on a simulator of its own takes its turn too:
     // the tail the simulator, the pseudo-terminal and this machine give any host.
     const std::optional<QByteArray> initMessage = initMessageFor(50, 50);
@@ -1347,8 +1348,8 @@ bool Bench::busyWindowThread()
             responses[side].insert(responses[side].end(), times.cbegin(), times.cend());
             std::sort(times.begin(), times.end());
             // Replies more than 2 ms later than the run's median, and the time the
-            // host took the processors away meanwhile: late replies without it
-            // waited inside this machine.
+            // host took the processors away meanwhile (the kernel counts it in
+            // 10 ms steps, so a few milliseconds of it may not show).
             const qint64 lateFrom = percentile(times, 500) + 2000;
             const auto late
                 = std::count_if(times.cbegin(), times.cend(), [&](qint64 us) { return us > lateFrom; });

@@ -6,10 +6,11 @@
 // first, and on a machine with few cores a busy window thread can be that
 // thread: a reply then waits for the next scheduler tick, milliseconds.
 //
-// This asks the kernel for a short time slice for the calling thread, which
-// lets it run as soon as it wakes (Linux 6.12 and later; an older kernel
-// ignores the request). It needs no privileges and changes neither the
-// thread's priority nor its share of the processor.
+// askForThisThread() asks the kernel for a short time slice for the calling
+// thread, which lets it run as soon as it wakes (Linux 6.12 and later; an
+// older kernel ignores the request); giveWayForThisThread() asks for a long
+// one, for the thread that may be busy when others wake. Neither needs
+// privileges or changes the thread's priority or its share of the processor.
 namespace PromptWakeups {
 
 // False when the kernel refused the request (not when it ignored it).
