@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <numeric>
@@ -347,12 +348,19 @@ void TestEmulator::deviceThatCannotOpen()
 
 void TestEmulator::replyDroppedWithTheLineIsNotCounted()
 {
+    QSignalSpy events(m_emulator.get(), &BridgeEmulator::wireEvent);
+    const auto isReply = [](const QList<QVariant>& arguments) {
+        return arguments.at(0).value<WireEvent>().kind == WireEvent::Kind::Reply;
+    };
     QVERIFY(initialise());
+    // The host can have the reply before the emulator's news of it is in: wait
+    // for the news itself, or it would pass for the frame's reply below.
+    QTRY_VERIFY(std::any_of(events.cbegin(), events.cend(), isReply));
     QTRY_COMPARE(m_emulator->status().counts.replies, 1);
     BridgeModel::Setup setup;
     setup.faults.delayMs = 300;
     m_emulator->setSetup(setup);
-    QSignalSpy events(m_emulator.get(), &BridgeEmulator::wireEvent);
+    events.clear();
     QVERIFY(m_comm->Output(frameOf(QByteArray(N - 1, '\1'))));
     QTRY_COMPARE(m_emulator->status().counts.frames, 1);
     m_emulator->close();
@@ -360,8 +368,7 @@ void TestEmulator::replyDroppedWithTheLineIsNotCounted()
     const BridgeEmulator::Status status = m_emulator->status();
     QCOMPARE(status.counts.replies, 1);
     QCOMPARE(status.counts.faults[int(BridgeModel::FaultKind::Delay)], 1);  // it was applied all the same
-    for (const auto& arguments : events)
-        QVERIFY(arguments.at(0).value<WireEvent>().kind != WireEvent::Kind::Reply);
+    QVERIFY(std::none_of(events.cbegin(), events.cend(), isReply));
     QCOMPARE(m_emulator->statistics()->snapshot().answered, 0);
 }
 
