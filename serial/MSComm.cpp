@@ -27,8 +27,9 @@ namespace {
 // without a device fails at opening with a message that says so.
 constexpr int HighestCommPort = 255;
 
-// Notes of the line reach this thread at most this often (see Private::sinceWake).
-constexpr std::chrono::microseconds MinWakeGap { 1000 };
+// Notes of the line reach this thread at most this often, unless told
+// otherwise (see Private::sinceWake).
+constexpr std::chrono::microseconds DefaultWakeGap { 1000 };
 
 const QMetaMethod& wireEventSignal()
 {
@@ -68,9 +69,12 @@ struct MSComm::Private
     QMutex notesMutex;
     std::deque<LineEngine::Note> notes;
     bool wakePending = false;
-    // This thread is woken at most once a MinWakeGap: an unpaced run ends
+    // This thread is woken at most once a wakeGap: an unpaced run ends
     // thousands of exchanges a second, and waking a window for each costs more
-    // than the exchange. Both are used on the line's thread only.
+    // than the exchange. The end of a transaction a caller started goes at
+    // once: the caller waits for it. The gap is kept under notesMutex; the
+    // other two are used on the line's thread only.
+    std::chrono::microseconds wakeGap = DefaultWakeGap;
     QElapsedTimer sinceWake;
     QTimer* wakeLater = nullptr; // the engine's child, so on the line's thread
 
@@ -96,13 +100,22 @@ MSComm::MSComm(PortMap portMap, QObject* parent)
     qRegisterMetaType<ReplyTransaction::Result>();
     d->engine = std::make_unique<LineEngine>([this](LineEngine::Note&& note) {
         // On the line's thread.
+        const bool awaited = note.kind == LineEngine::Note::Kind::Ended && !LineEngine::isRunStep(note.id);
+        const bool onLineThread = QThread::currentThread() == &d->thread;
         QMutexLocker lock(&d->notesMutex);
         d->notes.push_back(std::move(note));
-        if (std::exchange(d->wakePending, true))
+        if (std::exchange(d->wakePending, true)) {
+            // A wake is on its way or held back by the gap; a held one goes now
+            // when a caller's transaction ended.
+            if (awaited && onLineThread && d->wakeLater->isActive()) {
+                d->wakeLater->stop();
+                wakeWindowThread();
+            }
             return;
+        }
         const auto sinceWake = std::chrono::nanoseconds(d->sinceWake.nsecsElapsed());
-        if (d->sinceWake.isValid() && sinceWake < MinWakeGap && QThread::currentThread() == &d->thread) {
-            d->wakeLater->start(std::chrono::ceil<std::chrono::milliseconds>(MinWakeGap - sinceWake));
+        if (!awaited && onLineThread && d->sinceWake.isValid() && sinceWake < d->wakeGap) {
+            d->wakeLater->start(std::chrono::ceil<std::chrono::milliseconds>(d->wakeGap - sinceWake));
             return;
         }
         wakeWindowThread();
@@ -551,6 +564,12 @@ bool MSComm::isRunStep(quint64 id)
 void MSComm::deliverNotes()
 {
     takeNotes(Take::All);
+}
+
+void MSComm::setWakeGap(std::chrono::microseconds gap)
+{
+    QMutexLocker lock(&d->notesMutex);
+    d->wakeGap = gap;
 }
 
 std::chrono::milliseconds MSComm::replyTimeLimit(int bytes) const

@@ -97,6 +97,11 @@ public:
     // Tells now what the line has done so far (the notes that would otherwise
     // come with the next turn of the event loop).
     void deliverNotes();
+    // What the line does reaches this component's thread at most once a `gap`
+    // (1 ms unless set), so that an unpaced run does not wake a window for each
+    // of its thousands of exchanges a second. The end of a transaction started
+    // here is told at once whatever the gap: its caller waits for it.
+    void setWakeGap(std::chrono::microseconds gap);
 
     // Line time of `bytes` bytes at the baud rate in force (11 bits a byte) plus one second.
     std::chrono::milliseconds replyTimeLimit(int bytes) const;

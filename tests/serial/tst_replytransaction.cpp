@@ -159,6 +159,7 @@ private slots:
     void ownerGoesAwayDuringWait();
     void abandonEndsOnlyItsOwnRun();
     void quitDuringWaitEndsAbandonedAtOnce();
+    void callersEndComesAtOnceRunStepsWaitOutTheGap();
 };
 
 void tst_ReplyTransaction::wireEvents_data()
@@ -416,6 +417,50 @@ void tst_ReplyTransaction::quitDuringWaitEndsAbandonedAtOnce()
     transaction.abandon();
     QVERIFY(!line.comm->isWaiting());
     QTRY_COMPARE(line.kinds(), QStringLiteral("PortOpened Written Abandoned"));
+}
+
+// The line's news reaches this thread at most once a gap, but the end of a
+// transaction started here comes at once: its caller waits for it, and a loop
+// of exchanges back to back (the console runner's) would otherwise wait out
+// the gap after every one. The steps of a run, which nobody waits for, still
+// keep to the gap. A gap of an hour shows either way.
+void tst_ReplyTransaction::callersEndComesAtOnceRunStepsWaitOutTheGap()
+{
+    Line line;
+    line.comm->setWakeGap(1h);
+    QVERIFY(line.comm->SetPortOpen(true));
+    ReplyTransaction transaction(*line.comm);
+    QSignalSpy finished(&transaction, &ReplyTransaction::finished);
+    QVERIFY(transaction.start(initRequest()));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.takeFirst().at(0).value<ReplyTransaction::Result>().outcome, Outcome::Ready);
+
+    const int sendLength = PubType::SendFrameLength();
+    const int replyLength = PubType::ReplyFrameLength();
+    ReplyTransaction::Request request;
+    request.frame = QByteArray(sendLength, '\x01');
+    request.replyLength = replyLength;
+    request.purpose = WireEvent::Purpose::ExchangeFrame;
+    for (int i = 0; i < 3; ++i) {
+        request.sequence = i + 1;
+        QVERIFY(transaction.start(request));
+        QTRY_COMPARE(finished.count(), 1);
+        const auto result = finished.takeFirst().at(0).value<ReplyTransaction::Result>();
+        QCOMPARE(result.outcome, Outcome::Ready);
+        QCOMPARE(result.reply.size(), replyLength);
+    }
+    // Everything the line told before an end comes with it, in order.
+    QCOMPARE(
+        line.kinds(), QStringLiteral("PortOpened Written Reply Written Reply Written Reply Written Reply"));
+
+    QSignalSpy stepsEnded(line.comm.get(), &MSComm::transactionEnded);
+    const int framesBefore = int(line.bridge.framesReceived().size());
+    line.comm->startRun(request.frame, replyLength, 3, 1);
+    QTRY_VERIFY(line.bridge.framesReceived().size() >= framesBefore + 10);
+    QCOMPARE(stepsEnded.count(), 0);
+    line.comm->stopRun();
+    line.comm->deliverNotes();
+    QVERIFY2(stepsEnded.count() >= 9, qPrintable(QString::number(stepsEnded.count())));
 }
 
 QTEST_GUILESS_MAIN(tst_ReplyTransaction)
