@@ -183,6 +183,7 @@ private slots:
     void continuousRunSendsPattern();
     void stopAndRestartKeepCount();
     void confirmDuringRunTakesTheFrameShown();
+    void confirmDuringRunShowsTheFrameConfirmed();
     void exitResetsCountCloseBoxKeepsIt();
     void closeBoxDuringRunCountsEveryFrameSent();
     void doubledReplyShownByNextExchange();
@@ -735,10 +736,44 @@ void tst_exchange::confirmDuringRunTakesTheFrameShown()
     QVERIFY(shown != rig.sendTexts(5));
     rig.click("Okbutton");
     QCOMPARE(hexTexts(bytesOf(PubType::ExchangeOutput)).mid(0, 5), shown);
+    // What the fields show now is the frame just built, even where the line's
+    // last step was taken in (and shown) during the confirm.
+    QCOMPARE(shownTexts(), shown);
 
     rig.click("StopButton");
     QVERIFY(!anyHeld());
     QCOMPARE(rig.sendTexts(6), hexTexts(bytesOf(PubType::ExchangeOutput)));
+}
+
+// A frame typed and confirmed during a run stays shown. The confirm first takes
+// in the steps the line has made meanwhile, each shown as it comes, and those
+// were made from the frame before: here the line's news is held back (as it is
+// between two wakes of the window) so that the confirm takes in many.
+void tst_exchange::confirmDuringRunShowsTheFrameConfirmed()
+{
+    Rig rig;
+    QVERIFY(rig.connectBridge(6, 4));
+    rig.open();
+    rig.click("Okbutton");
+    rig.click("ContinueButton");
+    QTRY_VERIFY(ExchangeSession::exchangeCount() >= 3);
+    MSComm& comm = rig.tool.comm();
+    comm.setWakeGap(1h);
+    const int framesBefore = int(rig.tool.bridge.framesReceived().size());
+    QTRY_VERIFY(rig.tool.bridge.framesReceived().size() >= framesBefore + 5);
+    // Long enough since the grid was last shown for the next step to show at once.
+    QTest::qWait(2 * frmExchange::DisplayInterval);
+
+    rig.send(0)->setText(QStringLiteral("7F"));
+    rig.click("Okbutton");
+    QCOMPARE(hexTexts(bytesOf(PubType::ExchangeOutput)).value(0), QStringLiteral("7F"));
+    QCOMPARE(qobject_cast<GridField*>(rig.send(0))->shownText(), QStringLiteral("7F"));
+
+    comm.setWakeGap(1ms);
+    comm.deliverNotes();
+    rig.click("StopButton");
+    QCOMPARE(rig.sendTexts(6), hexTexts(bytesOf(PubType::ExchangeOutput)));
+    QCOMPARE(rig.send(0)->text(), QStringLiteral("7F"));
 }
 
 void tst_exchange::stopAndRestartKeepCount()

@@ -324,6 +324,10 @@ void frmExchange::Okbutton_Click()
 
     const ConfirmOutcome outcome = m_session.confirm(texts);
     if (outcome.ok()) {
+        // During a run the line's last step may have been shown while the
+        // confirm took it in: the fields show the frame just built instead.
+        m_displayPending &= ~SendFramePart;
+        showSendFrame(Refresh::Settled);
         checksumField()->setText(hexText(outcome.checksum));
         emit sendFieldsConfirmed(texts);
         // The refusal has been dealt with; any other notice stays.
