@@ -10,6 +10,7 @@
 #include "frmExchange.h"
 #include "frmInit.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -336,6 +337,21 @@ bool TeardownTest::toolStillWorks()
     return false;
 }
 
-QTEST_MAIN(TeardownTest)
+// Qt Test's watchdog fixes the end of its wait when a row starts and moves it
+// only if it sees the row end; on a busy machine it can miss the short gap
+// before the next row, and the rows' times then add up against one limit. The
+// many rows of interruptedTransaction take over a minute together, so the limit
+// (set before Qt Test reads it) is above that, still below CTest's own.
+int main(int argc, char* argv[])
+{
+    constexpr int LimitMs = 240'000;
+    if (qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT") < LimitMs)
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(LimitMs));
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TeardownTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_teardown.moc"
