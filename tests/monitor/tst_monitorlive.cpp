@@ -167,6 +167,9 @@ void MonitorLiveTest::logHoldsEveryByteOfARunWithFaults()
     QTRY_VERIFY(allShown());
     tool.bridge.hangUp();
     QTRY_VERIFY(!comm.PortOpen());
+    // The window hears of the loss with the line's next news, the port-lost row
+    // for the view with it.
+    QTRY_VERIFY(!tool.main->lampShowsConnected());
     tool.main->monitor()->stopLogging();
 
     const QList<QStringList> rows = parseCsv(contentOf(path));

@@ -209,7 +209,9 @@ void PortControlTest::deviceLostWhileOpen()
     tool.bridge.hangUp();
 
     QTRY_VERIFY(!tool.comm().PortOpen());
-    QVERIFY(!tool.main->lampShowsConnected());
+    // The component tells the line's state at once; the window shows it with the
+    // line's next news, which may come a moment later.
+    QTRY_VERIFY(!tool.main->lampShowsConnected());
     QVERIFY(!action(*tool.main, "mnuPortOpen")->isChecked());
     QCOMPARE(tool.status().panelText(StatusPanel::Status), QStringLiteral("端口选择："));
     QCOMPARE(tool.status().panelText(StatusPanel::RunTime), QString());
