@@ -518,6 +518,11 @@ void tst_exchange::confirm()
 
     const bool accepted = !checksumText.isEmpty();
     QCOMPARE(rig.send(checksumIndex)->text(), accepted ? checksumText : checksumBefore);
+    // Only the checksum field is written: the others keep their texts as typed.
+    for (const auto& [index, text] : edits) {
+        if (index != checksumIndex)
+            QCOMPARE(rig.send(index)->text(), text);
+    }
     QCOMPARE(bytesOf(PubType::ExchangeOutput), accepted ? frame : bytesOf(before));
     QCOMPARE(rig.button("SingleButton")->isEnabled(), accepted);
     QCOMPARE(rig.button("ContinueButton")->isEnabled(), accepted);

@@ -324,10 +324,13 @@ void frmExchange::Okbutton_Click()
 
     const ConfirmOutcome outcome = m_session.confirm(texts);
     if (outcome.ok()) {
-        // During a run the line's last step may have been shown while the
-        // confirm took it in: the fields show the frame just built instead.
-        m_displayPending &= ~SendFramePart;
-        showSendFrame(Refresh::Settled);
+        // During a run the confirm takes in the line's last steps first, and
+        // one of them, made from the frame before, may have been shown then:
+        // the fields show the frame just built instead.
+        if (m_sendTextsHeld) {
+            m_displayPending &= ~SendFramePart;
+            showSendFrame(Refresh::Settled);
+        }
         checksumField()->setText(hexText(outcome.checksum));
         emit sendFieldsConfirmed(texts);
         // The refusal has been dealt with; any other notice stays.
